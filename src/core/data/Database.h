@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QIODevice;
+
+struct TDBParameter {
+    QString Name;   // without the leading colon
+    QVariant Value;
+};
+using TDBParameters = QList<TDBParameter>;
+
+// A binary parameter: the whole content of a stream.
+struct TxDBParameter {
+    QString Name;
+    QByteArray Data;
+};
+using TxDBParameters = QList<TxDBParameter>;
+
+inline TDBParameter MakeParam(const QString& name, const QVariant& value) { return {name, value}; }
+TxDBParameter MakeParam(const QString& name, QIODevice& stream);
+inline TxDBParameter MakeBlobParam(const QString& name, const QByteArray& data) { return {name, data}; }
+
+// One connection to the program's database: an SQLite file ("QSQLITE") or a PostgreSQL server
+// ("QPSQL"). Connection strings are "key=value;" texts:
+//   Provider=QSQLITE;Data Source=/path/znck.db
+//   Provider=QPSQL;Data Source=host;Port=5432;Initial Catalog=db;User ID=u;Password=p
+// Every statement takes named ":Name" parameters; values never enter SQL text. Reserved names
+// written in brackets ([Note], [Key], [operator] ...) are quoted for the engine in one place.
+class TDatabase {
+public:
+    TDatabase();
+    ~TDatabase();
+    TDatabase(const TDatabase&) = delete;
+    TDatabase& operator=(const TDatabase&) = delete;
+
+    // Closes, sets the string, opens. A failure shows "连接时失败,提示如下:\r\n%s".
+    bool Connect(const QString& connectionString);
+    // Same as Connect but throws EZnError instead of showing a message.
+    void Open(const QString& connectionString);
+    bool Connected() const;
+    void SetConnected(bool value);
+    void Close() { SetConnected(false); }
+
+    // Statements that change data; the result is the number of affected rows. A failure throws
+    // EZnError whose message is the engine's message, "\r\n" and the SQL text.
+    int ExecSql(const QString& sql, const TDBParameters& params = {}, const TxDBParameters& blobs = {});
+    void Execute(const QString& sql, const TDBParameters& params = {}, const TxDBParameters& blobs = {});
+    // Runs a script of statements separated by ";" at the end of a line, without parameters.
+    void ExecScript(const QString& script);
+
+    // A forward-only query, executed; rows are read with next(). Errors as ExecSql.
+    QSqlQuery Select(const QString& sql, const TDBParameters& params = {});
+    // The first column of the first row, or a null variant when there is no row.
+    QVariant SelectValue(const QString& sql, const TDBParameters& params = {});
+
+    // Transactions take the write lock at once (SQLite "BEGIN IMMEDIATE"), so that keys read as
+    // max + 1 inside them stay unique while several programs share the database.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const { return m_inTransaction; }
+    // Inside a transaction: serialises writers of `table` (PostgreSQL takes a table lock).
+    void LockTable(const QString& table);
+
+    QString ConnectionString() const { return m_connectionString; }
+    QString GetDataSource() const;
+    QString GetProvider() const;
+    bool IsSqlServer() const;   // true for every engine but the embedded SQLite file
+    bool IsSqlite() const { return !IsSqlServer(); }
+
+    QString DateLiteral(const QDate& date) const;
+    QDateTime ServerNow();
+
+    // The value of `key` in a "key=value;" connection string (case-insensitive key, "" if absent).
+    static QString ConnectionValue(const QString& connectionString, const QString& key);
+    // SQL text as the engine runs it: brackets become quotes, ":Name" becomes "?" (names in order).
+    QString TranslateSql(const QString& sql, QStringList* paramNames = nullptr) const;
+    // A parameter value converted to what the engine stores (dates as text on SQLite, ...).
+    QVariant ToDbValue(const QVariant& value) const;
+
+    QSqlDatabase& Handle() { return m_db; }
+
+private:
+    QSqlQuery run(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs, bool forwardOnly);
+
+    QString m_name;
+    QString m_connectionString;
+    QSqlDatabase m_db;
+    bool m_inTransaction = false;
+};
+
+// The process-wide connection.
+TDatabase& Db();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// How core code talks to the person at the screen. The UI installs a message-box implementation;
+// tests install a script that records every text and answers from a queue.
+enum class TPromptKind { Info, Warning, Confirm, Error };
+enum class TPromptButtons { Ok, OkCancel, YesNo };
+
+class IPrompter {
+public:
+    virtual ~IPrompter() = default;
+    // Shows a modal box; returns true for OK or Yes.
+    virtual bool Prompt(TPromptKind kind, const QString& text, TPromptButtons buttons) = 0;
+    // Asks the window that owns `fieldName` to put the focus there (after a validation message).
+    virtual void FocusField(const QString& fieldName) { Q_UNUSED(fieldName); }
+};
+
+// The installed prompter; never null (a default one writes to the log and answers "no").
+IPrompter& Prompter();
+// Installs `p` (not owned); nullptr restores the default. Returns the previous one.
+IPrompter* SetPrompter(IPrompter* p);
+
+class TDataSet;
+
+void ShowInfo(const QString& text);
+bool ConfirmDelete(const QString& item);
+bool AskYesNo(const QString& text);
+bool AskOkCancel(const QString& text);
+bool RequireOpen(const TDataSet* dataSet);
+void RequestFocus(const QString& fieldName);

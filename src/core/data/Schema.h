@@ -1,0 +1,7 @@
+#pragma once
+
+class TDatabase;
+
+// Creates every table of the program, with its keys and references, and the template's fixed
+// rows, on an open and empty database (SQLite file or PostgreSQL database).
+void CreateDatabase(TDatabase& db);

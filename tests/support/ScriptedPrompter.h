@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Prompt.h"
+
+#include <QList>
+#include <QStringList>
+
+// Replaces the message boxes in tests: records every text and answers from a queue
+// (true when the queue is empty). Installs itself for its lifetime.
+class TScriptedPrompter : public IPrompter {
+public:
+    struct Entry {
+        TPromptKind Kind;
+        QString Text;
+        TPromptButtons Buttons;
+    };
+
+    TScriptedPrompter() { m_previous = SetPrompter(this); }
+    ~TScriptedPrompter() override { SetPrompter(m_previous); }
+
+    bool Prompt(TPromptKind kind, const QString& text, TPromptButtons buttons) override
+    {
+        Entries.append({kind, text, buttons});
+        return Answers.isEmpty() ? true : Answers.takeFirst();
+    }
+    void FocusField(const QString& fieldName) override { Focused.append(fieldName); }
+
+    QStringList Texts() const
+    {
+        QStringList out;
+        for (const auto& e : Entries) out << e.Text;
+        return out;
+    }
+    QString Last() const { return Entries.isEmpty() ? QString() : Entries.last().Text; }
+
+    QList<Entry> Entries;
+    QList<bool> Answers;
+    QStringList Focused;
+
+private:
+    IPrompter* m_previous = nullptr;
+};

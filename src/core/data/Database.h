@@ -9,7 +9,16 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "Errors.h"
+
 class QIODevice;
+
+// A parameter that the statement does not name, or a name without a value: raised before the
+// statement runs.
+class EParameterError : public EZnError {
+public:
+    using EZnError::EZnError;
+};
 
 struct TDBParameter {
     QString Name;   // without the leading colon

@@ -1,0 +1,369 @@
+#include "Database.h"
+
+#include "Errors.h"
+#include "Prompt.h"
+
+#include <QAtomicInt>
+#include <QIODevice>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+
+QAtomicInt g_connectionCounter;
+
+QString errorText(const QSqlError& e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    return text;
+}
+
+// Throws the engine's message, a line break and the SQL text, the form every caller shows.
+[[noreturn]] void throwSqlError(const QSqlError& e, const QString& sql)
+{
+    throw EZnError(errorText(e) + QStringLiteral("\r\n") + sql);
+}
+
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+} // namespace
+
+TxDBParameter MakeParam(const QString& name, QIODevice& stream)
+{
+    return {name, stream.readAll()};
+}
+
+TDatabase::TDatabase()
+    : m_name(QStringLiteral("znck-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+TDatabase::~TDatabase()
+{
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+QString TDatabase::ConnectionValue(const QString& connectionString, const QString& key)
+{
+    // Items are "key=value" separated by ";"; the last item may or may not end with ";".
+    const auto items = connectionString.split(u';');
+    for (const QString& item : items) {
+        const int eq = item.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        if (item.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return item.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+QString TDatabase::GetDataSource() const { return ConnectionValue(m_connectionString, QStringLiteral("Data Source")); }
+QString TDatabase::GetProvider() const { return ConnectionValue(m_connectionString, QStringLiteral("Provider")); }
+bool TDatabase::IsSqlServer() const { return GetProvider().compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) != 0; }
+
+void TDatabase::Open(const QString& connectionString)
+{
+    SetConnected(false);
+    m_connectionString = connectionString;
+    const QString provider = GetProvider().toUpper();
+    if (provider != QLatin1String("QSQLITE") && provider != QLatin1String("QPSQL"))
+        throw EZnError(QStringLiteral("不支持的数据库类型: %1").arg(GetProvider()));
+
+    if (m_db.isValid()) {
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    m_db = QSqlDatabase::addDatabase(provider, m_name);
+    if (!m_db.isValid())
+        throw EZnError(QStringLiteral("无法加载数据库驱动 %1").arg(provider));
+
+    if (provider == QLatin1String("QSQLITE")) {
+        const QString file = GetDataSource();
+        if (file.isEmpty())
+            throw EZnError(QStringLiteral("没有指定数据库文件"));
+        m_db.setDatabaseName(file);
+        // Another program may hold the write lock for a while: wait instead of failing.
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=300000"));
+    } else {
+        m_db.setHostName(GetDataSource());
+        const QString port = ConnectionValue(m_connectionString, QStringLiteral("Port"));
+        if (!port.isEmpty()) {
+            bool ok = false;
+            const int p = port.toInt(&ok);
+            if (!ok || p <= 0 || p > 65535)
+                throw EZnError(QStringLiteral("端口号无效: %1").arg(port));
+            m_db.setPort(p);
+        }
+        m_db.setDatabaseName(ConnectionValue(m_connectionString, QStringLiteral("Initial Catalog")));
+        m_db.setUserName(ConnectionValue(m_connectionString, QStringLiteral("User ID")));
+        m_db.setPassword(ConnectionValue(m_connectionString, QStringLiteral("Password")));
+        m_db.setConnectOptions(QStringLiteral("connect_timeout=120"));
+    }
+    if (!m_db.open())
+        throw EZnError(errorText(m_db.lastError()));
+
+    QSqlQuery q(m_db);
+    if (provider == QLatin1String("QSQLITE")) {
+        // Bills rely on the database refusing to delete referenced master rows.
+        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+    } else {
+        q.exec(QStringLiteral("SET statement_timeout = 300000"));
+        q.exec(QStringLiteral("SET client_min_messages = warning"));
+    }
+}
+
+bool TDatabase::Connect(const QString& connectionString)
+{
+    try {
+        Open(connectionString);
+    } catch (const EZnError& e) {
+        SetConnected(false);
+        ShowInfo(QStringLiteral("连接时失败,提示如下:\r\n%1").arg(e.Message()));
+    }
+    return Connected();
+}
+
+bool TDatabase::Connected() const { return m_db.isValid() && m_db.isOpen(); }
+
+void TDatabase::SetConnected(bool value)
+{
+    if (value == Connected())
+        return;
+    if (value) {
+        Open(m_connectionString);
+    } else {
+        if (m_inTransaction)
+            RollbackTrans();
+        m_db.close();
+    }
+}
+
+QString TDatabase::TranslateSql(const QString& sql, QStringList* paramNames) const
+{
+    const bool pg = IsSqlServer();
+    QString out;
+    out.reserve(sql.size() + 16);
+    const int n = sql.size();
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'' || c == u'"') {
+            // copy a quoted literal or identifier as it stands
+            const int start = i;
+            ++i;
+            while (i < n) {
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c) { i += 2; continue; }
+                    break;
+                }
+                ++i;
+            }
+            out += QStringView(sql).mid(start, i - start + 1);
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            const int end = sql.indexOf(u'\n', i);
+            const int stop = end < 0 ? n : end;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == u'[') {
+            const int end = sql.indexOf(u']', i + 1);
+            if (end < 0) { out += c; continue; }
+            // PostgreSQL folds unquoted names to lower case, so the quoted form must match that.
+            const QString name = sql.mid(i + 1, end - i - 1);
+            out += u'"';
+            out += pg ? name.toLower() : name;
+            out += u'"';
+            i = end;
+        } else if (c == u':' && i + 1 < n && sql[i + 1] == u':') {
+            out += QLatin1String("::");
+            ++i;
+        } else if (c == u':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == u'_')
+                   && (i == 0 || !isIdentChar(sql[i - 1]))) {
+            int j = i + 1;
+            while (j < n && isIdentChar(sql[j])) ++j;
+            if (paramNames)
+                paramNames->append(sql.mid(i + 1, j - i - 1));
+            out += u'?';
+            i = j - 1;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QVariant TDatabase::ToDbValue(const QVariant& value) const
+{
+    if (!value.isValid() || value.isNull()) {
+        // keep the type where known so that the driver binds a typed NULL
+        return value.isValid() ? value : QVariant();
+    }
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        // stored as local time text on both engines: no time-zone shift through the driver
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case QMetaType::Bool:
+        if (!IsSqlServer())
+            return value.toBool() ? 1 : 0;
+        return value;
+    default:
+        return value;
+    }
+}
+
+QSqlQuery TDatabase::run(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs, bool forwardOnly)
+{
+    if (!Connected())
+        SetConnected(true);
+    QStringList names;
+    const QString text = TranslateSql(sql, &names);
+
+    // Every given parameter must be named by the statement, and every name must be given.
+    for (const auto& p : params)
+        if (!names.contains(p.Name, Qt::CaseInsensitive))
+            throw EParameterError(QStringLiteral("参数 %1 在SQL语句中不存在\r\n%2").arg(p.Name, sql));
+    for (const auto& b : blobs)
+        if (!names.contains(b.Name, Qt::CaseInsensitive))
+            throw EParameterError(QStringLiteral("参数 %1 在SQL语句中不存在\r\n%2").arg(b.Name, sql));
+
+    QSqlQuery q(m_db);
+    q.setForwardOnly(forwardOnly);
+    if (names.isEmpty()) {
+        if (!q.exec(text))
+            throwSqlError(q.lastError(), sql);
+        return q;
+    }
+    if (!q.prepare(text))
+        throwSqlError(q.lastError(), sql);
+    for (int i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        bool found = false;
+        for (const auto& b : blobs)
+            if (b.Name.compare(name, Qt::CaseInsensitive) == 0) {
+                q.bindValue(i, b.Data.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(b.Data));
+                found = true;
+                break;
+            }
+        if (found)
+            continue;
+        for (const auto& p : params)
+            if (p.Name.compare(name, Qt::CaseInsensitive) == 0) {
+                q.bindValue(i, ToDbValue(p.Value));
+                found = true;
+                break;
+            }
+        if (!found)
+            throw EParameterError(QStringLiteral("参数 %1 没有值\r\n%2").arg(name, sql));
+    }
+    if (!q.exec())
+        throwSqlError(q.lastError(), sql);
+    return q;
+}
+
+int TDatabase::ExecSql(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs)
+{
+    QSqlQuery q = run(sql, params, blobs, true);
+    return q.numRowsAffected();
+}
+
+void TDatabase::Execute(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs)
+{
+    run(sql, params, blobs, true);
+}
+
+void TDatabase::ExecScript(const QString& script)
+{
+    QString current;
+    const auto lines = script.split(u'\n');
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1String("--")))
+            continue;
+        current += raw;
+        current += u'\n';
+        if (line.endsWith(u';')) {
+            current = current.trimmed();
+            current.chop(1);
+            Execute(current);
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        Execute(current.trimmed());
+}
+
+QSqlQuery TDatabase::Select(const QString& sql, const TDBParameters& params)
+{
+    return run(sql, params, {}, true);
+}
+
+QVariant TDatabase::SelectValue(const QString& sql, const TDBParameters& params)
+{
+    QSqlQuery q = run(sql, params, {}, true);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void TDatabase::BeginTrans()
+{
+    if (!Connected())
+        SetConnected(true);
+    const QString sql = IsSqlServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+    QSqlQuery q(m_db);
+    if (!q.exec(sql))
+        throwSqlError(q.lastError(), sql);
+    m_inTransaction = true;
+}
+
+void TDatabase::CommitTrans()
+{
+    QSqlQuery q(m_db);
+    const QString sql = QStringLiteral("COMMIT");
+    const bool ok = q.exec(sql);
+    m_inTransaction = false;
+    if (!ok)
+        throwSqlError(q.lastError(), sql);
+}
+
+void TDatabase::RollbackTrans()
+{
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("ROLLBACK"));
+    m_inTransaction = false;
+}
+
+void TDatabase::LockTable(const QString& table)
+{
+    // SQLite's BEGIN IMMEDIATE already holds the database's write lock.
+    if (IsSqlServer())
+        Execute(QStringLiteral("lock table %1 in exclusive mode").arg(TranslateSql(table)));
+}
+
+QString TDatabase::DateLiteral(const QDate& date) const
+{
+    return QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+}
+
+QDateTime TDatabase::ServerNow()
+{
+    const QVariant v = SelectValue(IsSqlServer() ? QStringLiteral("select localtimestamp")
+                                                 : QStringLiteral("select strftime('%Y-%m-%d %H:%M:%f','now','localtime')"));
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    QDateTime dt = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return dt.isValid() ? dt : QDateTime::fromString(v.toString(), Qt::ISODate);
+}
+
+TDatabase& Db()
+{
+    static TDatabase db;
+    return db;
+}

@@ -1,8 +1,8 @@
 #include "TestDb.h"
 
-#include "Database.h"
-#include "Errors.h"
-#include "Schema.h"
+#include "data/Database.h"
+#include "data/Errors.h"
+#include "data/Schema.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

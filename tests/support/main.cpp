@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "Prompt.h"
+#include "data/Prompt.h"
 #include "ScriptedPrompter.h"
 
 int main(int argc, char** argv)

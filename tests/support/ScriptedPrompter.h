@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Prompt.h"
+#include "QtPrinters.h"
 
 #include <QList>
 #include <QStringList>

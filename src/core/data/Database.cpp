@@ -4,9 +4,11 @@
 #include "Prompt.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 
 namespace {
@@ -147,7 +149,19 @@ void TDatabase::SetConnected(bool value)
     }
 }
 
+namespace {
+// Stands for a parameter while the statement is assembled; cannot occur in real SQL text.
+constexpr char16_t kParamMark = 0xFFFF;
+} // namespace
+
 QString TDatabase::TranslateSql(const QString& sql, QStringList* paramNames) const
+{
+    QString out = translate(sql, paramNames);
+    out.replace(QChar(kParamMark), QLatin1Char('?'));
+    return out;
+}
+
+QString TDatabase::translate(const QString& sql, QStringList* paramNames) const
 {
     const bool pg = IsSqlServer();
     QString out;
@@ -190,7 +204,7 @@ QString TDatabase::TranslateSql(const QString& sql, QStringList* paramNames) con
             while (j < n && isIdentChar(sql[j])) ++j;
             if (paramNames)
                 paramNames->append(sql.mid(i + 1, j - i - 1));
-            out += u'?';
+            out += QChar(kParamMark);
             i = j - 1;
         } else {
             out += c;
@@ -224,8 +238,10 @@ QSqlQuery TDatabase::run(const QString& sql, const TDBParameters& params, const 
 {
     if (!Connected())
         SetConnected(true);
+    if (sql.contains(QChar(kParamMark)))
+        throw EZnError(QStringLiteral("SQL语句中有无效字符\r\n") + sql);
     QStringList names;
-    const QString text = TranslateSql(sql, &names);
+    QString text = translate(sql, &names);
 
     // Every given parameter must be named by the statement, and every name must be given.
     for (const auto& p : params)
@@ -235,6 +251,26 @@ QSqlQuery TDatabase::run(const QString& sql, const TDBParameters& params, const 
         if (!names.contains(b.Name, Qt::CaseInsensitive))
             throw EParameterError(QStringLiteral("参数 %1 在SQL语句中不存在\r\n%2").arg(b.Name, sql));
 
+    // the value of every placeholder, in order
+    QVariantList values;
+    values.reserve(names.size());
+    for (const QString& name : names) {
+        bool found = false;
+        for (const auto& b : blobs)
+            if (b.Name.compare(name, Qt::CaseInsensitive) == 0) {
+                values << (b.Data.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(b.Data));
+                found = true;
+                break;
+            }
+        for (int k = 0; !found && k < params.size(); ++k)
+            if (params[k].Name.compare(name, Qt::CaseInsensitive) == 0) {
+                values << ToDbValue(params[k].Value);
+                found = true;
+            }
+        if (!found)
+            throw EParameterError(QStringLiteral("参数 %1 没有值\r\n%2").arg(name, sql));
+    }
+
     QSqlQuery q(m_db);
     q.setForwardOnly(forwardOnly);
     if (names.isEmpty()) {
@@ -242,28 +278,31 @@ QSqlQuery TDatabase::run(const QString& sql, const TDBParameters& params, const 
             throwSqlError(q.lastError(), sql);
         return q;
     }
+    if (IsSqlServer()) {
+        // PostgreSQL types a prepared parameter from its context and refuses "$1 + $2"; values
+        // escaped by the driver itself (as its own prepared execution does) keep their types.
+        QString inlined;
+        inlined.reserve(text.size() + 16 * values.size());
+        int k = 0;
+        for (QChar c : text) {
+            if (c == QChar(kParamMark) && k < values.size()) {
+                QSqlField field(QString(), values[k].metaType());
+                field.setValue(values[k]);
+                inlined += m_db.driver()->formatValue(field);
+                ++k;
+            } else {
+                inlined += c;
+            }
+        }
+        if (!q.exec(inlined))
+            throwSqlError(q.lastError(), sql);
+        return q;
+    }
+    text.replace(QChar(kParamMark), QLatin1Char('?'));
     if (!q.prepare(text))
         throwSqlError(q.lastError(), sql);
-    for (int i = 0; i < names.size(); ++i) {
-        const QString& name = names[i];
-        bool found = false;
-        for (const auto& b : blobs)
-            if (b.Name.compare(name, Qt::CaseInsensitive) == 0) {
-                q.bindValue(i, b.Data.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(b.Data));
-                found = true;
-                break;
-            }
-        if (found)
-            continue;
-        for (const auto& p : params)
-            if (p.Name.compare(name, Qt::CaseInsensitive) == 0) {
-                q.bindValue(i, ToDbValue(p.Value));
-                found = true;
-                break;
-            }
-        if (!found)
-            throw EParameterError(QStringLiteral("参数 %1 没有值\r\n%2").arg(name, sql));
-    }
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
     if (!q.exec())
         throwSqlError(q.lastError(), sql);
     return q;
@@ -364,6 +403,24 @@ QDateTime TDatabase::ServerNow()
 
 TDatabase& Db()
 {
-    static TDatabase db;
-    return db;
+    // Lives until the process ends; Qt's driver registry is gone by the time statics are
+    // destroyed, so the connection is closed with the application instead.
+    static TDatabase* db = [] {
+        auto* d = new TDatabase;
+        qAddPostRoutine([] { Db().Close(); });
+        return d;
+    }();
+    return *db;
+}
+
+QString ExpandSqlMacros(const TDatabase& db, QString sql, const TSqlMacros& m)
+{
+    // longest names first, so "%dt1" is not read as "%d…"
+    sql.replace(QLatin1String("%dt1"), db.DateLiteral(m.Dt1));
+    sql.replace(QLatin1String("%dt2"), db.DateLiteral(m.Dt2));
+    sql.replace(QLatin1String("#top2k"), QLatin1String(" "));
+    sql.replace(QLatin1String("%h"), QString::number(m.HouseId));
+    sql.replace(QLatin1String("%w"), QString::number(m.WareId));
+    sql.replace(QLatin1String("%s"), db.DateLiteral(m.At));
+    return sql;
 }

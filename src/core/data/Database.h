@@ -98,6 +98,7 @@ public:
     QSqlDatabase& Handle() { return m_db; }
 
 private:
+    QString translate(const QString& sql, QStringList* paramNames) const;
     QSqlQuery run(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs, bool forwardOnly);
 
     QString m_name;
@@ -105,6 +106,17 @@ private:
     QSqlDatabase m_db;
     bool m_inTransaction = false;
 };
+
+// Values for the placeholders of stored report statements; every occurrence is replaced.
+struct TSqlMacros {
+    QDate Dt1;       // "%dt1": first date of the period
+    QDate Dt2;       // "%dt2": last date of the period
+    int HouseId = 0; // "%h": warehouse or department
+    int WareId = 0;  // "%w"
+    QDate At;        // "%s": reference date of a stock-at-date query
+};
+// "#top2k" is dropped: a ledger must see a ware's whole history, never its first 2000 lines.
+QString ExpandSqlMacros(const TDatabase& db, QString sql, const TSqlMacros& m);
 
 // The process-wide connection.
 TDatabase& Db();

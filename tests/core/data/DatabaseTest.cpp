@@ -1,0 +1,210 @@
+#include "TestDb.h"
+#include "ScriptedPrompter.h"
+
+#include "data/Database.h"
+#include "data/Errors.h"
+#include "data/QuerySet.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A bare database with one small table of every column type.
+class DatabaseTest : public DbTest {
+protected:
+    bool WithSchema() const override { return false; }
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        const QString blob = IsPg() ? "bytea" : "blob";
+        const QString ts = IsPg() ? "timestamp" : "datetime";
+        const QString dbl = IsPg() ? "double precision" : "float";
+        Db().Execute(QStringLiteral("create table item (Id integer primary key, Name varchar(30), Qty %1, "
+                                    "BizDate date, BillTime %2, Flag boolean, Pic %3, [Note] varchar(50))")
+                         .arg(dbl, ts, blob));
+    }
+    void insertItem(int id, const QString& name, double qty, const QDate& d)
+    {
+        Db().ExecSql("insert into item(Id,Name,Qty,BizDate,[Note]) values(:Id,:Name,:Qty,:BizDate,:Note)",
+                     {MakeParam("Id", id), MakeParam("Name", name), MakeParam("Qty", qty), MakeParam("BizDate", d),
+                      MakeParam("Note", "n")});
+    }
+};
+
+TEST_P(DatabaseTest, ParametersBindByNameAndCountAffectedRows)
+{
+    insertItem(1, "螺丝", 2.5, QDate(2008, 2, 1));
+    insertItem(2, "螺母", 3, QDate(2008, 2, 2));
+    // a name used twice and names in any letter case bind the same value
+    const int n = Db().ExecSql("update item set Qty=Qty+:d where Id=:id or Id=:ID+:d-:d",
+                               {MakeParam("d", 1), MakeParam("id", 2), MakeParam("ID", 2)});
+    EXPECT_EQ(n, 1);
+    EXPECT_DOUBLE_EQ(Db().SelectValue("select Qty from item where Id=2").toDouble(), 4.0);
+    EXPECT_EQ(Db().ExecSql("delete from item where Qty > :q", {MakeParam("q", 0)}), 2);
+}
+
+TEST_P(DatabaseTest, QuotesInValuesAndBracketedNamesAreSafe)
+{
+    insertItem(1, "O'Brien; drop table item; --", 1, QDate(2008, 1, 1));
+    Db().Execute("update item set [Note]=:Note where Id=1", {MakeParam("Note", "a:b 'c' [d]")});
+    QSqlQuery q = Db().Select("select Name, [Note] from item where Name like :p", {MakeParam("p", "O'%")});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "O'Brien; drop table item; --");
+    EXPECT_EQ(q.value(1).toString(), "a:b 'c' [d]");
+    // literal text with a colon or brackets is not a parameter or a name
+    EXPECT_EQ(Db().SelectValue("select ':x [y]'").toString(), ":x [y]");
+    EXPECT_EQ(Db().SelectValue("select Name || '?' from item where Id=:Id", {MakeParam("Id", 1)}).toString(),
+              "O'Brien; drop table item; --?");
+}
+
+TEST_P(DatabaseTest, FailureCarriesEngineMessageLineBreakAndSql)
+{
+    const QString sql = "insert into nosuchtable(Id) values(1)";
+    try {
+        Db().ExecSql(sql);
+        FAIL() << "no error";
+    } catch (const EZnError& e) {
+        EXPECT_TRUE(e.Message().endsWith("\r\n" + sql)) << e.Message().toStdString();
+        EXPECT_GT(e.Message().size(), sql.size() + 2);
+    }
+}
+
+TEST_P(DatabaseTest, ParameterNotInStatementFailsBeforeRunning)
+{
+    TScriptedPrompter prompts;
+    EXPECT_THROW(Db().ExecSql("insert into item(Id) values(1)", {MakeParam("Other", 1)}), EParameterError);
+    EXPECT_THROW(Db().ExecSql("insert into item(Id) values(:Id)"), EParameterError);
+    EXPECT_EQ(Db().SelectValue("select count(*) from item").toInt(), 0);
+
+    TQuerySet set;
+    EXPECT_THROW(set.OpenSql("select * from item", {MakeParam("Id", 1)}), EParameterError);
+    EXPECT_TRUE(prompts.Entries.isEmpty());
+    // an empty list runs the text as it is
+    EXPECT_EQ(set.OpenSql("select * from item"), 0);
+}
+
+TEST_P(DatabaseTest, OpenSqlFailureShowsStatementAndMessageThenAborts)
+{
+    TScriptedPrompter prompts;
+    TQuerySet set;
+    const QString sql = "select Nothing from item";
+    EXPECT_THROW(set.OpenSql(sql), EAbort);
+    ASSERT_EQ(prompts.Entries.size(), 1);
+    const QString text = prompts.Last();
+    EXPECT_TRUE(text.startsWith("\r\nSQL语句错误,原文如下:\r\n" + sql + "\r\n\r\n错误提示:\r\n")) << text.toStdString();
+    EXPECT_FALSE(set.DataSet()->Active());
+}
+
+TEST_P(DatabaseTest, TransactionRollsBackOnFirstError)
+{
+    insertItem(1, "a", 1, QDate(2008, 1, 1));
+    EXPECT_THROW(InTransaction(Db(), [&] {
+                     insertItem(2, "b", 1, QDate(2008, 1, 1));
+                     insertItem(1, "duplicate key", 1, QDate(2008, 1, 1));
+                     insertItem(3, "never", 1, QDate(2008, 1, 1));
+                 }),
+                 EZnError);
+    EXPECT_FALSE(Db().InTransaction());
+    EXPECT_EQ(Db().SelectValue("select count(*) from item").toInt(), 1);
+    InTransaction(Db(), [&] { insertItem(2, "b", 1, QDate(2008, 1, 1)); });
+    EXPECT_EQ(Db().SelectValue("select count(*) from item").toInt(), 2);
+}
+
+TEST_P(DatabaseTest, DateLiteralComparisonIncludesThatDay)
+{
+    insertItem(1, "a", 1, QDate(2008, 1, 31));
+    insertItem(2, "b", 1, QDate(2008, 2, 1));
+    insertItem(3, "c", 1, QDate(2008, 2, 2));
+    EXPECT_EQ(Db().DateLiteral(QDate(2008, 2, 1)), "'2008-02-01'");
+    const QString sql = "select count(*) from item where BizDate<=" + Db().DateLiteral(QDate(2008, 2, 1));
+    EXPECT_EQ(Db().SelectValue(sql).toInt(), 2);
+    EXPECT_EQ(Db().SelectValue("select count(*) from item where BizDate>=:d", {MakeParam("d", QDate(2008, 2, 1))}).toInt(), 2);
+}
+
+TEST_P(DatabaseTest, ValuesRoundTripThroughEveryType)
+{
+    const QDateTime when(QDate(2008, 2, 1), QTime(23, 59, 58, 120));
+    QByteArray bytes("\x00\x01\xff template", 13);
+    QBuffer stream(&bytes);
+    stream.open(QIODevice::ReadOnly);
+    Db().Execute("insert into item(Id,Name,BillTime,Flag,Pic) values(1,:Name,:T,:F,:Pic)",
+                 {MakeParam("Name", QStringLiteral("货品")), MakeParam("T", when), MakeParam("F", true)},
+                 {MakeParam("Pic", stream)});
+    TRecordSet set;
+    set.OpenSql("select * from item where BillTime=:T and Flag=:F", {MakeParam("T", when), MakeParam("F", true)});
+    ASSERT_EQ(set.DataSet()->RecordCount(), 1);
+    TDataSet* ds = set.DataSet();
+    EXPECT_EQ(ds->FieldByName("name")->AsString(), QStringLiteral("货品"));
+    EXPECT_EQ(ds->FieldByName("BILLTIME")->AsDateTime(), when);
+    EXPECT_TRUE(ds->FieldByName("Flag")->AsBoolean());
+    EXPECT_EQ(ds->FieldByName("Pic")->AsBytes(), bytes);
+    EXPECT_TRUE(ds->FieldByName("Qty")->IsNull());
+}
+
+TEST_P(DatabaseTest, ServerNowIsTheLocalClock)
+{
+    const QDateTime now = Db().ServerNow();
+    EXPECT_LT(qAbs(now.secsTo(QDateTime::currentDateTime())), 5);
+}
+
+TEST_P(DatabaseTest, ClosedConnectionReopensOnDemand)
+{
+    Db().Close();
+    EXPECT_FALSE(Db().Connected());
+    insertItem(1, "a", 1, QDate(2008, 1, 1));
+    EXPECT_TRUE(Db().Connected());
+}
+
+TEST_P(DatabaseTest, ProviderAndDataSource)
+{
+    EXPECT_EQ(Db().IsSqlServer(), IsPg());
+    EXPECT_EQ(Db().GetProvider(), IsPg() ? "QPSQL" : "QSQLITE");
+    EXPECT_FALSE(Db().GetDataSource().isEmpty());
+}
+
+ZNCK_ON_BOTH_ENGINES(DatabaseTest);
+
+TEST(ConnectionString, ValuesByKey)
+{
+    struct Case { const char* text; const char* key; const char* value; };
+    const Case cases[] = {
+        {"Provider=QSQLITE;Data Source=/a/b.db;", "Data Source", "/a/b.db"},
+        {"Provider=QSQLITE;Data Source=/a/b.db", "Data Source", "/a/b.db"},   // last item without ";"
+        {"Provider=QPSQL;Data Source=host;Port=5433;User ID=u;", "port", "5433"},
+        {"Provider=QPSQL;Data Source=host;", "Initial Catalog", ""},
+        {"Provider=QPSQL;Initial Data Source=x;Data Source=h;", "Data Source", "h"},
+        {"Provider=QPSQL;Password=a=b;", "Password", "a=b"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TDatabase::ConnectionValue(c.text, c.key), QString::fromUtf8(c.value)) << c.text;
+}
+
+TEST(Connection, FailureIsShownAndReturnsFalse)
+{
+    TScriptedPrompter prompts;
+    TDatabase db;
+    EXPECT_FALSE(db.Connect("Provider=QSQLITE;Data Source=/nonexistent/folder/x.db;"));
+    ASSERT_EQ(prompts.Entries.size(), 1);
+    EXPECT_TRUE(prompts.Last().startsWith("\r\n连接时失败,提示如下:\r\n")) << prompts.Last().toStdString();
+    EXPECT_FALSE(db.Connected());
+    EXPECT_FALSE(db.Connect("Provider=Other;Data Source=x;"));
+}
+
+TEST(SqlMacros, EveryOccurrenceReplaced)
+{
+    TDatabase db;
+    db.Open(QStringLiteral("Provider=QSQLITE;Data Source=:memory:;"));
+    TSqlMacros m;
+    m.Dt1 = QDate(2008, 1, 1);
+    m.Dt2 = QDate(2008, 1, 31);
+    m.HouseId = 3;
+    m.WareId = 12;
+    m.At = QDate(2008, 2, 1);
+    EXPECT_EQ(ExpandSqlMacros(db, "select#top2k* from t where d>=%dt1 and d<=%dt2 and h=%h and w=%w and x<=%s and y=%h", m),
+              "select * from t where d>='2008-01-01' and d<='2008-01-31' and h=3 and w=12 and x<='2008-02-01' and y=3");
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#include "Schema.h"
+#include "Database.h"
+void CreateDatabase(TDatabase&) {}

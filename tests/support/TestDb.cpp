@@ -54,7 +54,7 @@ void DbTest::SetUp()
     m_db = std::make_unique<TTestDatabase>(GetParam());
     if (!m_db->Available())
         GTEST_SKIP() << "ZNCK_TEST_PG is not set: no PostgreSQL server for this test";
-    Db().Open(m_db->ConnectionString());
+    Db().Open(m_db->ConnectionString(), true);
     if (WithSchema())
         CreateDatabase(Db());
 }

@@ -5,6 +5,8 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -72,10 +74,11 @@ QString TDatabase::GetDataSource() const { return ConnectionValue(m_connectionSt
 QString TDatabase::GetProvider() const { return ConnectionValue(m_connectionString, QStringLiteral("Provider")); }
 bool TDatabase::IsSqlServer() const { return GetProvider().compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) != 0; }
 
-void TDatabase::Open(const QString& connectionString)
+void TDatabase::Open(const QString& connectionString, bool create)
 {
     SetConnected(false);
     m_connectionString = connectionString;
+    m_created = create;
     const QString provider = GetProvider().toUpper();
     if (provider != QLatin1String("QSQLITE") && provider != QLatin1String("QPSQL"))
         throw EZnError(QStringLiteral("不支持的数据库类型: %1").arg(GetProvider()));
@@ -92,6 +95,8 @@ void TDatabase::Open(const QString& connectionString)
         const QString file = GetDataSource();
         if (file.isEmpty())
             throw EZnError(QStringLiteral("没有指定数据库文件"));
+        if (!create && file != QLatin1String(":memory:") && !QFileInfo::exists(file))
+            throw EZnError(QStringLiteral("数据库文件不存在: %1").arg(QDir::toNativeSeparators(file)));
         m_db.setDatabaseName(file);
         // Another program may hold the write lock for a while: wait instead of failing.
         m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=300000"));
@@ -141,7 +146,7 @@ void TDatabase::SetConnected(bool value)
     if (value == Connected())
         return;
     if (value) {
-        Open(m_connectionString);
+        Open(m_connectionString, m_created);
     } else {
         if (m_inTransaction)
             RollbackTrans();

@@ -52,8 +52,9 @@ public:
 
     // Closes, sets the string, opens. A failure shows "连接时失败,提示如下:\r\n%s".
     bool Connect(const QString& connectionString);
-    // Same as Connect but throws EZnError instead of showing a message.
-    void Open(const QString& connectionString);
+    // Same as Connect but throws EZnError instead of showing a message. An SQLite file must
+    // exist unless `create` is set: a mistyped path must not quietly become an empty database.
+    void Open(const QString& connectionString, bool create = false);
     bool Connected() const;
     void SetConnected(bool value);
     void Close() { SetConnected(false); }
@@ -105,6 +106,7 @@ private:
     QString m_connectionString;
     QSqlDatabase m_db;
     bool m_inTransaction = false;
+    bool m_created = false;
 };
 
 // Values for the placeholders of stored report statements; every occurrence is replaced.

@@ -6,6 +6,8 @@
 #include "data/QuerySet.h"
 
 #include <QBuffer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -191,6 +193,13 @@ TEST(Connection, FailureIsShownAndReturnsFalse)
     EXPECT_TRUE(prompts.Last().startsWith("\r\n连接时失败,提示如下:\r\n")) << prompts.Last().toStdString();
     EXPECT_FALSE(db.Connected());
     EXPECT_FALSE(db.Connect("Provider=Other;Data Source=x;"));
+    // a missing file is not quietly created as an empty database
+    QTemporaryDir dir;
+    const QString file = dir.filePath("missing.db");
+    EXPECT_FALSE(db.Connect("Provider=QSQLITE;Data Source=" + file + ";"));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    db.Open("Provider=QSQLITE;Data Source=" + file + ";", true);
+    EXPECT_TRUE(db.Connected());
 }
 
 TEST(SqlMacros, EveryOccurrenceReplaced)

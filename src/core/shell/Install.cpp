@@ -1,0 +1,52 @@
+#include "Install.h"
+
+#include "Home.h"
+#include "data/Database.h"
+#include "data/Errors.h"
+#include "data/QuerySet.h"
+#include "data/Resources.h"
+#include "data/Schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+QString resourceText(const QString& path)
+{
+    EnsureCoreResources();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EZnError(QStringLiteral("无法读取程序资源 %1").arg(path));
+    return QString::fromUtf8(f.readAll());
+}
+} // namespace
+
+void LoadDemoData(TDatabase& db)
+{
+    InTransaction(db, [&] { db.ExecScript(resourceText(QStringLiteral(":/demo/masterdata.sql"))); });
+}
+
+void CreateDefaultDatabase(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        throw EZnError(QStringLiteral("数据库文件已存在: %1").arg(path));
+    const QString partial = path + QStringLiteral(".new");
+    QFile::remove(partial);
+    {
+        TDatabase db;
+        try {
+            db.Open(QStringLiteral("Provider=QSQLITE;Data Source=%1;").arg(partial), true);
+            CreateDatabase(db);
+            LoadDemoData(db);
+            db.Close();
+        } catch (...) {
+            db.Close();
+            QFile::remove(partial);
+            throw;
+        }
+    }
+    if (!QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        throw EZnError(QStringLiteral("无法创建数据库文件 %1").arg(path));
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TSplashFrm;
+
+// The program's start: splash, connection (asking for settings until one works or the operator
+// gives up), program initialization, main window, login, the windows offered at start, and the
+// event loop. Each step is its own function so that tests can drive them one by one.
+class TStartup {
+public:
+    explicit TStartup(QStringList arguments);
+    ~TStartup();
+
+    // The whole sequence; returns the process exit code.
+    int Run();
+
+    // Installs the home folder on first start: cfg.ini and the default database.
+    void PrepareHome();
+    // Tries the configured connection; after each failure shows the connection window and tries
+    // again with what it saved. False when the operator cancels.
+    bool ConnectLoop();
+    // Loads settings and master data once the database is open.
+    void InitializeProgram();
+
+    TSplashFrm* Splash() const { return m_splash.get(); }
+    // Hook for tests: the connection window is shown through this (default: modal exec).
+    std::function<bool(QWidget& window)> ShowConfigWindow;
+
+private:
+    void hint(const QString& text);
+
+    QStringList m_arguments;
+    std::unique_ptr<TSplashFrm> m_splash;
+};

@@ -364,6 +364,12 @@ QDateTime TDatabase::ServerNow()
 
 TDatabase& Db()
 {
-    static TDatabase db;
+    // Qt SQL's registry of connections must outlive this static, whose destructor removes its
+    // connection from it: touch the registry first so that it is destroyed after us.
+    static TDatabase& db = []() -> TDatabase& {
+        QSqlDatabase::connectionNames();
+        static TDatabase instance;
+        return instance;
+    }();
     return db;
 }

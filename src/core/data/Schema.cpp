@@ -1,3 +1,39 @@
 #include "Schema.h"
+
 #include "Database.h"
-void CreateDatabase(TDatabase&) {}
+#include "Errors.h"
+
+#include "Resources.h"
+
+#include <QFile>
+
+namespace {
+
+QString readScript(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EZnError(QStringLiteral("无法读取数据库脚本 %1").arg(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+void CreateDatabase(TDatabase& db)
+{
+    EnsureCoreResources();
+    const QString tables = readScript(db.IsSqlServer() ? QStringLiteral(":/schema/postgresql.sql")
+                                                       : QStringLiteral(":/schema/sqlite.sql"));
+    const QString rows = readScript(QStringLiteral(":/schema/template.sql"));
+
+    // All or nothing: a half-made database would look usable to the next start.
+    db.BeginTrans();
+    try {
+        db.ExecScript(tables);
+        db.ExecScript(rows);
+        db.CommitTrans();
+    } catch (...) {
+        db.RollbackTrans();
+        throw;
+    }
+}

@@ -1,0 +1,180 @@
+#include "DBConfiger.h"
+
+#include "shell/Home.h"
+#include "shell/IniFile.h"
+#include "data/Errors.h"
+#include "data/Prompt.h"
+#include "data/TextUtils.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+const QString kDb = QStringLiteral("db");
+
+// Scrambled text may hold control characters, spaces at its ends or ";", which an INI line
+// mangles, so it is stored as the percent-encoding of its UTF-8.
+QString EncodeScrambled(const QString& plain)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(ScrambleText(plain)));
+}
+
+QString DecodeScrambled(const QString& stored)
+{
+    return ScrambleText(QUrl::fromPercentEncoding(stored.toLatin1()));
+}
+
+} // namespace
+
+TDBConfiger::TDBConfiger() : TDBConfiger(ConfigFilePath()) {}
+
+TDBConfiger::TDBConfiger(const QString& fileName) : m_fileName(fileName)
+{
+    const TIniFile ini(m_fileName);
+    ProviderIdx = ini.ReadInteger(kDb, QStringLiteral("providerIdx"), pvPostgres);
+    DefaultCon = ini.ReadBool(kDb, QStringLiteral("defaultCon"), true);
+    MssqlServer = ini.ReadString(kDb, QStringLiteral("mssqlServer"));
+    MssqlPort = ini.ReadInteger(kDb, QStringLiteral("mssqlPort"), 5432);
+    MssqlDb = ini.ReadString(kDb, QStringLiteral("mssqlDb"));
+    MssqlUser = ini.ReadString(kDb, QStringLiteral("mssqlUser"));
+    MssqlPw = DecodeScrambled(ini.ReadString(kDb, QStringLiteral("mssqlPw")));
+    JetFile = DecodeScrambled(ini.ReadString(kDb, QStringLiteral("jetfile")));
+    JetUser = ini.ReadString(kDb, QStringLiteral("jetUser"));
+    JetPw = DecodeScrambled(ini.ReadString(kDb, QStringLiteral("jetPw")));
+    DipUrl = ini.ReadString(kDb, QStringLiteral("dipUrl"));
+    DipUser = ini.ReadString(kDb, QStringLiteral("dipUser"));
+    ConnStr = DecodeScrambled(ini.ReadString(kDb, QStringLiteral("ConnStr")));
+    LastLoginId = ini.ReadString(QStringLiteral("Login"), QStringLiteral("LastLoginId"));
+}
+
+void TDBConfiger::CheckConnectionValue(const QString& fieldCaption, const QString& value)
+{
+    if (value.contains(u';'))
+        throw EZnError(QStringLiteral("%1不能包含分号\";\".").arg(fieldCaption));
+}
+
+QString TDBConfiger::buildConnStr() const
+{
+    switch (ProviderIdx) {
+    case pvPostgres: {
+        CheckConnectionValue(QStringLiteral("服务器"), MssqlServer);
+        CheckConnectionValue(QStringLiteral("数据库名"), MssqlDb);
+        CheckConnectionValue(QStringLiteral("登陆名"), MssqlUser);
+        CheckConnectionValue(QStringLiteral("密码"), MssqlPw);
+        const QString port = SmartConnect ? QString() : QStringLiteral("Port=%1;").arg(MssqlPort);
+        return QStringLiteral("Provider=QPSQL;Data Source=%1;%2Initial Catalog=%3;User ID=%4;Password=%5;")
+            .arg(MssqlServer, port, MssqlDb, MssqlUser, MssqlPw);
+    }
+    case pvSqliteFile:
+        // Built from the file even when DefaultCon is set: ConnectionString() substitutes the
+        // default file, so unticking the box brings the typed file back.
+        CheckConnectionValue(QStringLiteral("数据库文件"), JetFile);
+        return QStringLiteral("Provider=QSQLITE;Data Source=%1;").arg(JetFile);
+    default:
+        return {};
+    }
+}
+
+void TDBConfiger::Save()
+{
+    const QString built = buildConnStr();
+
+    TIniFile ini(m_fileName);
+    ini.WriteString(kDb, QStringLiteral("mssqlServer"), MssqlServer);
+    ini.WriteInteger(kDb, QStringLiteral("mssqlPort"), MssqlPort);
+    ini.WriteString(kDb, QStringLiteral("mssqlDb"), MssqlDb);
+    ini.WriteString(kDb, QStringLiteral("mssqlUser"), MssqlUser);
+    ini.WriteString(kDb, QStringLiteral("mssqlPw"), EncodeScrambled(MssqlPw));
+    ini.WriteString(kDb, QStringLiteral("jetfile"), EncodeScrambled(JetFile));
+    ini.WriteString(kDb, QStringLiteral("jetUser"), JetUser);
+    ini.WriteString(kDb, QStringLiteral("jetPw"), EncodeScrambled(JetPw));
+    ini.WriteString(kDb, QStringLiteral("dipUrl"), DipUrl);
+    ini.WriteString(kDb, QStringLiteral("dipUser"), DipUser);
+    ini.WriteInteger(kDb, QStringLiteral("providerIdx"), ProviderIdx);
+    ini.WriteBool(kDb, QStringLiteral("defaultCon"), DefaultCon);
+    ini.WriteString(kDb, QStringLiteral("ConnStr"), EncodeScrambled(built));
+    ini.UpdateFile();
+    ConnStr = built;
+}
+
+void TDBConfiger::SaveLastLoginId(const QString& loginId)
+{
+    TIniFile ini(m_fileName);
+    ini.WriteString(QStringLiteral("Login"), QStringLiteral("LastLoginId"), loginId);
+    ini.UpdateFile();
+    LastLoginId = loginId;
+}
+
+QString TDBConfiger::ConnectionString() const
+{
+    if (ProviderIdx == pvSqliteFile && DefaultCon)
+        return QStringLiteral("Provider=QSQLITE;Data Source=%1;").arg(DefaultDatabasePath());
+    if (ProviderIdx == pvDip)
+        return FetchDipConnection();
+    return ConnStr;
+}
+
+QString TDBConfiger::FetchDipConnection() const
+{
+    const QString failed = QStringLiteral("无法获得DIP连接信息,请检查网络是否畅通.");
+    const QUrl url(QStringLiteral("%1?user=%2")
+                       .arg(DipUrl, QString::fromLatin1(QUrl::toPercentEncoding(DipUser))));
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(DipTimeoutMs);
+    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(DipTimeoutMs);
+    // The operator cannot start anything else while the program waits for its database.
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!reply->isFinished() || reply->error() != QNetworkReply::NoError || status >= 400) {
+        reply->abort();
+        ShowInfo(failed);
+        return {};
+    }
+
+    // Lines as a string list takes them: CR, LF or CRLF end a line, and a final line break does
+    // not start another line.
+    const QString body = QString::fromUtf8(reply->readAll());
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = body.split(lineBreak);
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.size() != 5)
+        return {};
+
+    const QString& host = lines[0];
+    const QString& port = lines[1];
+    const QString& login = lines[2];
+    const QString& password = lines[3];
+    const QString& database = lines[4];
+    bool portOk = true;
+    if (!port.trimmed().isEmpty())
+        port.trimmed().toInt(&portOk);
+    const bool injects = host.contains(u';') || port.contains(u';') || login.contains(u';')
+                         || password.contains(u';') || database.contains(u';');
+    if (!portOk || injects) {
+        ShowInfo(failed);
+        return {};
+    }
+    const QString portItem = port.trimmed().isEmpty() ? QString() : QStringLiteral("Port=%1;").arg(port.trimmed());
+    return QStringLiteral("Provider=QPSQL;Data Source=%1;%2Initial Catalog=%3;User ID=%4;Password=%5;")
+        .arg(host, portItem, database, login, password);
+}

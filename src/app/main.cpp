@@ -1,11 +1,27 @@
+#include "shell/ActionGuard.h"
+#include "shell/MessageBoxPrompter.h"
+#include "shell/Startup.h"
+#include "shell/Product.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QDate>
+#include <QLocale>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("泽诺仓库管理系统"));
-    label.resize(480, 160);
-    label.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("znck"));
+    QApplication::setApplicationDisplayName(ProductTitle);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+
+    TMessageBoxPrompter prompter;
+    SetPrompter(&prompter);
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    TStartup startup(arguments);
+    int code = 0;
+    RunAction([&] { code = startup.Run(); });
+    SetPrompter(nullptr);
+    return code;
 }

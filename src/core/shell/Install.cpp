@@ -1,5 +1,6 @@
 #include "Install.h"
 
+#include "DBConfiger.h"
 #include "Home.h"
 #include "data/Database.h"
 #include "data/Errors.h"
@@ -49,4 +50,19 @@ void CreateDefaultDatabase(const QString& path)
         QFile::remove(partial);
         throw EZnError(QStringLiteral("无法创建数据库文件 %1").arg(path));
     }
+}
+
+bool InstallHomeIfNew()
+{
+    const QString config = ConfigFilePath();
+    const QString database = DefaultDatabasePath();
+    if (QFileInfo::exists(config) || QFileInfo::exists(database))
+        return false;
+    CreateDefaultDatabase(database);
+    // the shipped settings: the embedded database in the home folder
+    TDBConfiger configer;
+    configer.ProviderIdx = TDBConfiger::pvSqliteFile;
+    configer.DefaultCon = true;
+    configer.Save();
+    return true;
 }

@@ -1,0 +1,79 @@
+#include "Startup.h"
+
+#include "DBConfigFrm.h"
+#include "SplashFrm.h"
+#include "main1Frm.h"
+#include "data/Database.h"
+#include "data/Errors.h"
+#include "data/Prompt.h"
+#include "shell/Install.h"
+
+#include <QApplication>
+
+TStartup::TStartup(QStringList arguments) : m_arguments(std::move(arguments))
+{
+    ShowConfigWindow = [](QWidget& window) {
+        auto* dialog = qobject_cast<QDialog*>(&window);
+        return dialog && dialog->exec() == QDialog::Accepted;
+    };
+}
+
+TStartup::~TStartup() = default;
+
+void TStartup::hint(const QString& text)
+{
+    if (m_splash)
+        m_splash->ShowHint(text);
+}
+
+void TStartup::PrepareHome()
+{
+    try {
+        InstallHomeIfNew();
+    } catch (const EZnError& e) {
+        // the connection window that follows lets the operator choose another database
+        ShowInfo(QStringLiteral("无法创建默认数据库:\r\n%1").arg(e.Message()));
+    }
+}
+
+bool TStartup::ConnectLoop()
+{
+    TDBConfigFrm config;   // reads cfg.ini now
+    for (;;) {
+        if (Db().Connect(config.ConnectionString()))
+            return true;
+        if (!ShowConfigWindow(config))
+            return false;
+        QCoreApplication::processEvents();
+    }
+}
+
+void TStartup::InitializeProgram()
+{
+}
+
+int TStartup::Run()
+{
+    PrepareHome();
+    m_splash = std::make_unique<TSplashFrm>();
+    m_splash->show();
+    hint(QStringLiteral("正在连接数据库,请稍候..."));
+    if (!ConnectLoop())
+        return 0;
+
+    hint(QStringLiteral("正在初始化程序,请稍候..."));
+    InitializeProgram();
+
+    hint(QStringLiteral("正在创建主界面,请稍候..."));
+    auto main = std::make_unique<Tmain1Frm>();
+
+    hint(QStringLiteral("装载完成! 开始登陆系统..."));
+    m_splash.reset();
+
+    if (!main->Login(true, m_arguments)) {
+        main->close();
+        return 0;
+    }
+    main->showMaximized();
+    return QApplication::exec();
+}

@@ -1,0 +1,113 @@
+#include "ScriptedPrompter.h"
+#include "TempHome.h"
+
+#include "data/Database.h"
+#include "shell/DBConfigFrm.h"
+#include "shell/DBConfiger.h"
+#include "shell/Home.h"
+#include "shell/Install.h"
+#include "shell/SplashFrm.h"
+#include "shell/Startup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    void TearDown() override { Db().Close(); }
+    TTempHome home;
+    TScriptedPrompter prompts;
+};
+
+TEST_F(StartupTest, FirstStartInstallsAndConnectsWithoutAsking)
+{
+    TStartup startup({});
+    int windows = 0;
+    startup.ShowConfigWindow = [&](QWidget&) { ++windows; return false; };
+    startup.PrepareHome();
+    ASSERT_TRUE(startup.ConnectLoop());
+    EXPECT_EQ(windows, 0);
+    EXPECT_TRUE(prompts.Entries.isEmpty());
+    EXPECT_EQ(Db().GetDataSource(), DefaultDatabasePath());
+    EXPECT_EQ(Db().SelectValue("select count(*) from ware").toInt(), 50);
+}
+
+TEST_F(StartupTest, FailureShowsMessageThenWindowAndOkRetriesWithNewSettings)
+{
+    // settings point at a file that is not there
+    {
+        TDBConfiger configer;
+        configer.ProviderIdx = TDBConfiger::pvSqliteFile;
+        configer.DefaultCon = false;
+        configer.JetFile = home.File("gone.db");
+        configer.Save();
+    }
+    const QString good = home.File("good.db");
+    CreateDefaultDatabase(good);
+
+    TStartup startup({});
+    int windows = 0;
+    startup.ShowConfigWindow = [&](QWidget& window) {
+        ++windows;
+        auto& dialog = dynamic_cast<TDBConfigFrm&>(window);
+        EXPECT_EQ(dialog.findChild<QComboBox*>("ComboBox1")->currentIndex(), 1);
+        dialog.findChild<QLineEdit*>("jetfileEdit1")->setText(good);
+        dialog.findChild<QPushButton*>("Button1")->click();
+        return dialog.result() == QDialog::Accepted;
+    };
+    ASSERT_TRUE(startup.ConnectLoop());
+    EXPECT_EQ(windows, 1);
+    ASSERT_EQ(prompts.Entries.size(), 1);
+    EXPECT_TRUE(prompts.Last().contains(QStringLiteral("连接时失败,提示如下:")));
+    EXPECT_EQ(Db().GetDataSource(), good);
+    EXPECT_EQ(TDBConfiger().JetFile, good);   // OK saved the new settings
+}
+
+TEST_F(StartupTest, CancelEndsTheLoop)
+{
+    CreateDefaultDatabase(DefaultDatabasePath());   // an existing home whose cfg.ini was removed
+    TStartup startup({});
+    int windows = 0;
+    startup.ShowConfigWindow = [&](QWidget& window) {
+        ++windows;
+        // without cfg.ini the server page is offered
+        EXPECT_EQ(window.findChild<QComboBox*>("ComboBox1")->currentIndex(), 0);
+        return false;
+    };
+    startup.PrepareHome();
+    EXPECT_FALSE(startup.ConnectLoop());
+    EXPECT_EQ(windows, 1);
+    EXPECT_FALSE(Db().Connected());
+    EXPECT_FALSE(QFileInfo::exists(ConfigFilePath()));
+}
+
+TEST(Splash, HintsReplaceOrExtendTheCaption)
+{
+    TTempHome home;
+    TSplashFrm splash;
+    EXPECT_EQ(splash.Hint(), QStringLiteral("正在创建数据连接..."));
+    EXPECT_FALSE(splash.HasPicture());
+    EXPECT_EQ(splash.size(), QSize(386, 271));
+    splash.ShowHint(QStringLiteral("正在连接数据库,请稍候..."));
+    splash.ShowHint(QString());
+    EXPECT_EQ(splash.Hint(), QStringLiteral("正在连接数据库,请稍候...."));
+}
+
+TEST(Splash, PictureFromTheHomeFolder)
+{
+    TTempHome home;
+    QImage img(20, 10, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(home.File("splash.jpg"), "JPG"));
+    TSplashFrm splash;
+    EXPECT_TRUE(splash.HasPicture());
+}
+
+} // namespace

@@ -297,8 +297,7 @@ QString LunarYearText(int year)
 {
     static const QString stems = QStringLiteral("甲乙丙丁戊己庚辛壬癸");
     static const QString branches = QStringLiteral("子丑寅卯辰巳午未申酉戌亥");
-    // The header's own animal list: the rabbit is written 免.
-    static const QString animals = QStringLiteral("鼠牛虎免龙蛇马羊猴鸡狗猪");
+    static const QString animals = QStringLiteral("鼠牛虎兔龙蛇马羊猴鸡狗猪");
     const int stem = CyclePos(year - 4, 10);
     const int branch = CyclePos(year - 4, 12);
     return QString(stems[stem]) + branches[branch] + QLatin1Char(' ') + animals[branch] + QStringLiteral("年");

@@ -247,7 +247,7 @@ TEST(LunarNames, YearTextComesFromTheGregorianYear)
     EXPECT_EQ(LunarYearText(2008), QStringLiteral("戊子 鼠年"));
     EXPECT_EQ(LunarYearText(1984), QStringLiteral("甲子 鼠年"));
     EXPECT_EQ(LunarYearText(1901), QStringLiteral("辛丑 牛年"));
-    EXPECT_EQ(LunarYearText(2011), QStringLiteral("辛卯 免年"));
+    EXPECT_EQ(LunarYearText(2011), QStringLiteral("辛卯 兔年"));
     EXPECT_EQ(LunarYearText(2043), QStringLiteral("癸亥 猪年"));
     // Years before the cycle's origin still land in the cycle.
     EXPECT_EQ(LunarYearText(3), QStringLiteral("癸亥 猪年"));

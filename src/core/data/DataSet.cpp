@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 // ---------------------------------------------------------------- storage
 
@@ -81,11 +82,34 @@ struct TDataSet::Column {
 
 namespace {
 
+// A valid date written as ASCII "yyyy-MM-dd" at the start of `s`; anything else is left to
+// QDate::fromString, whose format parser costs about a microsecond per value.
+std::optional<QDate> plainIsoDate(QStringView s)
+{
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+        return std::nullopt;
+    static constexpr int positions[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+    int n[8];
+    for (int k = 0; k < 8; ++k) {
+        const char16_t c = s[positions[k]].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n[k] = c - u'0';
+    }
+    const int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
+    const QDate d(year, n[4] * 10 + n[5], n[6] * 10 + n[7]);
+    if (year < 1 || !d.isValid())
+        return std::nullopt;
+    return d;
+}
+
 QDate dateOf(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDate) return v.toDate();
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
     const QString s = v.toString();
+    if (const std::optional<QDate> d = plainIsoDate(s))
+        return *d;
     return QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
@@ -1060,14 +1084,62 @@ void TDataSet::rebuildView()
     invalidateLookupIndex();
 }
 
+namespace {
+// For every row of `rows`, the rank of its text in the Chinese collation (texts that collate
+// equal share a rank, null is -1), so that sorting compares integers. Each distinct text gets one
+// collation key; when the texts turn out to be nearly all different, finding the repeats costs
+// more than it saves and there is no result.
+std::optional<std::vector<int>> collationRanks(const std::vector<QString>& s, const std::vector<uint8_t>& null,
+                                               const std::vector<int>& rows, size_t capacity)
+{
+    const size_t probe = std::min<size_t>(rows.size() / 4, 65536);
+    std::unordered_map<QString, int> distinct;
+    std::vector<int> textOf(capacity, -1);   // row -> index into texts, later its rank
+    std::vector<const QString*> texts;
+    size_t seen = 0;
+    for (int row : rows) {
+        if (null[size_t(row)])
+            continue;
+        const QString& t = s[size_t(row)];
+        const auto [it, added] = distinct.try_emplace(t, int(texts.size()));
+        if (added)
+            texts.push_back(&t);
+        textOf[size_t(row)] = it->second;
+        if (++seen == probe && texts.size() * 10 > seen * 9)
+            return std::nullopt;
+    }
+    distinct = {};
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(texts.size());
+    for (const QString* t : texts)
+        keys.push_back(chineseCollator().sortKey(*t));
+    std::vector<int> order(texts.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = int(k);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    std::vector<int> rankOf(texts.size());
+    int rank = -1;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k == 0 || keys[size_t(order[k - 1])].compare(keys[size_t(order[k])]) != 0)
+            ++rank;
+        rankOf[size_t(order[k])] = rank;
+    }
+    for (int row : rows)
+        if (textOf[size_t(row)] >= 0)
+            textOf[size_t(row)] = rankOf[size_t(textOf[size_t(row)])];
+    return textOf;
+}
+} // namespace
+
 void TDataSet::sortView()
 {
     if (m_sortKeys.empty() || m_view.size() < 2)
         return;
-    // Keys are read once per row: typed columns directly, text through collation keys.
+    // Keys are read once per row: typed columns directly, text through collation ranks or keys.
     struct Prepared {
         const Column* column = nullptr;   // data or calculated non-text field
-        std::vector<std::optional<QCollatorSortKey>> textKeys;
+        std::vector<int> textRanks;       // text fields with repeated values: collation rank, -1 for null
+        std::vector<std::optional<QCollatorSortKey>> textKeys;   // other text fields
         std::vector<QVariant> values;     // lookup fields
         bool desc = false;
     };
@@ -1082,10 +1154,14 @@ void TDataSet::sortView()
             p.column = m_columns[size_t(f->m_column)].get();
         } else if (f->FieldKind() != TFieldKind::Lookup) {
             const Column* c = m_columns[size_t(f->m_column)].get();
-            p.textKeys.resize(cap);
-            for (int row : m_view)
-                if (!c->null[size_t(row)])
-                    p.textKeys[size_t(row)].emplace(chineseCollator().sortKey(c->s[size_t(row)]));
+            if (auto ranks = collationRanks(c->s, c->null, m_view, cap)) {
+                p.textRanks = std::move(*ranks);
+            } else {
+                p.textKeys.resize(cap);
+                for (int row : m_view)
+                    if (!c->null[size_t(row)])
+                        p.textKeys[size_t(row)].emplace(chineseCollator().sortKey(c->s[size_t(row)]));
+            }
         } else {
             p.values.resize(cap);
             for (int row : m_view)
@@ -1108,6 +1184,9 @@ void TDataSet::sortView()
                     const qint64 x = c.i[size_t(a)], y = c.i[size_t(b)];
                     r = x < y ? -1 : (x > y ? 1 : 0);
                 }
+            } else if (!p.textRanks.empty()) {
+                const int x = p.textRanks[size_t(a)], y = p.textRanks[size_t(b)];   // null (-1) first
+                r = x < y ? -1 : (x > y ? 1 : 0);
             } else if (!p.textKeys.empty()) {
                 const auto& x = p.textKeys[size_t(a)];
                 const auto& y = p.textKeys[size_t(b)];

@@ -348,7 +348,7 @@ int main(int argc, char** argv)
     }
     env.rows = rows;
     try {
-        env.db.Open(QStringLiteral("Provider=QSQLITE;Data Source=%1").arg(env.dir.filePath(QStringLiteral("bench.db"))));
+        env.db.Open(QStringLiteral("Provider=QSQLITE;Data Source=%1").arg(env.dir.filePath(QStringLiteral("bench.db"))), true);
         const auto t0 = Clock::now();
         createData(env.db, rows);
         env.rawBytesPerRow = measureRawBytesPerRow(env.db, rows);

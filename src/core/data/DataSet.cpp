@@ -11,22 +11,69 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
 
 // ---------------------------------------------------------------- storage
+
+// Texts of a column packed into large chunks: a QString per value would cost a 24-byte handle
+// and a heap block with its own header, several times the text itself for short codes and names.
+class TextArena {
+public:
+    static constexpr uint32_t kChunkChars = 1u << 19;
+
+    // Where the copy of `text` starts; texts never span chunks.
+    uint64_t add(QStringView text)
+    {
+        const auto n = uint32_t(text.size());
+        if (n == 0)
+            return 0;
+        if (n > kChunkChars) {
+            m_chunks.push_back(std::make_unique<char16_t[]>(n));
+            std::copy(text.utf16(), text.utf16() + n, m_chunks.back().get());
+            m_used = kChunkChars;   // the next text starts a fresh chunk
+            return uint64_t(m_chunks.size() - 1) << 32;
+        }
+        if (m_chunks.empty() || m_used + n > kChunkChars) {
+            m_chunks.push_back(std::make_unique<char16_t[]>(kChunkChars));
+            m_used = 0;
+        }
+        char16_t* dst = m_chunks.back().get() + m_used;
+        std::copy(text.utf16(), text.utf16() + n, dst);
+        const uint64_t ref = (uint64_t(m_chunks.size() - 1) << 32) | m_used;
+        m_used += n;
+        return ref;
+    }
+    QStringView at(uint64_t ref, uint32_t length) const
+    {
+        if (length == 0)
+            return {};
+        return QStringView(m_chunks[size_t(ref >> 32)].get() + uint32_t(ref), qsizetype(length));
+    }
+    void clear()
+    {
+        m_chunks.clear();
+        m_used = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<char16_t[]>> m_chunks;
+    uint32_t m_used = 0;
+};
 
 // Values of one field for every stored row, in the narrowest form of its type.
 struct TDataSet::Column {
     TFieldType type;
     std::vector<double> f;       // Float
     std::vector<qint64> i;       // Integer, Boolean, Date (Julian day), DateTime (ms since epoch, local)
-    std::vector<QString> s;      // String, Memo
+    std::vector<uint64_t> sref;  // String, Memo: position in the arena
+    std::vector<uint32_t> slen;  //   and length in UTF-16 units
+    TextArena arena;
     std::vector<QByteArray> b;   // Blob
     std::vector<uint8_t> null;
 
     explicit Column(TFieldType t) : type(t) {}
 
     bool usesI() const { return type == TFieldType::Integer || type == TFieldType::Boolean || type == TFieldType::Date || type == TFieldType::DateTime; }
+    bool isText() const { return type == TFieldType::String || type == TFieldType::Memo; }
 
     void reserve(size_t n)
     {
@@ -34,7 +81,7 @@ struct TDataSet::Column {
         if (type == TFieldType::Float) f.reserve(n);
         else if (usesI()) i.reserve(n);
         else if (type == TFieldType::Blob) b.reserve(n);
-        else s.reserve(n);
+        else { sref.reserve(n); slen.reserve(n); }
     }
     void appendNull()
     {
@@ -42,12 +89,26 @@ struct TDataSet::Column {
         if (type == TFieldType::Float) f.push_back(0);
         else if (usesI()) i.push_back(0);
         else if (type == TFieldType::Blob) b.emplace_back();
-        else s.emplace_back();
+        else { sref.push_back(0); slen.push_back(0); }
+    }
+    void appendText(QStringView t)
+    {
+        null.push_back(0);
+        sref.push_back(arena.add(t));
+        slen.push_back(uint32_t(t.size()));
+    }
+    QStringView text(size_t row) const { return arena.at(sref[row], slen[row]); }
+    void setText(size_t row, QStringView t)
+    {
+        // an edit leaves the old copy unused in the arena; edits are few next to loaded rows
+        sref[row] = arena.add(t);
+        slen[row] = uint32_t(t.size());
     }
     void clear()
     {
-        f.clear(); i.clear(); s.clear(); b.clear(); null.clear();
-        f.shrink_to_fit(); i.shrink_to_fit(); s.shrink_to_fit(); b.shrink_to_fit(); null.shrink_to_fit();
+        f.clear(); i.clear(); sref.clear(); slen.clear(); b.clear(); null.clear();
+        f.shrink_to_fit(); i.shrink_to_fit(); sref.shrink_to_fit(); slen.shrink_to_fit(); b.shrink_to_fit(); null.shrink_to_fit();
+        arena.clear();
     }
     QVariant get(size_t row) const
     {
@@ -60,7 +121,7 @@ struct TDataSet::Column {
         case TFieldType::Date: return QDate::fromJulianDay(i[row]);
         case TFieldType::DateTime: return QDateTime::fromMSecsSinceEpoch(i[row]);
         case TFieldType::Blob: return b[row];
-        default: return s[row];
+        default: return text(row).toString();
         }
     }
     // `v` is null or already of the column's type.
@@ -75,7 +136,7 @@ struct TDataSet::Column {
         case TFieldType::Date: i[row] = isNull ? 0 : v.toDate().toJulianDay(); break;
         case TFieldType::DateTime: i[row] = isNull ? 0 : v.toDateTime().toMSecsSinceEpoch(); break;
         case TFieldType::Blob: b[row] = isNull ? QByteArray() : v.toByteArray(); break;
-        default: s[row] = isNull ? QString() : v.toString(); break;
+        default: setText(row, isNull ? QString() : v.toString()); break;
         }
     }
 };
@@ -390,7 +451,12 @@ void TDataSet::LoadFromQuery(QSqlQuery& query)
                 break;
             }
             case TFieldType::Blob: c.b.push_back(v.toByteArray()); break;
-            default: c.s.push_back(v.toString()); break;
+            default: {
+                const QString t = v.toString();
+                c.sref.push_back(c.arena.add(t));
+                c.slen.push_back(uint32_t(t.size()));
+                break;
+            }
             }
         }
         for (Column* c : calcColumns)
@@ -1015,7 +1081,7 @@ void TDataSet::removeStoredRow(int row)
     if (at >= 0)
         m_view.erase(m_view.begin() + at);
     for (auto& c : m_columns) {
-        if (!c->s.empty()) c->s[size_t(row)] = QString();
+        if (c->isText()) c->setText(size_t(row), {});
         if (!c->b.empty()) c->b[size_t(row)] = QByteArray();
     }
     if (m_view.empty()) {
@@ -1089,30 +1155,33 @@ namespace {
 // equal share a rank, null is -1), so that sorting compares integers. Each distinct text gets one
 // collation key; when the texts turn out to be nearly all different, finding the repeats costs
 // more than it saves and there is no result.
-std::optional<std::vector<int>> collationRanks(const std::vector<QString>& s, const std::vector<uint8_t>& null,
+template <class TextAt>
+std::optional<std::vector<int>> collationRanks(TextAt textAt, const std::vector<uint8_t>& null,
                                                const std::vector<int>& rows, size_t capacity)
 {
     const size_t probe = std::min<size_t>(rows.size() / 4, 65536);
-    std::unordered_map<QString, int> distinct;
+    QHash<QStringView, int> distinct;
     std::vector<int> textOf(capacity, -1);   // row -> index into texts, later its rank
-    std::vector<const QString*> texts;
+    std::vector<QStringView> texts;
     size_t seen = 0;
     for (int row : rows) {
         if (null[size_t(row)])
             continue;
-        const QString& t = s[size_t(row)];
-        const auto [it, added] = distinct.try_emplace(t, int(texts.size()));
-        if (added)
-            texts.push_back(&t);
-        textOf[size_t(row)] = it->second;
+        const QStringView t = textAt(size_t(row));
+        auto it = distinct.constFind(t);
+        if (it == distinct.cend()) {
+            it = distinct.insert(t, int(texts.size()));
+            texts.push_back(t);
+        }
+        textOf[size_t(row)] = it.value();
         if (++seen == probe && texts.size() * 10 > seen * 9)
             return std::nullopt;
     }
     distinct = {};
     std::vector<QCollatorSortKey> keys;
     keys.reserve(texts.size());
-    for (const QString* t : texts)
-        keys.push_back(chineseCollator().sortKey(*t));
+    for (QStringView t : texts)
+        keys.push_back(chineseCollator().sortKey(t.toString()));
     std::vector<int> order(texts.size());
     for (size_t k = 0; k < order.size(); ++k)
         order[k] = int(k);
@@ -1152,15 +1221,15 @@ void TDataSet::sortView()
         if (f->FieldKind() != TFieldKind::Lookup && f->DataType() != TFieldType::String && f->DataType() != TFieldType::Memo
             && f->DataType() != TFieldType::Blob) {
             p.column = m_columns[size_t(f->m_column)].get();
-        } else if (f->FieldKind() != TFieldKind::Lookup) {
+        } else if (f->FieldKind() != TFieldKind::Lookup && f->DataType() != TFieldType::Blob) {
             const Column* c = m_columns[size_t(f->m_column)].get();
-            if (auto ranks = collationRanks(c->s, c->null, m_view, cap)) {
+            if (auto ranks = collationRanks([c](size_t row) { return c->text(row); }, c->null, m_view, cap)) {
                 p.textRanks = std::move(*ranks);
             } else {
                 p.textKeys.resize(cap);
                 for (int row : m_view)
                     if (!c->null[size_t(row)])
-                        p.textKeys[size_t(row)].emplace(chineseCollator().sortKey(c->s[size_t(row)]));
+                        p.textKeys[size_t(row)].emplace(chineseCollator().sortKey(c->text(size_t(row)).toString()));
             }
         } else {
             p.values.resize(cap);

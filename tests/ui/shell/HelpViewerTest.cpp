@@ -1,0 +1,109 @@
+#include "shell/HelpViewerFrm.h"
+
+#include "shell/WelcomeFrm.h"
+#include "shell/TipsFrm.h"
+#include "shell/aboutFrm.h"
+
+#include "ScriptedPrompter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString PageFile(const THelpViewerFrm& v) { return v.Browser->source().fileName(); }
+
+TEST(HelpPages, EveryWindowWithHelpHasItsPage)
+{
+    TScriptedPrompter noDatabase; // the settings these windows read are not needed here
+    TaboutFrm about;
+    TTipsFrm tips;
+    TWelcomeFrm welcome;
+    for (const QString& topic : {QStringLiteral("index"), QStringLiteral("main"), QStringLiteral("faq"),
+                                 QStringLiteral("DBConfig"), about.HelpTopic(), tips.HelpTopic(), welcome.HelpTopic()})
+        EXPECT_TRUE(HelpPageExists(topic)) << topic.toStdString();
+    EXPECT_FALSE(HelpPageExists(QStringLiteral("HouseList")));
+    EXPECT_FALSE(HelpPageExists(QString()));
+}
+
+TEST(HelpPages, EveryLinkBetweenPagesLeadsToAPage)
+{
+    const QStringList topics = {QStringLiteral("index"), QStringLiteral("main"), QStringLiteral("faq"),
+                                QStringLiteral("DBConfig"), QStringLiteral("about"), QStringLiteral("Tips"),
+                                QStringLiteral("Welcome")};
+    const QRegularExpression href(QStringLiteral("href=\"([^\"#]+)\\.htm\""));
+    for (const QString& topic : topics) {
+        QFile file(HelpPageUrl(topic).toString().mid(3)); // "qrc:/help/x.htm" -> ":/help/x.htm"
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << topic.toStdString();
+        const QString html = QString::fromUtf8(file.readAll());
+        for (auto it = href.globalMatch(html); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            EXPECT_TRUE(HelpPageExists(target)) << topic.toStdString() << " -> " << target.toStdString();
+        }
+    }
+}
+
+TEST(HelpViewer, ShowsThePageOfATopicWhateverItsLetterCase)
+{
+    THelpViewerFrm v;
+    EXPECT_TRUE(v.ShowTopic(QStringLiteral("faq")));
+    EXPECT_EQ(PageFile(v), QStringLiteral("faq.htm"));
+    EXPECT_TRUE(v.Browser->toPlainText().contains(QStringLiteral("cfg.ini")));
+    EXPECT_TRUE(v.LblNote->isHidden());
+
+    EXPECT_TRUE(v.ShowTopic(QStringLiteral("dbconfig")));
+    EXPECT_EQ(PageFile(v), QStringLiteral("DBConfig.htm"));
+    EXPECT_TRUE(v.Browser->toPlainText().contains(QStringLiteral("使用默认连接")));
+}
+
+TEST(HelpViewer, AMissingTopicShowsTheIndexWithANote)
+{
+    THelpViewerFrm v;
+    EXPECT_FALSE(v.ShowTopic(QStringLiteral("HouseList")));
+    EXPECT_EQ(PageFile(v), QStringLiteral("index.htm"));
+    EXPECT_FALSE(v.LblNote->isHidden());
+    EXPECT_EQ(v.LblNote->text(), QStringLiteral("没有找到该主题的帮助"));
+
+    // the note goes once the reader moves on
+    v.Browser->setSource(HelpPageUrl(QStringLiteral("main")));
+    EXPECT_TRUE(v.LblNote->isHidden());
+}
+
+TEST(HelpViewer, BackForwardAndHome)
+{
+    THelpViewerFrm v;
+    v.ShowTopic(QStringLiteral("main"));
+    EXPECT_FALSE(v.BtnBack->isEnabled());
+    v.ShowTopic(QStringLiteral("faq"));
+    ASSERT_TRUE(v.BtnBack->isEnabled());
+    QTest::mouseClick(v.BtnBack, Qt::LeftButton);
+    EXPECT_EQ(PageFile(v), QStringLiteral("main.htm"));
+    ASSERT_TRUE(v.BtnForward->isEnabled());
+    QTest::mouseClick(v.BtnForward, Qt::LeftButton);
+    EXPECT_EQ(PageFile(v), QStringLiteral("faq.htm"));
+    QTest::mouseClick(v.BtnHome, Qt::LeftButton);
+    EXPECT_EQ(PageFile(v), QStringLiteral("index.htm"));
+}
+
+TEST(HelpViewer, OpeningHelpShowsOneSharedViewer)
+{
+    SetHelpHandler({});
+    OpenHelp(QStringLiteral("Tips"));
+    QPointer<THelpViewerFrm> first = THelpViewerFrm::Open(QStringLiteral("Welcome"));
+    QPointer<THelpViewerFrm> again = THelpViewerFrm::Open(QStringLiteral("about"));
+    EXPECT_EQ(first, again);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(PageFile(*first), QStringLiteral("about.htm"));
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+}
+
+} // namespace

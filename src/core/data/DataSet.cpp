@@ -365,6 +365,9 @@ void TDataSet::LoadFromQuery(QSqlQuery& query)
     if (BeforeOpen) BeforeOpen(*this);
 
     const QSqlRecord rec = query.record();
+    // fields made for an earlier statement belong to that statement, not to this one
+    m_fields.erase(std::remove_if(m_fields.begin(), m_fields.end(), [](const auto& f) { return f->m_fromQuery; }),
+                   m_fields.end());
     const bool hasDataFields = std::any_of(m_fields.begin(), m_fields.end(),
                                            [](const auto& f) { return f->FieldKind() == TFieldKind::Data; });
     if (!hasDataFields) {
@@ -392,6 +395,7 @@ void TDataSet::LoadFromQuery(QSqlQuery& query)
             }
             f->FieldName = qf.name();
             f->m_dataSet = this;
+            f->m_fromQuery = true;
             m_fields.push_back(std::move(f));
         }
         for (auto& f : keep)   // calculated and lookup fields declared before stay after the data fields

@@ -99,6 +99,7 @@ private:
     TDataSet* m_dataSet = nullptr;
     QString m_displayLabel;
     int m_column = -1;   // storage column of data and calculated fields
+    bool m_fromQuery = false;   // made by the set from a query's columns, not declared
 };
 
 class TStringField : public TField {

@@ -384,3 +384,33 @@ TEST(Format, PatternsAndRounding)
 }
 
 } // namespace
+
+namespace {
+TEST(DataSetStorage, TextsSurviveEditsAndBlobsSortWithoutHarm)
+{
+    TDataSet ds;
+    auto* text = ds.AddField<TMemoField>("T");
+    auto* blob = ds.AddField<TBlobField>("B");
+    ds.CreateDataSet();
+    const QString longText(600000, QChar(u'长'));   // longer than one storage chunk
+    ds.AppendRecord({"b", QByteArray("\x02", 1)});
+    ds.AppendRecord({longText, QByteArray("\x01", 1)});
+    ds.AppendRecord({QVariant(), QByteArray()});
+    for (int k = 0; k < 3; ++k) {
+        ds.First();
+        ds.Edit();
+        text->SetAsString(QStringLiteral("编辑%1").arg(k));
+        ds.Post();
+    }
+    ds.SetSort("B");   // no order among bytes, but no harm either
+    EXPECT_EQ(ds.RecordCount(), 3);
+    ds.SetSort("T DESC");   // pinyin: chang after bian
+    ds.First();
+    EXPECT_EQ(text->AsString(), longText);
+    ds.Next();
+    EXPECT_EQ(text->AsString(), QStringLiteral("编辑2"));
+    ds.Next();
+    EXPECT_TRUE(text->IsNull());
+    EXPECT_EQ(blob->AsBytes(), QByteArray());
+}
+} // namespace

@@ -146,6 +146,19 @@ TEST_P(DatabaseTest, ValuesRoundTripThroughEveryType)
     EXPECT_TRUE(ds->FieldByName("Qty")->IsNull());
 }
 
+TEST_P(DatabaseTest, ASetWithoutDeclaredFieldsTakesEachStatementsColumns)
+{
+    insertItem(1, "a", 2, QDate(2008, 1, 1));
+    TRecordSet& set = SharedRecordSet();
+    set.OpenSql("select Name from item");
+    EXPECT_EQ(set.DataSet()->Fields(0)->AsString(), "a");
+    set.OpenSql("select Qty, Id from item");
+    ASSERT_EQ(set.DataSet()->FieldCount(), 2);
+    EXPECT_DOUBLE_EQ(set.DataSet()->FieldByName("Qty")->AsFloat(), 2.0);
+    EXPECT_EQ(set.DataSet()->FindField("Name"), nullptr);
+    set.DataSet()->Close();
+}
+
 TEST_P(DatabaseTest, ServerNowIsTheLocalClock)
 {
     const QDateTime now = Db().ServerNow();

@@ -51,7 +51,7 @@ QString BuiltinCaption(int key)
     return {};
 }
 
-QString Caption(int key) { return Current().value(key); }
+QString CaptionOf(int key) { return Current().value(key); }
 
 void SetCaption(int key, const QString& text)
 {

@@ -11,7 +11,7 @@ const QList<int>& CaptionKeys();
 // The built-in text of `key`; empty for a key that is not a caption.
 QString BuiltinCaption(int key);
 // The current text of `key`; empty for a key that is not a caption.
-QString Caption(int key);
+QString CaptionOf(int key);
 void SetCaption(int key, const QString& text);
 // Reads every caption from the settings; a missing or empty setting keeps the built-in text.
 void LoadCaptions();

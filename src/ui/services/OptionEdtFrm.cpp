@@ -127,13 +127,13 @@ TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent)
     {
         auto* form = new QFormLayout(clients);
         for (int key : ClientCaptionKeys)
-            form->addRow(Caption(key), captionEdit(key));
+            form->addRow(CaptionOf(key), captionEdit(key));
     }
     auto* clientScroll = new QScrollArea;
     clientScroll->setWidget(clients);
     clientScroll->setWidgetResizable(true);
     clientScroll->setFrameShape(QFrame::NoFrame);
-    Pages->addTab(clientScroll, Caption(20));
+    Pages->addTab(clientScroll, CaptionOf(20));
 
     // 其他
     auto* other = new QWidget;
@@ -170,7 +170,7 @@ TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent)
 
 QLineEdit* TOptionEdtFrm::captionEdit(int key)
 {
-    auto* e = new QLineEdit(Caption(key), this);
+    auto* e = new QLineEdit(CaptionOf(key), this);
     e->setObjectName(QStringLiteral("EdtCaption%1").arg(key));
     e->setMaxLength(255);   // keyvalue.Value
     m_captionEdits.insert(key, e);

@@ -160,20 +160,20 @@ TEST_P(SettingsTest, DisplayFormatsFollowSettingsSixAndSeven)
 
 TEST_P(SettingsTest, CaptionsComeFromTheSettingsAndKeepTheBuiltInTextWhenMissingOrEmpty)
 {
-    EXPECT_EQ(Caption(10), "品名");
+    EXPECT_EQ(CaptionOf(10), "品名");
     putValue(10, QString("货品名称"));
     putValue(20, QString("收货单位"));
     putValue(34, QString("说明"));
     dropRow(14);
     putValue(17, QString(""));
     LoadCaptions();
-    EXPECT_EQ(Caption(10), "货品名称");
-    EXPECT_EQ(Caption(20), "收货单位");
-    EXPECT_EQ(Caption(34), "说明");
-    EXPECT_EQ(Caption(14), "批号");
-    EXPECT_EQ(Caption(17), "货位");
-    EXPECT_EQ(Caption(22), "客户名称");
-    EXPECT_EQ(Caption(15), "");   // not a caption
+    EXPECT_EQ(CaptionOf(10), "货品名称");
+    EXPECT_EQ(CaptionOf(20), "收货单位");
+    EXPECT_EQ(CaptionOf(34), "说明");
+    EXPECT_EQ(CaptionOf(14), "批号");
+    EXPECT_EQ(CaptionOf(17), "货位");
+    EXPECT_EQ(CaptionOf(22), "客户名称");
+    EXPECT_EQ(CaptionOf(15), "");   // not a caption
     EXPECT_EQ(CaptionKeys().size(), 22);
 }
 

@@ -103,7 +103,7 @@ TEST_P(OptionEdtFrmTest, OkWritesEveryKeyAndRebuildsTheFormatsAtOnce)
     EXPECT_EQ(QuantityFormat(), "0.000");
     EXPECT_EQ(PriceFormat(), "0.");
     // captions change at the next start
-    EXPECT_EQ(Caption(10), "品名");
+    EXPECT_EQ(CaptionOf(10), "品名");
 }
 
 TEST_P(OptionEdtFrmTest, CancelWritesNothing)

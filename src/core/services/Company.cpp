@@ -1,0 +1,74 @@
+#include "Company.h"
+
+#include "data/Database.h"
+
+#include <QStringEncoder>
+
+TCompany::TCompany(TDatabase* database) : m_database(database ? database : &Db()) {}
+
+void TCompany::Load()
+{
+    QSqlQuery q = m_database->Select(QStringLiteral("select * from Company where Id=:Id"),
+                                     {MakeParam(QStringLiteral("Id"), 0)});
+    if (!q.next())
+        return;
+    TCompany row(m_database);
+    row.Id = q.value(QStringLiteral("Id")).toInt();
+    row.CompanyName = q.value(QStringLiteral("CompanyName")).toString();
+    row.Manager = q.value(QStringLiteral("Manager")).toString();
+    row.Tel = q.value(QStringLiteral("Tel")).toString();
+    row.Fax = q.value(QStringLiteral("Fax")).toString();
+    row.Address = q.value(QStringLiteral("Address")).toString();
+    row.Zip = q.value(QStringLiteral("Zip")).toString();
+    row.Profile = q.value(QStringLiteral("Profile")).toString();
+    row.Updated = q.value(QStringLiteral("Updated")).toBool();
+    if (q.next())
+        return;   // only a single row is the company's
+    *this = row;
+}
+
+bool TCompany::Exists()
+{
+    QSqlQuery q = m_database->Select(QStringLiteral("select 1 from Company where Id=:Id"),
+                                     {MakeParam(QStringLiteral("Id"), Id)});
+    return q.next() && !q.next();
+}
+
+void TCompany::Save()
+{
+    const TDBParameters params{
+        MakeParam(QStringLiteral("CompanyName"), CompanyName), MakeParam(QStringLiteral("Manager"), Manager),
+        MakeParam(QStringLiteral("Tel"), Tel),                 MakeParam(QStringLiteral("Fax"), Fax),
+        MakeParam(QStringLiteral("Address"), Address),         MakeParam(QStringLiteral("Zip"), Zip),
+        MakeParam(QStringLiteral("Profile"), Profile),         MakeParam(QStringLiteral("Updated"), Updated),
+        MakeParam(QStringLiteral("Id"), Id)};
+    if (Exists())
+        m_database->Execute(QStringLiteral("update Company set CompanyName=:CompanyName,Manager=:Manager,Tel=:Tel,"
+                                           "Fax=:Fax,Address=:Address,Zip=:Zip,Profile=:Profile,Updated=:Updated "
+                                           "where Id=:Id"),
+                            params);
+    else
+        m_database->Execute(QStringLiteral("insert into Company(Id,CompanyName,Manager,Tel,Fax,Address,Zip,Profile,Updated) "
+                                           "values (:Id,:CompanyName,:Manager,:Tel,:Fax,:Address,:Zip,:Profile,:Updated)"),
+                            params);
+}
+
+bool TCompany::IsFilled() const
+{
+    QStringEncoder gbk("GBK");
+    if (gbk.isValid()) {
+        const QByteArray bytes = gbk.encode(CompanyName);
+        return bytes.size() > 7;
+    }
+    // without the codec: every character outside ASCII takes two bytes in GBK
+    qsizetype bytes = 0;
+    for (QChar c : CompanyName)
+        bytes += c.unicode() < 0x80 ? 1 : 2;
+    return bytes > 7;
+}
+
+TCompany& Company()
+{
+    static TCompany instance;
+    return instance;
+}

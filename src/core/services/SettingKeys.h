@@ -1,0 +1,23 @@
+#pragma once
+
+// Numbers of the settings kept in table keyvalue.
+namespace SettingKey {
+// column Value (TKeyValue)
+constexpr int ShowFeedback = 0;
+constexpr int ShowTips = 1;
+constexpr int ShowWelcome = 2;
+constexpr int QuantityDecimals = 6;
+constexpr int PriceDecimals = 7;
+constexpr int PutinPriceMode = 8;
+constexpr int TakeoutPriceMode = 9;
+constexpr int MovePriceMode = 18;
+constexpr int RegulatePriceMode = 19;
+constexpr int NegativeStock = 15;
+// typed columns (TKeyValue2)
+constexpr int PickerSearchField = 5;
+constexpr int PickerAutoHide = 35;
+constexpr int PickerAdvancedSearch = 36;
+constexpr int SupplierListSearchField = 37;
+constexpr int ClientListSearchField = 38;
+constexpr int WareListSearchField = 39;
+} // namespace SettingKey

@@ -1,0 +1,23 @@
+#pragma once
+
+// Settings the program initialization reads once per run into process-wide values.
+
+// Key 15: what a bill save does when stock would go below zero.
+enum class TNegativeStock { Ignore = 0, Warn = 1, Forbid = 2 };
+
+TNegativeStock NegativeStockPolicy();
+void SetNegativeStockPolicy(TNegativeStock policy);
+
+// Keys 37 to 39 (typed settings): the search field last chosen in the supplier, client and ware
+// lists. The lists change the values while the program runs; SaveListSearchFields writes them
+// back when the main window closes.
+int SupplierSearchField();
+int ClientSearchField();
+int WareSearchField();
+void SetSupplierSearchField(int index);
+void SetClientSearchField(int index);
+void SetWareSearchField(int index);
+
+// Reads key 15 and keys 37 to 39. An unknown policy number counts as "不关心" (Ignore).
+void LoadStartValues();
+void SaveListSearchFields();

@@ -1,0 +1,201 @@
+#include "services/OptionEdtFrm.h"
+
+#include "services/Captions.h"
+#include "services/DisplayFormats.h"
+#include "services/KeyValue.h"
+#include "services/SettingKeys.h"
+#include "shell/ActionGuard.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The ware and bill columns the operator may rename, with the texts they are known by.
+constexpr int WareCaptionKeys[] = {10, 11, 12, 13, 16, 17};
+// The client object, its name and lookup code, then its twelve further fields.
+constexpr int ClientCaptionKeys[] = {20, 22, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34};
+
+// Decimal places beyond this only show digits that a quantity or price never has.
+constexpr int MaxDecimals = 6;
+
+} // namespace
+
+QStringList TOptionEdtFrm::PriceModeTexts(int billKind)
+{
+    switch (billKind) {
+    case 0:
+        return {QStringLiteral("手动输入"), QStringLiteral("引用货品资料上的出库参考价"), QStringLiteral("根据数量计算成本价"),
+                QStringLiteral("引用货品资料上的入库参考价"), QStringLiteral("通过入库金额及数量计算")};
+    case 1:
+        return {QStringLiteral("手动输入"), QStringLiteral("引用货品资料上的出库参考价"),
+                QStringLiteral("根据出库数量自动计算出库成本价"), QStringLiteral("引用货品资料上的入库参考价"),
+                QStringLiteral("通过出库金额及数量计算")};
+    case 2:
+        return {QStringLiteral("手动填入"), QStringLiteral("引用货品资料上的出库参考价"),
+                QStringLiteral("根据调拨数量自动计算调拨成本价"), QStringLiteral("引用货品资料上的入库参考价"),
+                QStringLiteral("通过调拨金额及数量计算")};
+    case 3:
+        return {QStringLiteral("手动填入"), QStringLiteral("引用货品资料上的出库参考价"),
+                QStringLiteral("根据盘盈或盘亏数量自动计算单价"), QStringLiteral("引用货品资料上的入库参考价"),
+                QStringLiteral("通过盘点金额及数量计算")};
+    default:
+        return {};
+    }
+}
+
+TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("OptionEdtFrm"));
+    setWindowTitle(QStringLiteral("系统设置"));
+    Pages = new QTabWidget(this);
+
+    auto comboOf = [this](const QStringList& items, int key, const char* name) {
+        auto* c = new QComboBox(this);
+        c->setObjectName(QLatin1String(name));
+        c->addItems(items);
+        const int stored = TKeyValue::GetInt(key, 0);
+        c->setCurrentIndex(stored >= 0 && stored < items.size() ? stored : 0);
+        return c;
+    };
+    auto spinOf = [this](int key, const char* name) {
+        auto* s = new QSpinBox(this);
+        s->setObjectName(QLatin1String(name));
+        s->setRange(0, MaxDecimals);
+        s->setValue(TKeyValue::GetInt(key, 0));
+        return s;
+    };
+
+    // 常见
+    auto* common = new QWidget;
+    {
+        auto* decimals = new QGroupBox(QStringLiteral("小数位"), common);
+        auto* dl = new QFormLayout(decimals);
+        SpnQtyDecimals = spinOf(SettingKey::QuantityDecimals, "SpnQtyDecimals");
+        SpnPriceDecimals = spinOf(SettingKey::PriceDecimals, "SpnPriceDecimals");
+        dl->addRow(QStringLiteral("数量"), SpnQtyDecimals);
+        dl->addRow(QStringLiteral("单价"), SpnPriceDecimals);
+
+        CbxNegativeStock = comboOf({QStringLiteral("不关心"), QStringLiteral("当出现负库存后提醒"), QStringLiteral("不允许负库存")},
+                                   SettingKey::NegativeStock, "CbxNegativeStock");
+        auto* negative = new QFormLayout;
+        negative->addRow(QStringLiteral("负库存控制"), CbxNegativeStock);
+
+        auto* prices = new QGroupBox(QStringLiteral("在编制单据时对单价的选项"), common);
+        auto* pl = new QFormLayout(prices);
+        CbxPutinPrice = comboOf(PriceModeTexts(0), SettingKey::PutinPriceMode, "CbxPutinPrice");
+        CbxTakeoutPrice = comboOf(PriceModeTexts(1), SettingKey::TakeoutPriceMode, "CbxTakeoutPrice");
+        CbxMovePrice = comboOf(PriceModeTexts(2), SettingKey::MovePriceMode, "CbxMovePrice");
+        CbxRegulatePrice = comboOf(PriceModeTexts(3), SettingKey::RegulatePriceMode, "CbxRegulatePrice");
+        pl->addRow(QStringLiteral("入库单价"), CbxPutinPrice);
+        pl->addRow(QStringLiteral("出库单价"), CbxTakeoutPrice);
+        pl->addRow(QStringLiteral("调拨单价"), CbxMovePrice);
+        pl->addRow(QStringLiteral("盘点单价"), CbxRegulatePrice);
+
+        auto* l = new QVBoxLayout(common);
+        l->addWidget(decimals);
+        l->addLayout(negative);
+        l->addWidget(prices);
+        l->addStretch();
+    }
+    Pages->addTab(common, QStringLiteral("常见"));
+
+    // 货物: edits beside the built-in names, so a renamed column can still be recognised
+    auto* wares = new QWidget;
+    {
+        auto* l = new QVBoxLayout(wares);
+        l->addWidget(new QLabel(QStringLiteral("您可以重新指定以下标签的名称："), wares));
+        auto* form = new QFormLayout;
+        for (int key : WareCaptionKeys)
+            form->addRow(BuiltinCaption(key), captionEdit(key));
+        l->addLayout(form);
+        l->addStretch();
+    }
+    Pages->addTab(wares, QStringLiteral("货物"));
+
+    // 收货方: fifteen edits, more than a small window shows at once
+    auto* clients = new QWidget;
+    {
+        auto* form = new QFormLayout(clients);
+        for (int key : ClientCaptionKeys)
+            form->addRow(CaptionOf(key), captionEdit(key));
+    }
+    auto* clientScroll = new QScrollArea;
+    clientScroll->setWidget(clients);
+    clientScroll->setWidgetResizable(true);
+    clientScroll->setFrameShape(QFrame::NoFrame);
+    Pages->addTab(clientScroll, CaptionOf(20));
+
+    // 其他
+    auto* other = new QWidget;
+    {
+        auto* bills = new QGroupBox(QStringLiteral("出入库单据"), other);
+        auto* form = new QFormLayout(bills);
+        EdtBatchNo = captionEdit(14);
+        EdtBatchNo->setObjectName(QStringLiteral("EdtBatchNo"));
+        form->addRow(QStringLiteral("批号"), EdtBatchNo);
+        auto* l = new QVBoxLayout(other);
+        l->addWidget(bills);
+        l->addStretch();
+    }
+    Pages->addTab(other, QStringLiteral("其他"));
+
+    auto* footnote = new QLabel(QStringLiteral("部份设置需在下次启动后生效！"), this);
+    footnote->setObjectName(QStringLiteral("LblFootnote"));
+    BtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
+    BtnOk->setDefault(true);
+    BtnCancel = new QPushButton(QStringLiteral("取消"), this);
+    connect(BtnOk, &QPushButton::clicked, this, [this] { RunAction([this] { ok(); }); });
+    connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(footnote);
+    buttons->addStretch();
+    buttons->addWidget(BtnOk);
+    buttons->addWidget(BtnCancel);
+
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(Pages);
+    root->addLayout(buttons);
+    resize(460, 420);
+}
+
+QLineEdit* TOptionEdtFrm::captionEdit(int key)
+{
+    auto* e = new QLineEdit(CaptionOf(key), this);
+    e->setObjectName(QStringLiteral("EdtCaption%1").arg(key));
+    e->setMaxLength(255);   // keyvalue.Value
+    m_captionEdits.insert(key, e);
+    return e;
+}
+
+void TOptionEdtFrm::WriteSettings()
+{
+    TKeyValue::SetValue(SettingKey::QuantityDecimals, SpnQtyDecimals->value());
+    TKeyValue::SetValue(SettingKey::PriceDecimals, SpnPriceDecimals->value());
+    BuildFormats();
+    TKeyValue::SetValue(SettingKey::PutinPriceMode, CbxPutinPrice->currentIndex());
+    TKeyValue::SetValue(SettingKey::TakeoutPriceMode, CbxTakeoutPrice->currentIndex());
+    TKeyValue::SetValue(SettingKey::MovePriceMode, CbxMovePrice->currentIndex());
+    TKeyValue::SetValue(SettingKey::RegulatePriceMode, CbxRegulatePrice->currentIndex());
+    for (int key : WareCaptionKeys)
+        TKeyValue::SetValue(key, m_captionEdits.value(key)->text());
+    for (int key : ClientCaptionKeys)
+        TKeyValue::SetValue(key, m_captionEdits.value(key)->text());
+    TKeyValue::SetValue(14, EdtBatchNo->text());
+    TKeyValue::SetValue(SettingKey::NegativeStock, CbxNegativeStock->currentIndex());
+}
+
+void TOptionEdtFrm::ok()
+{
+    WriteSettings();
+    accept();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+// "系统设置": decimal places, negative-stock control, the price option of each bill kind and
+// the configurable captions. OK stores everything; the display formats change at once, the rest
+// at the next start.
+class TOptionEdtFrm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TOptionEdtFrm(QWidget* parent = nullptr);
+
+    // The five price options of a bill kind (0 put-in, 1 take-out, 2 move, 3 stocktake), in the
+    // order of their stored values.
+    static QStringList PriceModeTexts(int billKind);
+
+    // Writes every control to its setting, in the order later readers rely on (decimal places
+    // and the formats first).
+    void WriteSettings();
+
+    QTabWidget* Pages;
+    QSpinBox* SpnQtyDecimals;      // key 6
+    QSpinBox* SpnPriceDecimals;    // key 7
+    QComboBox* CbxNegativeStock;   // key 15
+    QComboBox* CbxPutinPrice;      // key 8
+    QComboBox* CbxTakeoutPrice;    // key 9
+    QComboBox* CbxMovePrice;       // key 18
+    QComboBox* CbxRegulatePrice;   // key 19
+    QLineEdit* EdtBatchNo;         // key 14
+    // caption edits of keys 10 to 13, 16, 17, 20 to 34
+    QLineEdit* CaptionEdit(int key) const { return m_captionEdits.value(key); }
+    QPushButton* BtnOk;
+    QPushButton* BtnCancel;
+
+private:
+    void ok();
+    QLineEdit* captionEdit(int key);
+
+    QHash<int, QLineEdit*> m_captionEdits;
+};

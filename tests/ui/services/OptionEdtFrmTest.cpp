@@ -1,0 +1,127 @@
+#include "DriveWindows.h"
+#include "ScriptedPrompter.h"
+#include "TestDb.h"
+
+#include "data/Database.h"
+#include "services/Captions.h"
+#include "services/DisplayFormats.h"
+#include "services/KeyValue.h"
+#include "services/OptionEdtFrm.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OptionEdtFrmTest : public DbTest {
+protected:
+    void TearDown() override
+    {
+        ResetCaptions();
+        SetFormatDecimals(2, 2);
+        DbTest::TearDown();
+    }
+    static void retype(QLineEdit* e, const QString& text)
+    {
+        e->selectAll();
+        TypeText(e, text);
+    }
+    TScriptedPrompter prompter;
+};
+
+TEST_P(OptionEdtFrmTest, ShowsTheStoredSettingsAndCurrentCaptions)
+{
+    TKeyValue::SetValue(6, 3);
+    TKeyValue::SetValue(7, 0);
+    TKeyValue::SetValue(8, 4);
+    TKeyValue::SetValue(9, 2);
+    TKeyValue::SetValue(18, "乱码");   // unreadable: the first mode
+    TKeyValue::SetValue(15, 2);
+    SetCaption(20, "收货单位");
+    SetCaption(23, "经办人");
+
+    TOptionEdtFrm frm;
+    EXPECT_EQ(frm.windowTitle(), "系统设置");
+    ASSERT_EQ(frm.Pages->count(), 4);
+    EXPECT_EQ(frm.Pages->tabText(0), "常见");
+    EXPECT_EQ(frm.Pages->tabText(1), "货物");
+    EXPECT_EQ(frm.Pages->tabText(2), "收货单位");   // the client page is named after the client caption
+    EXPECT_EQ(frm.Pages->tabText(3), "其他");
+    EXPECT_EQ(frm.SpnQtyDecimals->value(), 3);
+    EXPECT_EQ(frm.SpnPriceDecimals->value(), 0);
+    EXPECT_EQ(frm.SpnPriceDecimals->minimum(), 0);
+    EXPECT_EQ(frm.CbxPutinPrice->currentText(), "通过入库金额及数量计算");
+    EXPECT_EQ(frm.CbxTakeoutPrice->currentText(), "根据出库数量自动计算出库成本价");
+    EXPECT_EQ(frm.CbxMovePrice->currentIndex(), 0);
+    EXPECT_EQ(frm.CbxMovePrice->currentText(), "手动填入");
+    EXPECT_EQ(frm.CbxRegulatePrice->itemText(4), "通过盘点金额及数量计算");
+    EXPECT_EQ(frm.CbxNegativeStock->currentText(), "不允许负库存");
+    EXPECT_EQ(frm.CaptionEdit(20)->text(), "收货单位");
+    EXPECT_EQ(frm.CaptionEdit(23)->text(), "经办人");
+    EXPECT_EQ(frm.CaptionEdit(10)->text(), "品名");
+    EXPECT_EQ(frm.EdtBatchNo->text(), "批号");
+    EXPECT_NE(frm.findChild<QLabel*>("LblFootnote"), nullptr);
+    EXPECT_EQ(frm.findChild<QLabel*>("LblFootnote")->text(), "部份设置需在下次启动后生效！");
+}
+
+TEST_P(OptionEdtFrmTest, OkWritesEveryKeyAndRebuildsTheFormatsAtOnce)
+{
+    TOptionEdtFrm frm;
+    frm.show();
+    frm.SpnQtyDecimals->setValue(3);
+    frm.SpnPriceDecimals->setValue(0);
+    frm.CbxPutinPrice->setCurrentIndex(1);
+    frm.CbxTakeoutPrice->setCurrentIndex(2);
+    frm.CbxMovePrice->setCurrentIndex(3);
+    frm.CbxRegulatePrice->setCurrentIndex(4);
+    frm.CbxNegativeStock->setCurrentIndex(0);
+    retype(frm.CaptionEdit(10), "货品名称");
+    retype(frm.CaptionEdit(17), "库位");
+    retype(frm.CaptionEdit(20), "收货单位");
+    retype(frm.CaptionEdit(34), "说明");
+    retype(frm.EdtBatchNo, "生产批号");
+    QTest::mouseClick(frm.BtnOk, Qt::LeftButton);
+
+    EXPECT_EQ(frm.result(), QDialog::Accepted);
+    EXPECT_TRUE(prompter.Entries.isEmpty()) << prompter.Last().toStdString();
+    struct Expect {
+        int key;
+        QString value;
+    };
+    const Expect stored[] = {
+        {6, "3"},  {7, "0"},  {8, "1"},  {9, "2"},  {18, "3"},   {19, "4"},       {15, "0"},
+        {10, "货品名称"}, {11, "规格"}, {17, "库位"}, {20, "收货单位"}, {22, "客户名称"}, {34, "说明"}, {14, "生产批号"},
+    };
+    for (const Expect& e : stored)
+        EXPECT_EQ(TKeyValue::GetString(e.key, "?"), e.value) << "key " << e.key;
+    EXPECT_EQ(QuantityFormat(), "0.000");
+    EXPECT_EQ(PriceFormat(), "0.");
+    // captions change at the next start
+    EXPECT_EQ(CaptionOf(10), "品名");
+}
+
+TEST_P(OptionEdtFrmTest, CancelWritesNothing)
+{
+    Db().Execute("delete from keyvalue where KeyId=:k", {MakeParam("k", 19)});
+    TOptionEdtFrm frm;
+    frm.show();
+    frm.SpnQtyDecimals->setValue(5);
+    frm.CbxRegulatePrice->setCurrentIndex(2);
+    retype(frm.CaptionEdit(11), "型号");
+    QTest::mouseClick(frm.BtnCancel, Qt::LeftButton);
+    EXPECT_EQ(frm.result(), QDialog::Rejected);
+    EXPECT_EQ(TKeyValue::GetInt(6, -1), 2);
+    EXPECT_FALSE(TKeyValue::GetValue(19).isValid());
+    EXPECT_EQ(TKeyValue::GetString(11, ""), "规格");
+    EXPECT_EQ(QuantityFormat(), "0.00");
+}
+
+ZNCK_ON_BOTH_ENGINES(OptionEdtFrmTest);
+
+} // namespace

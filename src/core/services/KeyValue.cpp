@@ -5,9 +5,6 @@
 QVariant TKeyValue::GetValue(int key)
 {
     TRecordSet& set = SharedRecordSet();
-    // the shared set keeps the columns of whatever ran on it before; take this query's own
-    set.DataSet()->Close();
-    set.DataSet()->ClearFields();
     set.OpenSql(QStringLiteral("select [Value] from keyvalue where KeyId=:KeyId"), {MakeParam(QStringLiteral("KeyId"), key)});
     TDataSet* ds = set.DataSet();
     if (ds->IsEmpty())

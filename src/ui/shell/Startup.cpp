@@ -6,6 +6,7 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
+#include "shell/AppInit.h"
 #include "shell/Install.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ bool TStartup::ConnectLoop()
 
 void TStartup::InitializeProgram()
 {
+    ::InitializeProgram();
 }
 
 int TStartup::Run()

@@ -8,6 +8,10 @@
 #include "shell/Install.h"
 #include "shell/SplashFrm.h"
 #include "shell/Startup.h"
+#include "services/Captions.h"
+#include "services/Company.h"
+#include "services/DisplayFormats.h"
+#include "services/KeyValue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -110,4 +114,20 @@ TEST(Splash, PictureFromTheHomeFolder)
     EXPECT_TRUE(splash.HasPicture());
 }
 
+} // namespace
+
+namespace {
+TEST_F(StartupTest, InitializationLoadsCompanyCaptionsAndFormats)
+{
+    TStartup startup({});
+    startup.PrepareHome();
+    ASSERT_TRUE(startup.ConnectLoop());
+    TKeyValue::SetValue(10, QStringLiteral("货品名称"));
+    TKeyValue::SetValue(6, 3);
+    Db().Execute("update Company set CompanyName=:n where Id=0", {MakeParam("n", QStringLiteral("深圳市华强电子贸易有限公司"))});
+    startup.InitializeProgram();
+    EXPECT_EQ(CaptionOf(10), QStringLiteral("货品名称"));
+    EXPECT_EQ(QuantityFormat(), "0.000");
+    EXPECT_TRUE(Company().IsFilled());
+}
 } // namespace

@@ -1,0 +1,14 @@
+#include "AppInit.h"
+
+#include "services/Captions.h"
+#include "services/Company.h"
+#include "services/DisplayFormats.h"
+#include "services/StartValues.h"
+
+void InitializeProgram()
+{
+    Company().Load();
+    LoadCaptions();
+    LoadStartValues();
+    BuildFormats();
+}

@@ -1,16 +1,14 @@
 #include "HouseRightsFrm.h"
 
-#include "DlgButtons.h"
 #include "data/Prompt.h"
 #include "services/Operator.h"
 #include "services/Rights.h"
 #include "shell/ActionGuard.h"
 
-#include <QDialogButtonBox>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -19,20 +17,20 @@ constexpr int HouseIdRole = Qt::UserRole;
 }
 
 THouseRightsFrm::THouseRightsFrm(QWidget* parent)
-    : QDialog(parent), m_rights(std::make_unique<THouseRightSet>())
+    : TADlgFrm(parent), m_rights(std::make_unique<THouseRightSet>())
 {
     setObjectName(QStringLiteral("HouseRightsFrm"));
     setWindowTitle(QStringLiteral("操作员与仓库权限"));
 
-    lstOperators = new QListWidget(this);
+    lstOperators = new QListWidget(ClientArea);
     lstOperators->setObjectName(QStringLiteral("lstOperators"));
     lstOperators->addItems(m_rights->GetLoginIds());
 
-    rbNoLimit = new QRadioButton(QStringLiteral("不限制"), this);
+    rbNoLimit = new QRadioButton(QStringLiteral("不限制"), ClientArea);
     rbNoLimit->setObjectName(QStringLiteral("rbNoLimit"));
-    rbLimit = new QRadioButton(QStringLiteral("只允许编制以下仓库的单据"), this);
+    rbLimit = new QRadioButton(QStringLiteral("只允许编制以下仓库的单据"), ClientArea);
     rbLimit->setObjectName(QStringLiteral("rbLimit"));
-    lstHouses = new QListWidget(this);
+    lstHouses = new QListWidget(ClientArea);
     lstHouses->setObjectName(QStringLiteral("lstHouses"));
     for (const THouseChoice& h : LoadHouseChoices()) {
         auto* item = new QListWidgetItem(h.Name, lstHouses);
@@ -42,18 +40,17 @@ THouseRightsFrm::THouseRightsFrm(QWidget* parent)
     }
 
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("操作员"), this));
+    left->addWidget(new QLabel(QStringLiteral("操作员"), ClientArea));
     left->addWidget(lstOperators);
     auto* right = new QVBoxLayout;
     right->addWidget(rbNoLimit);
     right->addWidget(rbLimit);
     right->addWidget(lstHouses);
-    auto* top = new QHBoxLayout;
+    auto* top = new QHBoxLayout(ClientArea);
+    top->setContentsMargins(0, 0, 0, 0);
     top->addLayout(left);
     top->addLayout(right, 1);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(MakeDlgButtons(this).Box);
+    BtnOk->setDefault(true);
     resize(480, 360);
 
     connect(lstOperators, &QListWidget::currentRowChanged, this,

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "services/HouseRights.h"
+#include "shell/ADlgFrm.h"
 
-#include <QDialog>
 #include <memory>
 
 class QListWidget;
 class QRadioButton;
 
 // Which warehouses each operator may write bills for. Edits stay in the set until OK.
-class THouseRightsFrm : public QDialog {
+class THouseRightsFrm : public TADlgFrm {
     Q_OBJECT
 public:
     explicit THouseRightsFrm(QWidget* parent = nullptr);

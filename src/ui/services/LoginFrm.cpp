@@ -1,38 +1,36 @@
 #include "LoginFrm.h"
 
-#include "DlgButtons.h"
 #include "services/LastLogin.h"
 #include "shell/ActionGuard.h"
 #include "shell/Product.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TLoginFrm::TLoginFrm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TLoginFrm::TLoginFrm(QWidget* parent) : TADlgFrm(parent)
 {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setObjectName(QStringLiteral("LoginFrm"));
     setWindowTitle(QStringLiteral("登陆"));
 
-    auto* header = new QLabel(ProductTitle, this);
+    auto* header = new QLabel(ProductTitle, ClientArea);
     QFont bold = header->font();
     bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.4);
+    bold.setPixelSize(18);
     header->setFont(bold);
     header->setAutoFillBackground(true);
     header->setBackgroundRole(QPalette::Base);
     header->setContentsMargins(12, 10, 12, 10);
 
-    edtLoginId1 = new QComboBox(this);
+    edtLoginId1 = new QComboBox(ClientArea);
     edtLoginId1->setObjectName(QStringLiteral("edtLoginId1"));
     edtLoginId1->setEditable(true);
     edtLoginId1->setInsertPolicy(QComboBox::NoInsert);
-    edtPassword1 = new QLineEdit(this);
+    edtPassword1 = new QLineEdit(ClientArea);
     edtPassword1->setObjectName(QStringLiteral("edtPassword1"));
     edtPassword1->setEchoMode(QLineEdit::Password);
 
@@ -40,17 +38,15 @@ TLoginFrm::TLoginFrm(QWidget* parent)
     form->addRow(QStringLiteral("用户名(&U)"), edtLoginId1);
     form->addRow(QStringLiteral("密码(&P)"), edtPassword1);
 
-    const TDlgButtons buttons = MakeDlgButtons(this);
-    btnOk = buttons.Ok;
+    BtnOk->setDefault(true);   // Enter in the password edit logs in
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 12);
+    auto* layout = new QVBoxLayout(ClientArea);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(header);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(16, 8, 16, 0);
-    body->addWidget(new QLabel(QStringLiteral("请输入您的用户名和密码:"), this));
+    body->addWidget(new QLabel(QStringLiteral("请输入您的用户名和密码:"), ClientArea));
     body->addLayout(form);
-    body->addWidget(buttons.Box);
     layout->addLayout(body);
 
     TOperatorSet operators;

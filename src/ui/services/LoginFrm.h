@@ -1,17 +1,16 @@
 #pragma once
 
 #include "services/Operator.h"
+#include "shell/ADlgFrm.h"
 
-#include <QDialog>
 #include <QStringList>
 
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 
 // The login window: a login id from the list (or typed) and a password. OK logs in; a wrong
 // password or an unknown id keeps the window open with the password selected, without a message.
-class TLoginFrm : public QDialog {
+class TLoginFrm : public TADlgFrm {
     Q_OBJECT
 public:
     explicit TLoginFrm(QWidget* parent = nullptr);
@@ -19,7 +18,6 @@ public:
 
     QComboBox* edtLoginId1;
     QLineEdit* edtPassword1;
-    QPushButton* btnOk;
 
 public slots:
     void accept() override;

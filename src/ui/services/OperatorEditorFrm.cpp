@@ -1,27 +1,26 @@
 #include "OperatorEditorFrm.h"
 
-#include "DlgButtons.h"
 #include "data/Prompt.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int RightNumberRole = Qt::UserRole;
 }
 
-TOperatorEditorFrm::TOperatorEditorFrm(QWidget* parent) : QDialog(parent)
+TOperatorEditorFrm::TOperatorEditorFrm(QWidget* parent) : TADlgFrm(parent)
 {
     setObjectName(QStringLiteral("OperatorEditorFrm"));
     setWindowTitle(QStringLiteral("操作员属性"));
 
     auto edit = [this](const char* name) {
-        auto* e = new QLineEdit(this);
+        auto* e = new QLineEdit(ClientArea);
         e->setObjectName(QString::fromLatin1(name));
         return e;
     };
@@ -38,7 +37,7 @@ TOperatorEditorFrm::TOperatorEditorFrm(QWidget* parent) : QDialog(parent)
     edtNote = edit("edtNote");
     edtNote->setMaxLength(100);
 
-    lstRights = new QListWidget(this);
+    lstRights = new QListWidget(ClientArea);
     lstRights->setObjectName(QStringLiteral("lstRights"));
     connect(lstRights, &QListWidget::itemDoubleClicked, this, [](QListWidgetItem* item) {
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
@@ -53,16 +52,14 @@ TOperatorEditorFrm::TOperatorEditorFrm(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("备注"), edtNote);
 
     auto* rights = new QVBoxLayout;
-    rights->addWidget(new QLabel(QStringLiteral("权限"), this));
+    rights->addWidget(new QLabel(QStringLiteral("权限"), ClientArea));
     rights->addWidget(lstRights);
 
-    auto* top = new QHBoxLayout;
+    auto* top = new QHBoxLayout(ClientArea);
+    top->setContentsMargins(0, 0, 0, 0);
     top->addLayout(form);
     top->addLayout(rights);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(MakeDlgButtons(this).Box);
+    BtnOk->setDefault(true);
     resize(520, 420);
 }
 

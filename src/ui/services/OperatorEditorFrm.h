@@ -1,8 +1,8 @@
 #pragma once
 
 #include "services/Rights.h"
+#include "shell/ADlgFrm.h"
 
-#include <QDialog>
 #include <QList>
 
 class QLineEdit;
@@ -12,7 +12,7 @@ class QListWidgetItem;
 // The operator editor: login id, password twice, name, contact, note and the rights check list.
 // For an existing operator the password edits start empty; an empty password then means
 // "keep the stored one", so nothing of the stored password ever reaches the window.
-class TOperatorEditorFrm : public QDialog {
+class TOperatorEditorFrm : public TADlgFrm {
     Q_OBJECT
 public:
     explicit TOperatorEditorFrm(QWidget* parent = nullptr);

@@ -5,7 +5,6 @@
 #include "services/Rights.h"
 #include "shell/ActionGuard.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -14,14 +13,14 @@
 #include <QVBoxLayout>
 
 TOperatorsFrm::TOperatorsFrm(QWidget* parent)
-    : QDialog(parent), m_operators(std::make_unique<TOperatorSet>())
+    : TAInfoDlgFrm(parent), m_operators(std::make_unique<TOperatorSet>())
 {
     setObjectName(QStringLiteral("OperatorsFrm"));
     setWindowTitle(QStringLiteral("操作员及权限"));
 
     m_editor = new TOperatorEditorFrm(this);
 
-    ListView1 = new QListWidget(this);
+    ListView1 = new QListWidget(ClientArea);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setViewMode(QListView::IconMode);
     ListView1->setResizeMode(QListView::Adjust);
@@ -31,9 +30,9 @@ TOperatorsFrm::TOperatorsFrm(QWidget* parent)
     for (const QString& id : m_operators->LoginIds())
         new QListWidgetItem(icon, id, ListView1);
 
-    btnAdd = new QPushButton(QStringLiteral("添加"), this);
-    btnProperty = new QPushButton(QStringLiteral("属性"), this);
-    btnDelete = new QPushButton(QStringLiteral("删除"), this);
+    btnAdd = new QPushButton(QStringLiteral("添加"), ClientArea);
+    btnProperty = new QPushButton(QStringLiteral("属性"), ClientArea);
+    btnDelete = new QPushButton(QStringLiteral("删除"), ClientArea);
     for (QPushButton* b : {btnAdd, btnProperty, btnDelete})
         b->setAutoDefault(false);
 
@@ -47,15 +46,10 @@ TOperatorsFrm::TOperatorsFrm(QWidget* parent)
     middle->addWidget(ListView1, 1);
     middle->addLayout(side);
 
-    auto* box = new QDialogButtonBox(this);
-    auto* close = box->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
-    box->addButton(QStringLiteral("帮助"), QDialogButtonBox::HelpRole);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("用户列表"), this));
+    auto* layout = new QVBoxLayout(ClientArea);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("用户列表"), ClientArea));
     layout->addLayout(middle);
-    layout->addWidget(box);
     resize(460, 320);
 
     connect(btnAdd, &QPushButton::clicked, this, [this] { RunAction([this] { AddOperator(); }); });
@@ -74,7 +68,7 @@ void TOperatorsFrm::showEvent(QShowEvent* event)
         m_editor->AddRights(SystemRights());
         m_systemRightsAdded = true;
     }
-    QDialog::showEvent(event);
+    TAInfoDlgFrm::showEvent(event);
 }
 
 void TOperatorsFrm::updateButtons()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "services/Operator.h"
+#include "shell/AInfoDlgFrm.h"
 
-#include <QDialog>
 #include <memory>
 
 class QListWidget;
@@ -12,7 +12,7 @@ class TOperatorEditorFrm;
 // The operator list: every operator but "sa", added, edited and deleted through the editor.
 // The caller adds the business rights to Editor() before showing; the window adds the system
 // rights after them when it is first shown.
-class TOperatorsFrm : public QDialog {
+class TOperatorsFrm : public TAInfoDlgFrm {
     Q_OBJECT
 public:
     explicit TOperatorsFrm(QWidget* parent = nullptr);

@@ -1,21 +1,19 @@
 #include "PasswordChangerFrm.h"
 
-#include "DlgButtons.h"
 #include "data/Prompt.h"
 #include "services/Operator.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
+#include <QPushButton>
 
-TPasswordChangerFrm::TPasswordChangerFrm(QWidget* parent) : QDialog(parent)
+TPasswordChangerFrm::TPasswordChangerFrm(QWidget* parent) : TADlgFrm(parent)
 {
     setObjectName(QStringLiteral("PasswordChangerFrm"));
     setWindowTitle(QStringLiteral("更改密码"));
 
     auto edit = [this](const char* name, bool masked) {
-        auto* e = new QLineEdit(this);
+        auto* e = new QLineEdit(ClientArea);
         e->setObjectName(QString::fromLatin1(name));
         if (masked)
             e->setEchoMode(QLineEdit::Password);
@@ -27,15 +25,14 @@ TPasswordChangerFrm::TPasswordChangerFrm(QWidget* parent) : QDialog(parent)
     edtNewPasswd = edit("edtNewPasswd", true);
     edtNewPasswd2 = edit("edtNewPasswd2", true);
 
-    auto* form = new QFormLayout;
+    auto* form = new QFormLayout(ClientArea);
+    form->setContentsMargins(0, 0, 0, 0);
     form->addRow(QStringLiteral("当前用户"), edtUserId);
     form->addRow(QStringLiteral("当前密码"), edtPrePasswd);
     form->addRow(QStringLiteral("新密码"), edtNewPasswd);
     form->addRow(QStringLiteral("新密码验证"), edtNewPasswd2);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(MakeDlgButtons(this).Box);
+    BtnOk->setDefault(true);
     edtPrePasswd->setFocus();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/ADlgFrm.h"
 
 class QLineEdit;
 
 // The password window: the current password once and the new one twice.
-class TPasswordChangerFrm : public QDialog {
+class TPasswordChangerFrm : public TADlgFrm {
     Q_OBJECT
 public:
     explicit TPasswordChangerFrm(QWidget* parent = nullptr);

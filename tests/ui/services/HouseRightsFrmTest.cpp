@@ -107,7 +107,7 @@ TEST_P(HouseRightsFrmTest, SelectingAnOperatorShowsItsWarehousesAndOkSavesTheEdi
         EXPECT_EQ(checkedHouses(frm), QList<int>({1}));
         frm.lstOperators->setCurrentRow(1);
         EXPECT_EQ(checkedHouses(frm), QList<int>({12}));
-        frm.findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+        frm.BtnOk->click();
     });
     OpenHouseRightsFrm();
     EXPECT_EQ(storedHouses("ann"), QStringLiteral(",1,"));

@@ -53,7 +53,7 @@ void doubleClick(QAbstractItemView* view, QListWidgetItem* item)
 
 void clickOk(QDialog& d)
 {
-    d.findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+    static_cast<TADlgFrm&>(d).BtnOk->click();
 }
 
 class OperatorsFrmTest : public DbTest {

@@ -19,7 +19,7 @@ void fill(QDialog& d, const QString& current, const QString& n1, const QString& 
     frm.edtPrePasswd->setText(current);
     frm.edtNewPasswd->setText(n1);
     frm.edtNewPasswd2->setText(n2);
-    frm.findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+    frm.BtnOk->click();
 }
 
 class PasswordChangerFrmTest : public DbTest {

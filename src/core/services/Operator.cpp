@@ -1,0 +1,215 @@
+#include "Operator.h"
+
+#include "PasswordHash.h"
+#include "Rights.h"
+#include "data/Errors.h"
+#include "data/Prompt.h"
+
+#include <QDebug>
+
+namespace {
+
+const QString SuperUser = QStringLiteral("sa");
+
+} // namespace
+
+void TOperator::LoadOperator(const QString& loginId)
+{
+    Clear();
+    // Login ids match whatever the letter case, on every engine.
+    TRecordSet& rs = SharedRecordSet();
+    rs.OpenSql(QStringLiteral("select LoginId,Password,Name,Contact,[Note],Rights from operator "
+                              "where lower(LoginId)=lower(:LoginId)"),
+               {MakeParam(QStringLiteral("LoginId"), loginId)});
+    TDataSet* ds = rs.DataSet();
+    // Ids stored before this rule may differ in case only: then the exact one wins.
+    bool found = ds->RecordCount() == 1;
+    if (ds->RecordCount() > 1)
+        found = ds->Locate(ds->Fields(0)->FieldName, loginId);
+    if (found) {
+        LoginId = ds->Fields(0)->AsString();
+        Password = ds->Fields(1)->AsString();
+        Name = ds->Fields(2)->AsString();
+        Contact = ds->Fields(3)->AsString();
+        Note = ds->Fields(4)->AsString();
+        Rights = ds->Fields(5)->AsString();
+    }
+    ds->Close();
+}
+
+bool TOperator::CheckPassword(const QString& typed)
+{
+    if (LoginId.isEmpty())
+        return false;
+    if (!VerifyPassword(typed, Password))
+        return false;
+    if (PasswordNeedsRehash(Password)) {
+        const QString hash = HashPassword(typed);
+        try {
+            storePassword(hash);
+        } catch (const EZnError&) {
+            // a read-only database must not lock the operator out; the next login tries again
+            qWarning().noquote() << QStringLiteral("could not rehash the stored password of %1").arg(LoginId);
+        }
+    }
+    return true;
+}
+
+void TOperator::storePassword(const QString& hash)
+{
+    Db().Execute(QStringLiteral("update operator set [Password]=:Password where LoginId=:LoginId"),
+                 {MakeParam(QStringLiteral("Password"), hash), MakeParam(QStringLiteral("LoginId"), LoginId)});
+    Password = hash;
+}
+
+bool TOperator::HasRight(int right) const
+{
+    return LoginId == SuperUser || CommaListHas(Rights, right);
+}
+
+bool TOperator::CheckRight(int right, bool abort) const
+{
+    if (HasRight(right))
+        return true;
+    ShowInfo(QStringLiteral("对不起,您没有该功能的操作权限,请与管理员联系(%1).").arg(right));
+    if (abort)
+        Abort();
+    return false;
+}
+
+void TOperator::RequireSa() const
+{
+    if (LoginId == SuperUser)
+        return;
+    ShowInfo(QStringLiteral("只有系统用户(sa)才能执行此操作."));
+    Abort();
+}
+
+bool TOperator::ChangePassword(const QString& current, const QString& newPassword)
+{
+    if (LoginId.isEmpty() || !VerifyPassword(current, Password)) {
+        ShowInfo(QStringLiteral("当前密码验证失败,请确认并重新输入."));
+        return false;
+    }
+    storePassword(HashPassword(newPassword));
+    ShowInfo(QStringLiteral("密码更改成功! 下次登陆时请使用新密码."));
+    return true;
+}
+
+TOperator& CurrentOperator()
+{
+    static TOperator current;
+    return current;
+}
+
+bool LoginOperator(const QString& loginId, const QString& password)
+{
+    // Checked on a private operator first, so a failed attempt leaves the current one as it was.
+    TOperator candidate;
+    candidate.LoadOperator(loginId);
+    if (!candidate.CheckPassword(password))
+        return false;
+    CurrentOperator() = candidate;
+    return true;
+}
+
+bool CommandLineLogin(const QStringList& arguments)
+{
+    if (arguments.size() != 3)
+        return false;
+    return LoginOperator(arguments[0], arguments[1]);
+}
+
+// ---- TOperatorSet
+
+TOperatorSet::TOperatorSet(TDatabase* database) : TRecordSet(database)
+{
+    UserIdField = AddField<TStringField>(QStringLiteral("LoginId"), QStringLiteral("登陆名"), true, 30);
+    PasswdField = AddField<TStringField>(QStringLiteral("Password"), QStringLiteral("密码"), false, 200);
+    NameField = AddField<TStringField>(QStringLiteral("Name"), QStringLiteral("姓名"), true, 50);
+    ContactField = AddField<TStringField>(QStringLiteral("Contact"), QStringLiteral("联系方式"), true, 100);
+    NoteField = AddField<TStringField>(QStringLiteral("Note"), QStringLiteral("备注"), true, 100);
+    RightsField = AddField<TMemoField>(QStringLiteral("Rights"), QStringLiteral("权限"));
+    // The stored hash is kept only to carry the row; no view or export may show it.
+    PasswdField->ReadOnly = true;
+    Open();
+}
+
+void TOperatorSet::Open()
+{
+    OpenSql(QStringLiteral("select * from operator where LoginId<>'sa'"));
+}
+
+void TOperatorSet::Add(const TOperatorValues& v)
+{
+    // The primary key tells apart ids that differ only in letter case; the login does not.
+    const QVariant other = Database().SelectValue(
+        QStringLiteral("select LoginId from operator where lower(LoginId)=lower(:LoginId) and LoginId<>:Exact"),
+        {MakeParam(QStringLiteral("LoginId"), v.LoginId), MakeParam(QStringLiteral("Exact"), v.LoginId)});
+    if (!other.isNull())
+        throw EZnError(QStringLiteral("登陆名 %1 已经存在.").arg(other.toString()));
+
+    const QString hash = HashPassword(v.Password);
+    Database().Execute(
+        QStringLiteral("insert into operator(LoginId,[Password],Name,Contact,[Note],Rights)"
+                       "values(:LoginId,:Password,:Name,:Contact,:Note,:Rights)"),
+        {MakeParam(QStringLiteral("LoginId"), v.LoginId), MakeParam(QStringLiteral("Password"), hash),
+         MakeParam(QStringLiteral("Name"), v.Name), MakeParam(QStringLiteral("Contact"), v.Contact),
+         MakeParam(QStringLiteral("Note"), v.Note), MakeParam(QStringLiteral("Rights"), v.Rights)});
+    m_ds->Append();
+    UserIdField->SetValue(v.LoginId);
+    PasswdField->SetValue(hash);
+    NameField->SetValue(v.Name);
+    ContactField->SetValue(v.Contact);
+    NoteField->SetValue(v.Note);
+    RightsField->SetValue(v.Rights);
+    m_ds->Post();
+}
+
+void TOperatorSet::Update(const TOperatorValues& v)
+{
+    const TDBParameters common = {
+        MakeParam(QStringLiteral("Name"), v.Name), MakeParam(QStringLiteral("Contact"), v.Contact),
+        MakeParam(QStringLiteral("Note"), v.Note), MakeParam(QStringLiteral("Rights"), v.Rights),
+        MakeParam(QStringLiteral("LoginId"), v.LoginId)};
+    QString hash;
+    if (v.Password.isEmpty()) {
+        // the editor never shows the stored password: empty means "keep it"
+        Database().Execute(QStringLiteral("update operator set Name=:Name,Contact=:Contact,[Note]=:Note,"
+                                          "Rights=:Rights where LoginId=:LoginId"),
+                           common);
+    } else {
+        hash = HashPassword(v.Password);
+        TDBParameters params = common;
+        params.append(MakeParam(QStringLiteral("Password"), hash));
+        Database().Execute(QStringLiteral("update operator set [Password]=:Password,Name=:Name,Contact=:Contact,"
+                                          "[Note]=:Note,Rights=:Rights where LoginId=:LoginId"),
+                           params);
+    }
+    if (!m_ds->Locate(UserIdField->FieldName, v.LoginId))
+        return;
+    m_ds->Edit();
+    if (!hash.isEmpty())
+        PasswdField->SetValue(hash);
+    NameField->SetValue(v.Name);
+    ContactField->SetValue(v.Contact);
+    NoteField->SetValue(v.Note);
+    RightsField->SetValue(v.Rights);
+    m_ds->Post();
+}
+
+void TOperatorSet::Delete(const QString& loginId)
+{
+    Database().Execute(QStringLiteral("delete from operator where LoginId=:LoginId"),
+                       {MakeParam(QStringLiteral("LoginId"), loginId)});
+    if (m_ds->Locate(UserIdField->FieldName, loginId))
+        m_ds->Delete();
+}
+
+QStringList TOperatorSet::LoginIds() const
+{
+    QStringList ids;
+    for (int k = 0; k < m_ds->RecordCount(); ++k)
+        ids << UserIdField->ValueAt(m_ds->RowAt(k)).toString();
+    return ids;
+}

@@ -3,6 +3,8 @@
 #include "ActionGuard.h"
 #include "data/Database.h"
 #include "shell/Product.h"
+#include "services/LoginFrm.h"
+#include "services/Operator.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -32,8 +34,9 @@ Tmain1Frm::~Tmain1Frm() = default;
 
 bool Tmain1Frm::Login(bool startup, const QStringList& arguments)
 {
-    Q_UNUSED(startup);
-    Q_UNUSED(arguments);
+    if (!LoginAtStart(startup, arguments, this))
+        return false;
+    statusBar()->showMessage(QStringLiteral("操作员: %1    数据地址: %2").arg(CurrentOperator().LoginId, Db().GetDataSource()));
     return true;
 }
 

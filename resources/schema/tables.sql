@@ -1,5 +1,12 @@
--- Tables of the program on PostgreSQL. Run statement by statement (a ";" ends a line) through
--- TDatabase::ExecScript, which quotes the bracketed reserved names in lower case.
+-- Tables of the program, one text for both engines. Run statement by statement (a ";" ends a
+-- line) through TDatabase::ExecScript, which quotes the bracketed reserved names. The words in
+-- braces are the engine's own types, filled in by CreateDatabase:
+--   {real} double; {timestamp} date and time; {blob} bytes; {false} Boolean false;
+--   {serial} an integer key numbered by the database that never hands out an old number;
+--   {date} a date with no time. On SQLite dates are 'YYYY-MM-DD' text, so that
+--   "BizDate<='2008-02-01'" takes in the whole day, and anything else is refused (a date-time
+--   there would silently drop out of such comparisons); date-times are
+--   'YYYY-MM-DD HH:MM:SS.zzz' text and Booleans 0/1.
 
 -- Master data
 
@@ -26,10 +33,10 @@ create table ware (
   Barcode varchar(20),
   LookId varchar(20),
   Unit varchar(10),
-  InPrice double precision,
-  OutPrice double precision,
-  MinQty double precision,
-  MaxQty double precision,
+  InPrice {real},
+  OutPrice {real},
+  MinQty {real},
+  MaxQty {real},
   Location varchar(50),
   [Note] varchar(50),
   CostId integer references costing (Id)
@@ -103,15 +110,15 @@ create table employee (
 create table putintype (
   Id integer not null primary key,
   Name varchar(30),
-  Corp boolean default false,
-  Dept boolean default false
+  Corp boolean default {false},
+  Dept boolean default {false}
 );
 
 create table takeoutype (
   Id integer not null primary key,
   Name varchar(30),
-  Corp boolean default false,
-  Dept boolean default false
+  Corp boolean default {false},
+  Dept boolean default {false}
 );
 
 create table putinsign (
@@ -131,7 +138,7 @@ create table putin (
   Id integer not null primary key,
   Code varchar(20),
   UserCode varchar(30),
-  BizDate date not null,
+  BizDate {date(BizDate)} not null,
   HouseId integer not null references warehouse (Id),
   SignId integer not null references putinsign (Id),
   TypeId integer not null references putintype (Id),
@@ -139,11 +146,11 @@ create table putin (
   DeptId integer references department (Id),
   HandmanId integer not null references employee (Id),
   BatchNo varchar(30),
-  Fund double precision,
+  Fund {real},
   Billman varchar(20),
-  BillTime timestamp,
+  BillTime {timestamp},
   Checkman varchar(20),
-  CheckTime timestamp,
+  CheckTime {timestamp},
   [Note] varchar(50)
 );
 
@@ -154,9 +161,9 @@ create table putindl (
   dlId integer not null primary key,
   MastId integer not null references putin (Id),
   WareId integer not null references ware (Id),
-  Qty double precision,
-  Price double precision,
-  Fund double precision,
+  Qty {real},
+  Price {real},
+  Fund {real},
   dlNote varchar(50)
 );
 
@@ -167,7 +174,7 @@ create table takeout (
   Id integer not null primary key,
   Code varchar(20),
   UserCode varchar(30),
-  BizDate date not null,
+  BizDate {date(BizDate)} not null,
   HouseId integer not null references warehouse (Id),
   SignId integer not null references takeoutsign (Id),
   TypeId integer not null references takeoutype (Id),
@@ -175,11 +182,11 @@ create table takeout (
   DeptId integer references department (Id),
   HandmanId integer not null references employee (Id),
   BatchNo varchar(30),
-  Fund double precision,
+  Fund {real},
   Billman varchar(20),
-  BillTime timestamp,
+  BillTime {timestamp},
   Checkman varchar(20),
-  CheckTime timestamp,
+  CheckTime {timestamp},
   [Note] varchar(50)
 );
 
@@ -190,11 +197,11 @@ create table takeoutdl (
   dlId integer not null primary key,
   MastId integer not null references takeout (Id),
   WareId integer not null references ware (Id),
-  Qty double precision,
-  Price double precision,
-  Fund double precision,
+  Qty {real},
+  Price {real},
+  Fund {real},
   dlNote varchar(50),
-  Cost double precision
+  Cost {real}
 );
 
 create index ix_takeoutdl_MastId on takeoutdl (MastId);
@@ -204,15 +211,15 @@ create table move (
   Id integer not null primary key,
   Code varchar(20),
   UserCode varchar(30),
-  BizDate date not null,
+  BizDate {date(BizDate)} not null,
   InId integer not null references warehouse (Id),
   OutId integer not null references warehouse (Id),
-  Fund double precision,
+  Fund {real},
   HandmanId integer not null references employee (Id),
   Billman varchar(20),
-  BillTime timestamp,
+  BillTime {timestamp},
   Checkman varchar(20),
-  CheckTime timestamp,
+  CheckTime {timestamp},
   [Note] varchar(50)
 );
 
@@ -224,9 +231,9 @@ create table movedl (
   dlId integer not null primary key,
   MastId integer not null references move (Id),
   WareId integer not null references ware (Id),
-  Qty double precision,
-  Price double precision,
-  Fund double precision,
+  Qty {real},
+  Price {real},
+  Fund {real},
   dlNote varchar(50)
 );
 
@@ -237,14 +244,14 @@ create table regulate (
   Id integer not null primary key,
   Code varchar(20),
   UserCode varchar(30),
-  BizDate date not null,
+  BizDate {date(BizDate)} not null,
   HouseId integer not null references warehouse (Id),
-  Fund double precision,
+  Fund {real},
   HandmanId integer not null references employee (Id),
   Billman varchar(20),
-  BillTime timestamp,
+  BillTime {timestamp},
   Checkman varchar(20),
-  CheckTime timestamp,
+  CheckTime {timestamp},
   [Note] varchar(50)
 );
 
@@ -255,10 +262,10 @@ create table regulatedl (
   dlId integer not null primary key,
   MastId integer not null references regulate (Id),
   WareId integer not null references ware (Id),
-  InQty double precision,
-  OutQty double precision,
-  Price double precision,
-  Fund double precision,
+  InQty {real},
+  OutQty {real},
+  Price {real},
+  Fund {real},
   dlNote varchar(50)
 );
 
@@ -269,18 +276,18 @@ create index ix_regulatedl_WareId on regulatedl (WareId);
 
 create table carry (
   Id integer not null primary key,
-  EndDate date
+  EndDate {date(EndDate)}
 );
 
--- dlId orders the balances within the cut-off date: the identity never hands out an old number.
+-- dlId orders the balances within the cut-off date: the numbering never hands out an old number.
 create table carrydl (
-  dlId integer generated by default as identity primary key,
+  dlId {serial},
   MastId integer not null references carry (Id),
   HouseId integer not null references warehouse (Id),
   WareId integer not null references ware (Id),
-  Qty double precision,
-  Price double precision,
-  Fund double precision
+  Qty {real},
+  Price {real},
+  Fund {real}
 );
 
 create index ix_carrydl_HouseId on carrydl (HouseId);
@@ -304,7 +311,7 @@ create table keyvalue (
   [Value] varchar(255),
   Vint integer,
   Vstr text,
-  Vfloat double precision,
+  Vfloat {real},
   Vbool boolean
 );
 
@@ -323,18 +330,18 @@ create table Company (
   Zip varchar(20),
   Profile text,
   UseCount integer,
-  Updated boolean default false
+  Updated boolean default {false}
 );
 
 create table report (
   Id integer not null primary key,
   GrpId integer,
   Title varchar(100),
-  Fr3File bytea
+  Fr3File {blob}
 );
 
 create table link (
-  Id integer generated by default as identity primary key,
+  Id {serial},
   GroupId integer,
   Title varchar(100),
   lpFile varchar(255),

@@ -631,15 +631,31 @@ bool TDataSet::hasCalcFields() const
 
 void TDataSet::calcRow(int row)
 {
-    if (!hasCalcFields())
-        return;
+    if (hasCalcFields())
+        runCalc(row);
+}
+
+void TDataSet::calcBuffer()
+{
+    if (hasCalcFields() && !m_buffer.empty())
+        runCalc(-1);
+}
+
+// Clears the calculated values of a stored row (or of the edit buffer, row -1) and lets the
+// handler fill them; while it runs, fields read that row and only calculated fields take values.
+void TDataSet::runCalc(int row)
+{
     const int savedEval = m_evalRow;
     const bool savedCalc = m_calculating;
     m_evalRow = row;
     m_calculating = true;
     for (auto& f : m_fields)
-        if (f->FieldKind() == TFieldKind::Calculated)
-            m_columns[size_t(f->m_column)]->set(size_t(row), QVariant());
+        if (f->FieldKind() == TFieldKind::Calculated) {
+            if (row >= 0)
+                m_columns[size_t(f->m_column)]->set(size_t(row), QVariant());
+            else
+                m_buffer[size_t(f->m_column)] = QVariant();
+        }
     try {
         OnCalcFields(*this);
     } catch (...) {
@@ -649,27 +665,6 @@ void TDataSet::calcRow(int row)
     }
     m_evalRow = savedEval;
     m_calculating = savedCalc;
-}
-
-void TDataSet::calcBuffer()
-{
-    if (!hasCalcFields() || m_buffer.empty())
-        return;
-    const int savedEval = m_evalRow;
-    m_evalRow = -1;
-    m_calculating = true;
-    for (auto& f : m_fields)
-        if (f->FieldKind() == TFieldKind::Calculated)
-            m_buffer[size_t(f->m_column)] = QVariant();
-    try {
-        OnCalcFields(*this);
-    } catch (...) {
-        m_evalRow = savedEval;
-        m_calculating = false;
-        throw;
-    }
-    m_evalRow = savedEval;
-    m_calculating = false;
 }
 
 void TDataSet::RecalcAll()
@@ -939,21 +934,23 @@ void TDataSet::Edit()
     if (AfterEdit) AfterEdit(*this);
 }
 
-void TDataSet::Insert()
+void TDataSet::Insert() { insertRow(false); }
+void TDataSet::Append() { insertRow(true); }
+
+// A new row before the current one, or after the last; it stays in insert state until posted.
+void TDataSet::insertRow(bool atEnd)
 {
     checkActive();
     CheckBrowseMode();
     if (ReadOnly)
         throw EZnError(QStringLiteral("数据集是只读的,不能增加记录"));
     if (BeforeInsert) BeforeInsert(*this);
-    const int at = m_cur < 0 ? 0 : m_cur;
     const int row = newRow();
-    if (m_cur < 0) {
+    const int at = (atEnd || m_cur < 0) ? int(m_view.size()) : m_cur;
+    if (atEnd || m_cur < 0)
         m_all.push_back(row);
-    } else {
-        auto pos = std::find(m_all.begin(), m_all.end(), m_view[size_t(m_cur)]);
-        m_all.insert(pos, row);
-    }
+    else
+        m_all.insert(std::find(m_all.begin(), m_all.end(), m_view[size_t(m_cur)]), row);
     m_view.insert(m_view.begin() + at, row);
     m_cur = at;
     m_buffer.assign(m_columns.size(), QVariant());
@@ -961,28 +958,6 @@ void TDataSet::Insert()
     setState(TDataSetState::Insert);
     invalidateLookupIndex();
     notifyInserted(at);
-    if (OnNewRecord) OnNewRecord(*this);
-    calcBuffer();
-    if (AfterInsert) AfterInsert(*this);
-    notifyCursor();
-}
-
-void TDataSet::Append()
-{
-    checkActive();
-    CheckBrowseMode();
-    if (ReadOnly)
-        throw EZnError(QStringLiteral("数据集是只读的,不能增加记录"));
-    if (BeforeInsert) BeforeInsert(*this);
-    const int row = newRow();
-    m_all.push_back(row);
-    m_view.push_back(row);
-    m_cur = int(m_view.size()) - 1;
-    m_buffer.assign(m_columns.size(), QVariant());
-    m_modified = false;
-    setState(TDataSetState::Insert);
-    invalidateLookupIndex();
-    notifyInserted(m_cur);
     if (OnNewRecord) OnNewRecord(*this);
     calcBuffer();
     if (AfterInsert) AfterInsert(*this);

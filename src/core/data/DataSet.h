@@ -169,6 +169,8 @@ private:
     void setFieldValue(TField* f, const QVariant& v);
     void calcRow(int row);
     void calcBuffer();
+    void runCalc(int row);
+    void insertRow(bool atEnd);
     bool hasCalcFields() const;
     bool passesFilter(int row);
     void rebuildView();

@@ -3,6 +3,7 @@
 #include "Product.h"
 #include "data/Database.h"
 #include "data/Errors.h"
+#include "services/Company.h"
 #include "services/KeyValue.h"
 
 #include <QRegularExpression>
@@ -105,15 +106,14 @@ TFeedbackInfo CompanyContact()
     if (!Db().Connected())
         return contact;
     try {
-        QSqlQuery q = Db().Select(QStringLiteral(
-            "select CompanyName,Address,Zip,Manager,Tel from Company where Id=0"));
-        if (q.next()) {
-            contact.Company = q.value(0).toString();
-            contact.Address = q.value(1).toString();
-            contact.Zip = q.value(2).toString();
-            contact.Linkman = q.value(3).toString();
-            contact.LinkTel = q.value(4).toString();
-        }
+        // A fresh copy: the row may have changed since the program loaded it.
+        TCompany company;
+        company.Load();
+        contact.Company = company.CompanyName;
+        contact.Address = company.Address;
+        contact.Zip = company.Zip;
+        contact.Linkman = company.Manager;
+        contact.LinkTel = company.Tel;
     } catch (const EZnError&) {
         // A report about a broken database must still be possible without the company row.
     }

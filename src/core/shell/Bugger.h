@@ -7,8 +7,6 @@
 // Settings key (table keyvalue, column Value) holding the web address that error reports and
 // feedback are posted to; empty means sending is not configured.
 constexpr int ReportAddressKey = 40;
-// Settings key: show the feedback window when the program closes (Boolean).
-constexpr int ShowFeedbackKey = 0;
 
 // What an error report says about the program and the error.
 struct TErrorReportInfo {

@@ -41,9 +41,6 @@ TUrlOpener SetUrlOpener(TUrlOpener opener)
 bool TLink::Load(int id)
 {
     TRecordSet& set = SharedRecordSet();
-    // The shared set keeps the columns of whatever ran on it before; take this query's own.
-    set.DataSet()->Close();
-    set.DataSet()->ClearFields();
     set.OpenSql(QStringLiteral("select * from link where Id=:Id"), {MakeParam(QStringLiteral("Id"), id)});
     TDataSet* ds = set.DataSet();
     if (ds->RecordCount() != 1)

@@ -5,7 +5,6 @@
 #include "data/Prompt.h"
 
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -18,39 +17,31 @@
 #include <memory>
 #endif
 
-TBuggerFrm::TBuggerFrm(const TErrorReportInfo& info, QWidget* parent) : QDialog(parent)
+TBuggerFrm::TBuggerFrm(const TErrorReportInfo& info, QWidget* parent) : TADlgFrm(parent)
 {
     setObjectName(QStringLiteral("BuggerFrm"));
     setWindowTitle(QStringLiteral("错误与缺陷报告"));
     resize(560, 520);
 
-    auto* layout = new QVBoxLayout(this);
-    auto* welcome = new QLabel(QStringLiteral("欢迎"), this);
+    auto* layout = new QVBoxLayout(ClientArea);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* welcome = new QLabel(QStringLiteral("欢迎"), ClientArea);
     QFont bold = welcome->font();
     bold.setBold(true);
     welcome->setFont(bold);
     layout->addWidget(welcome);
-    layout->addWidget(new QLabel(QStringLiteral("使用在线报告工具！"), this));
-    layout->addWidget(new QLabel(QStringLiteral("请将以下信息反馈给我们，以便能帮助我们解决此问题："), this));
+    layout->addWidget(new QLabel(QStringLiteral("使用在线报告工具！"), ClientArea));
+    layout->addWidget(new QLabel(QStringLiteral("请将以下信息反馈给我们，以便能帮助我们解决此问题："), ClientArea));
 
-    m_memo = new QPlainTextEdit(this);
+    m_memo = new QPlainTextEdit(ClientArea);
     m_memo->setObjectName(QStringLiteral("Memo"));
     // The labels of the report line up only in a fixed-width font.
     m_memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_memo->setPlainText(ErrorReportText(info));
     layout->addWidget(m_memo, 1);
 
-    layout->addWidget(new QLabel(QStringLiteral("请务必确定您已连上互联网."), this));
-    layout->addWidget(new QLabel(QStringLiteral("谢谢您的支持！我们将做得更好！"), this));
-
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("OkBtn"));
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TBuggerFrm::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TBuggerFrm::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(new QLabel(QStringLiteral("请务必确定您已连上互联网."), ClientArea));
+    layout->addWidget(new QLabel(QStringLiteral("谢谢您的支持！我们将做得更好！"), ClientArea));
 }
 
 QString TBuggerFrm::ReportText() const
@@ -79,7 +70,7 @@ void TBuggerFrm::accept()
         }
     });
     if (done)
-        QDialog::accept();
+        TADlgFrm::accept();
 }
 
 QString CurrentExceptionClassName()

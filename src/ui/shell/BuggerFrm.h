@@ -2,13 +2,13 @@
 
 #include "shell/Bugger.h"
 
-#include <QDialog>
+#include "shell/ADlgFrm.h"
 
 class QPlainTextEdit;
 class QPushButton;
 
 // The error report window: the report text, editable, sent when the operator presses OK.
-class TBuggerFrm : public QDialog {
+class TBuggerFrm : public TADlgFrm {
     Q_OBJECT
 public:
     explicit TBuggerFrm(const TErrorReportInfo& info, QWidget* parent = nullptr);

@@ -2,14 +2,14 @@
 
 #include "shell/Bugger.h"
 
-#include <QDialog>
+#include "shell/ADlgFrm.h"
 
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 
 // The feedback form: the operator's opinion and contact details, sent with "提交(&S)".
-class TFeedbackFrm : public QDialog {
+class TFeedbackFrm : public TADlgFrm {
     Q_OBJECT
 public:
     explicit TFeedbackFrm(QWidget* parent = nullptr);

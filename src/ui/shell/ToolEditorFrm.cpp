@@ -4,63 +4,51 @@
 #include "FileDialogs.h"
 #include "data/Prompt.h"
 
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
-TToolEditorFrm::TToolEditorFrm(int id, QWidget* parent) : QDialog(parent)
+TToolEditorFrm::TToolEditorFrm(int id, QWidget* parent) : TADlgFrm(parent)
 {
     setObjectName(QStringLiteral("ToolEditorFrm"));
     setWindowTitle(QStringLiteral("工具属性"));
     resize(460, 220);
 
-    auto* grid = new QGridLayout;
-    m_title = new QLineEdit(this);
+    auto* grid = new QGridLayout(ClientArea);
+    grid->setContentsMargins(0, 0, 0, 0);
+    m_title = new QLineEdit(ClientArea);
     m_title->setObjectName(QStringLiteral("TitleEdit"));
-    grid->addWidget(new QLabel(QStringLiteral("标题"), this), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("标题"), ClientArea), 0, 0);
     grid->addWidget(m_title, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("(必填)"), this), 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("(必填)"), ClientArea), 0, 3);
 
-    m_webRadio = new QRadioButton(QStringLiteral("网页链接"), this);
+    m_webRadio = new QRadioButton(QStringLiteral("网页链接"), ClientArea);
     m_webRadio->setObjectName(QStringLiteral("WebRadio"));
-    m_address = new QLineEdit(this);
+    m_address = new QLineEdit(ClientArea);
     m_address->setObjectName(QStringLiteral("AddressEdit"));
     grid->addWidget(m_webRadio, 1, 0);
     grid->addWidget(m_address, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("(网址)"), this), 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("(网址)"), ClientArea), 1, 3);
 
-    m_fileRadio = new QRadioButton(QStringLiteral("文档或应用程序"), this);
+    m_fileRadio = new QRadioButton(QStringLiteral("文档或应用程序"), ClientArea);
     m_fileRadio->setObjectName(QStringLiteral("FileRadio"));
-    m_file = new QLineEdit(this);
+    m_file = new QLineEdit(ClientArea);
     m_file->setObjectName(QStringLiteral("FileEdit"));
-    m_browse = new QPushButton(QStringLiteral("浏览(&D)..."), this);
+    m_browse = new QPushButton(QStringLiteral("浏览(&D)..."), ClientArea);
     m_browse->setObjectName(QStringLiteral("BrowseBtn"));
     grid->addWidget(m_fileRadio, 2, 0);
     grid->addWidget(m_file, 2, 1, 1, 2);
     grid->addWidget(m_browse, 2, 3);
 
-    m_note = new QLineEdit(this);
+    m_note = new QLineEdit(ClientArea);
     m_note->setObjectName(QStringLiteral("NoteEdit"));
-    grid->addWidget(new QLabel(QStringLiteral("描述"), this), 3, 0);
+    grid->addWidget(new QLabel(QStringLiteral("描述"), ClientArea), 3, 0);
     grid->addWidget(m_note, 3, 1, 1, 3);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("OkBtn"));
-    QPushButton* cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &TToolEditorFrm::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TToolEditorFrm::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addStretch();
-    layout->addWidget(buttons);
+    grid->setRowStretch(4, 1);
 
     connect(m_webRadio, &QRadioButton::toggled, this, [this](bool on) { if (on) setWebLink(true); });
     connect(m_fileRadio, &QRadioButton::toggled, this, [this](bool on) { if (on) setWebLink(false); });
@@ -123,5 +111,5 @@ void TToolEditorFrm::accept()
         saved = true;
     });
     if (saved)
-        QDialog::accept();
+        TADlgFrm::accept();
 }

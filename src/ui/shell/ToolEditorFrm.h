@@ -2,14 +2,14 @@
 
 #include "shell/Link.h"
 
-#include <QDialog>
+#include "shell/ADlgFrm.h"
 
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
 // The editor of one tools-menu entry: a web address or a document/program to open.
-class TToolEditorFrm : public QDialog {
+class TToolEditorFrm : public TADlgFrm {
     Q_OBJECT
 public:
     // `id` -1 makes a new entry.

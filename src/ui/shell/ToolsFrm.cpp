@@ -5,7 +5,6 @@
 #include "data/Prompt.h"
 #include "shell/Link.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -31,25 +30,25 @@ QString NoSelectionMessage()
     return QStringLiteral("请先从列表中选中一个项目再操作.");
 }
 
-TToolsFrm::TToolsFrm(QWidget* parent) : QDialog(parent), m_runEditor(&RunToolEditor)
+TToolsFrm::TToolsFrm(QWidget* parent) : TADlgFrm(parent), m_runEditor(&RunToolEditor)
 {
     setObjectName(QStringLiteral("ToolsFrm"));
     setWindowTitle(QStringLiteral("工具菜单设置"));
     resize(480, 320);
 
-    m_list = new QListWidget(this);
+    m_list = new QListWidget(ClientArea);
     m_list->setObjectName(QStringLiteral("LinkList"));
 
-    auto* newBtn = new QPushButton(QStringLiteral("创建新链接..."), this);
+    auto* newBtn = new QPushButton(QStringLiteral("创建新链接..."), ClientArea);
     newBtn->setObjectName(QStringLiteral("NewBtn"));
-    auto* propBtn = new QPushButton(QStringLiteral("属性..."), this);
+    auto* propBtn = new QPushButton(QStringLiteral("属性..."), ClientArea);
     propBtn->setObjectName(QStringLiteral("PropBtn"));
-    auto* deleteBtn = new QPushButton(QStringLiteral("删除(&D)"), this);
+    auto* deleteBtn = new QPushButton(QStringLiteral("删除(&D)"), ClientArea);
     deleteBtn->setObjectName(QStringLiteral("DeleteBtn"));
 
-    auto* newHint = new QLabel(QStringLiteral("要新建链接，请单击“创建新链接”按钮。"), this);
+    auto* newHint = new QLabel(QStringLiteral("要新建链接，请单击“创建新链接”按钮。"), ClientArea);
     newHint->setWordWrap(true);
-    auto* editHint = new QLabel(QStringLiteral("要删除或修改项目，请先选定列表中的项目，然后单击“删除”或“属性”按钮"), this);
+    auto* editHint = new QLabel(QStringLiteral("要删除或修改项目，请先选定列表中的项目，然后单击“删除”或“属性”按钮"), ClientArea);
     editHint->setWordWrap(true);
 
     auto* side = new QVBoxLayout;
@@ -61,18 +60,14 @@ TToolsFrm::TToolsFrm(QWidget* parent) : QDialog(parent), m_runEditor(&RunToolEdi
     side->addWidget(deleteBtn);
     side->addStretch();
 
-    auto* top = new QHBoxLayout;
+    auto* top = new QHBoxLayout(ClientArea);
+    top->setContentsMargins(0, 0, 0, 0);
     top->addWidget(m_list, 1);
     top->addLayout(side);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
-    close->setObjectName(QStringLiteral("CloseBtn"));
-    connect(buttons, &QDialogButtonBox::rejected, this, &TToolsFrm::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top, 1);
-    layout->addWidget(buttons);
+    // Nothing to confirm here: the one way out is "关闭".
+    BtnOk->hide();
+    BtnCancel->setText(QStringLiteral("关闭"));
 
     connect(newBtn, &QPushButton::clicked, this, [this] { RunAction([this] { NewLink(); }); });
     connect(propBtn, &QPushButton::clicked, this, [this] { RunAction([this] { EditLink(); }); });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/ADlgFrm.h"
 #include <functional>
 
 class QListWidget;
@@ -8,7 +8,7 @@ class QListWidgetItem;
 
 // The tools-menu settings window: the list of the operator's own entries, with new, edit and
 // delete. The caller checks the operator's right before opening it.
-class TToolsFrm : public QDialog {
+class TToolsFrm : public TADlgFrm {
     Q_OBJECT
 public:
     explicit TToolsFrm(QWidget* parent = nullptr);

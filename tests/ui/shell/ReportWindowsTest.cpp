@@ -6,6 +6,7 @@
 
 #include "data/Database.h"
 #include "services/KeyValue.h"
+#include "services/SettingKeys.h"
 #include "ScriptedPrompter.h"
 #include "TestDb.h"
 #include "../../core/shell/LocalHttpServer.h"
@@ -90,7 +91,7 @@ TEST_P(ReportWindowTest, WithoutAnAddressTheReportCanBeSavedToAFile)
     SaveAnswer = Dir.filePath(QStringLiteral("错误报告"));   // the extension is added
     Script.Answers = {true};
 
-    Click(&frm, "OkBtn");
+    Click(&frm, "BtnOk");
 
     ASSERT_GE(Script.Entries.size(), 1);
     EXPECT_EQ(Script.Entries[0].Buttons, TPromptButtons::YesNo);
@@ -114,7 +115,7 @@ TEST_P(ReportWindowTest, DecliningToSaveKeepsTheWindowOpen)
     TBuggerFrm frm(SampleInfo());
     frm.show();
     Script.Answers = {false};
-    Click(&frm, "OkBtn");
+    Click(&frm, "BtnOk");
     EXPECT_EQ(Script.Entries.size(), 1);
     EXPECT_TRUE(Suggested.isEmpty());
     EXPECT_TRUE(frm.isVisible());
@@ -122,7 +123,7 @@ TEST_P(ReportWindowTest, DecliningToSaveKeepsTheWindowOpen)
     // A cancelled file dialog saves nothing either.
     Script.Answers = {true};
     SaveAnswer.clear();
-    Click(&frm, "OkBtn");
+    Click(&frm, "BtnOk");
     EXPECT_EQ(Suggested.size(), 1);
     EXPECT_TRUE(frm.isVisible());
     EXPECT_TRUE(QDir(Dir.path()).isEmpty());
@@ -153,7 +154,7 @@ TEST_P(ReportWindowTest, SendingTheReport)
                                    : server.Url());
         TBuggerFrm frm(SampleInfo());
         frm.show();
-        Click(&frm, "OkBtn");
+        Click(&frm, "BtnOk");
 
         ASSERT_EQ(Script.Entries.size(), 1);
         EXPECT_EQ(Script.Last(), c.Message);
@@ -175,7 +176,7 @@ TEST_P(ReportWindowTest, CancelSendsNothing)
     ConfigureAddress(server.Url());
     TBuggerFrm frm(SampleInfo());
     frm.show();
-    Click(&frm, "CancelBtn");
+    Click(&frm, "BtnCancel");
     EXPECT_EQ(frm.result(), QDialog::Rejected);
     EXPECT_TRUE(server.Requests.isEmpty());
     EXPECT_TRUE(Script.Entries.isEmpty());
@@ -183,7 +184,7 @@ TEST_P(ReportWindowTest, CancelSendsNothing)
 
 TEST_P(ReportWindowTest, FeedbackCheckBoxIsSettingZero)
 {
-    EXPECT_FALSE(TKeyValue::GetBool(ShowFeedbackKey, true));   // the template row says no
+    EXPECT_FALSE(TKeyValue::GetBool(SettingKey::ShowFeedback, true));   // the template row says no
     {
         TFeedbackFrm frm;
         frm.show();
@@ -192,14 +193,14 @@ TEST_P(ReportWindowTest, FeedbackCheckBoxIsSettingZero)
         EXPECT_EQ(box->text(), QStringLiteral("退出系统时请显示此反馈表单"));
         EXPECT_FALSE(box->isChecked());
         ClickIndicator(box);
-        EXPECT_TRUE(TKeyValue::GetBool(ShowFeedbackKey, false));   // written at once
+        EXPECT_TRUE(TKeyValue::GetBool(SettingKey::ShowFeedback, false));   // written at once
     }
     TFeedbackFrm again;
     auto* box = again.findChild<QCheckBox*>(QStringLiteral("ShowOnExitCheck"));
     EXPECT_TRUE(box->isChecked());
     again.show();
     ClickIndicator(box);
-    EXPECT_FALSE(TKeyValue::GetBool(ShowFeedbackKey, true));
+    EXPECT_FALSE(TKeyValue::GetBool(SettingKey::ShowFeedback, true));
     EXPECT_FALSE(OfferFeedbackOnClose());
 }
 
@@ -216,6 +217,8 @@ TEST_P(ReportWindowTest, FeedbackStartsFromTheCompanyAndIsSent)
 
     TFeedbackFrm frm;
     frm.show();
+    EXPECT_EQ(frm.windowTitle(), QStringLiteral("用户反馈表"));
+    EXPECT_EQ(frm.findChild<QPushButton*>(QStringLiteral("BtnOk"))->text(), QStringLiteral("提交(&S)"));
     auto edit = [&](const char* name) { return frm.findChild<QLineEdit*>(QString::fromLatin1(name)); };
     EXPECT_EQ(edit("CompanyEdit")->text(), QStringLiteral("华南电子"));
     EXPECT_EQ(edit("AddressEdit")->text(), QStringLiteral("广州市"));
@@ -229,12 +232,12 @@ TEST_P(ReportWindowTest, FeedbackStartsFromTheCompanyAndIsSent)
     frm.findChild<QPlainTextEdit*>(QStringLiteral("NoteMemo"))->setPlainText(QStringLiteral("希望增加条码打印\n谢谢"));
 
     server.ReplyWith("服务器忙");
-    Click(&frm, "OkBtn");
+    Click(&frm, "BtnOk");
     EXPECT_EQ(Script.Last(), QStringLiteral("服务器忙"));   // as it came, no frame
     EXPECT_TRUE(frm.isVisible());
 
     server.ReplyWith("ok");
-    Click(&frm, "OkBtn");
+    Click(&frm, "BtnOk");
     EXPECT_EQ(Script.Last(), QStringLiteral(":) 反馈成功！谢谢您的支持！"));
     EXPECT_FALSE(frm.isVisible());
     ASSERT_EQ(server.Requests.size(), 2);

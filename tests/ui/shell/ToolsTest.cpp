@@ -102,7 +102,7 @@ TEST_P(ToolsTest, EditorRefusesIncompleteInputWithOneMessage)
     frm.show();
     QTest::mouseClick(Child<QRadioButton>(&frm, "FileRadio"), Qt::LeftButton);
     Child<QLineEdit>(&frm, "FileEdit")->setText(QStringLiteral("/no/such/file.exe"));
-    QTest::mouseClick(Child<QPushButton>(&frm, "OkBtn"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(&frm, "BtnOk"), Qt::LeftButton);
 
     ASSERT_EQ(Script.Entries.size(), 1);
     EXPECT_EQ(Script.Last(), QStringLiteral("请按以下提示完成各项内容:\t\r\r\"标题\" 不能为空\r文件 /no/such/file.exe 不存在."));
@@ -122,7 +122,7 @@ TEST_P(ToolsTest, EditorSavesNewAndExistingEntries)
         QTest::mouseClick(Child<QRadioButton>(&frm, "FileRadio"), Qt::LeftButton);
         Child<QLineEdit>(&frm, "FileEdit")->setText(doc);
         Child<QLineEdit>(&frm, "NoteEdit")->setText(QStringLiteral("本月价格"));
-        QTest::mouseClick(Child<QPushButton>(&frm, "OkBtn"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(&frm, "BtnOk"), Qt::LeftButton);
         EXPECT_TRUE(Script.Entries.isEmpty());
         EXPECT_EQ(frm.result(), QDialog::Accepted);
         EXPECT_NE(frm.Link().Id, -1);
@@ -144,7 +144,7 @@ TEST_P(ToolsTest, EditorSavesNewAndExistingEntries)
         QTest::mouseClick(Child<QRadioButton>(&frm, "WebRadio"), Qt::LeftButton);
         auto* address = Child<QLineEdit>(&frm, "AddressEdit");
         address->setText(QStringLiteral("www.example.com"));   // no "http://" needed
-        QTest::mouseClick(Child<QPushButton>(&frm, "OkBtn"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(&frm, "BtnOk"), Qt::LeftButton);
         EXPECT_EQ(frm.result(), QDialog::Accepted);
     }
     TLink edited;

@@ -2,6 +2,8 @@
 
 #include "ActionGuard.h"
 #include "ToolsFrm.h"
+#include "services/Operator.h"
+#include "services/Rights.h"
 #include "shell/Link.h"
 
 #include <QAction>
@@ -34,6 +36,10 @@ void RebuildToolsMenu(QMenu* menu)
 
 void OpenToolsSettings(QWidget* parent, QMenu* toolsMenu)
 {
+    bool allowed = false;
+    RunAction([&] { allowed = CurrentOperator().CheckRight(rtToolsMenu); });
+    if (!allowed)
+        return;
     {
         TToolsFrm frm(parent);
         frm.exec();

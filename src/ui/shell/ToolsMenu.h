@@ -14,6 +14,6 @@ constexpr int FixedToolsEntries = 5;
 // link. Database errors are thrown (EZnError).
 void RebuildToolsMenu(QMenu* menu);
 
-// The "设置我的工具..." command after its right check: the tools settings window, modal,
-// then the entries rebuilt.
+// The "设置我的工具..." command: the operator's right 10007 is checked (a refusal says so and
+// stops), then the tools settings window runs modally and the entries are rebuilt.
 void OpenToolsSettings(QWidget* parent, QMenu* toolsMenu);

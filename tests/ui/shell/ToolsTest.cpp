@@ -3,6 +3,7 @@
 #include "shell/ToolsMenu.h"
 
 #include "data/Database.h"
+#include "services/Operator.h"
 #include "shell/Link.h"
 #include "ScriptedPrompter.h"
 #include "TestDb.h"
@@ -16,6 +17,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -259,6 +262,36 @@ TEST_P(ToolsTest, ToolsMenuFollowsTheLinkTable)
     actions = menu.actions();
     ASSERT_EQ(actions.size(), FixedToolsEntries + 1);
     EXPECT_EQ(actions[5]->data().toInt(), b);
+}
+
+TEST_P(ToolsTest, ToolsSettingsNeedTheirRight)
+{
+    // Any window that opens anyway is recorded and closed, so a failure cannot hang the test.
+    QStringList opened;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened << w->objectName();
+            w->reject();
+        }
+    });
+    guard.start(10);
+
+    CurrentOperator().Clear();   // nobody holds right 10007
+    QMenu menu;
+    OpenToolsSettings(nullptr, &menu);
+    ASSERT_EQ(Script.Entries.size(), 1);
+    EXPECT_TRUE(Script.Last().contains(QStringLiteral("(10007)")));
+    EXPECT_TRUE(opened.isEmpty());
+
+    CurrentOperator().LoginId = QStringLiteral("sa");
+    for (int i = 0; i < FixedToolsEntries; ++i)
+        menu.addAction(QString::number(i));
+    AddLink(QStringLiteral("主页"), WebLinkFile, QStringLiteral("http://a.example"));
+    OpenToolsSettings(nullptr, &menu);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("ToolsFrm")});
+    EXPECT_EQ(menu.actions().size(), FixedToolsEntries + 1);   // rebuilt when it closed
+    CurrentOperator().Clear();
 }
 
 ZNCK_ON_BOTH_ENGINES(ToolsTest);

@@ -141,10 +141,12 @@ int TWareInoutSet::open(const QString& sql, const TDBParameters& params)
     return count;
 }
 
+// The unary plus keeps a planner without statistics (SQLite) from reading the bills through the
+// warehouse index, which holds a large share of all bills; the ware index holds only the ware's.
 int TWareInoutSet::OpenHouseWare(int houseId, int wareId)
 {
     const auto cond = [](const char* house, const char* ware) {
-        return QStringLiteral(" and %1=:HouseId and %2=:WareId").arg(QLatin1String(house), QLatin1String(ware));
+        return QStringLiteral(" and +%1=:HouseId and %2=:WareId").arg(QLatin1String(house), QLatin1String(ware));
     };
     return open(costingSql(cond), {MakeParam("HouseId", houseId), MakeParam("WareId", wareId)});
 }
@@ -159,7 +161,7 @@ int TWareInoutSet::OpenHouseWares(int houseId, const QList<int>& wareIds)
     }
     const QString list = names.isEmpty() ? QStringLiteral("null") : names.join(u',');
     const auto cond = [&list](const char* house, const char* ware) {
-        return QStringLiteral(" and %1=:HouseId and %2 in (%3)").arg(QLatin1String(house), QLatin1String(ware), list);
+        return QStringLiteral(" and +%1=:HouseId and %2 in (%3)").arg(QLatin1String(house), QLatin1String(ware), list);
     };
     return open(costingSql(cond), params);
 }

@@ -3,17 +3,18 @@
 #include "WareInoutSet.h"
 
 #include "data/QuerySet.h"
+#include "services/DisplayFormats.h"
 
 #include <QDate>
 #include <deque>
 #include <functional>
 #include <memory>
 
-// Decimal places of the quantity and price formats; amounts always have two.
-// (Settings 6 and 7; the settings service fills this once it is there.)
+// Decimal places of the quantity and price formats (settings 6 and 7, as the program built its
+// formats at start-up); amounts always have two.
 struct TRounding {
-    int QtyDecimals = 2;
-    int PriceDecimals = 2;
+    int QtyDecimals = ::QuantityDecimals();
+    int PriceDecimals = ::PriceDecimals();
 };
 
 // Costing methods, the ware's CostId.

@@ -31,9 +31,9 @@ TuWareStockSet::~TuWareStockSet() = default;
 
 void TuWareStockSet::SetShortageWindow(TShortageWindow window) { shortageWindow() = std::move(window); }
 
-bool TuWareStockSet::CheckStock(int houseId, TDataSet& details, int policy)
+bool TuWareStockSet::CheckStock(int houseId, TDataSet& details, TNegativeStock policy)
 {
-    if (policy == nsIgnore)
+    if (policy == TNegativeStock::Ignore)
         return true;
     m_ds->EmptyDataSet();
     if (!details.Active() || details.IsEmpty())

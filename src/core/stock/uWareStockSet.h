@@ -3,11 +3,9 @@
 #include "CostCalc.h"
 
 #include "data/QuerySet.h"
+#include "services/StartValues.h"
 
 #include <functional>
-
-// Negative-stock setting (15): what a bill's save does when it drives stock below zero.
-enum TNegativeStockPolicy { nsIgnore = 0, nsWarn = 1, nsRefuse = 2 };
 
 // The stock check run when a bill is saved: one row per ware of the bill whose stock in the
 // bill's warehouse has gone below zero, with the ware columns of the bill's line and StockQty.
@@ -21,8 +19,11 @@ public:
 
     // `details` are the bill's lines (WareId and the ware columns). Runs inside the save's
     // transaction, after the bill was written, so the stock includes it. Returns true when no
-    // ware's stock is negative; policy 0 returns true without reading anything.
-    bool CheckStock(int houseId, TDataSet& details, int policy);
+    // ware's stock is negative; when negative stock is of no concern, at once and without
+    // reading anything.
+    bool CheckStock(int houseId, TDataSet& details, TNegativeStock policy);
+    // The same under the negative-stock setting (15).
+    bool CheckStock(int houseId, TDataSet& details) { return CheckStock(houseId, details, NegativeStockPolicy()); }
     // Shows the stock-shortage window on this set and waits until it is closed.
     void ShowShortage();
 

@@ -6,7 +6,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -26,27 +25,28 @@ TStockNotEnoughDlgFrm::TPrintHandler& printHandler()
 
 void TStockNotEnoughDlgFrm::SetPrintHandler(TPrintHandler handler) { printHandler() = std::move(handler); }
 
-TStockNotEnoughDlgFrm::TStockNotEnoughDlgFrm(QWidget* parent) : QDialog(parent)
+TStockNotEnoughDlgFrm::TStockNotEnoughDlgFrm(QWidget* parent) : TADlgFrm(parent)
 {
     setWindowTitle(QStringLiteral("提示"));
     setObjectName(QStringLiteral("StockNotEnoughDlgFrm"));
 
-    auto* text = new QLabel(QStringLiteral("操作将产生以下负库存："), this);
-    m_grid = new QTableView(this);
+    auto* text = new QLabel(QStringLiteral("操作将产生以下负库存："), ClientArea);
+    m_grid = new QTableView(ClientArea);
     m_grid->setObjectName(QStringLiteral("Grid"));
     m_grid->setProperty("Tag", GridLayoutKey);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->verticalHeader()->setVisible(false);
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    auto* client = new QVBoxLayout(ClientArea);
+    client->setContentsMargins(0, 0, 0, 0);
+    client->addWidget(text);
+    client->addWidget(m_grid, 1);
 
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("OkButton"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* help = new QPushButton(QStringLiteral("帮助"), this);
-    help->setObjectName(QStringLiteral("HelpButton"));
-    connect(help, &QPushButton::clicked, this, &TStockNotEnoughDlgFrm::HelpRequested);
+    // nothing to cancel: the bill's fate is already decided
+    BtnOk->setText(QStringLiteral("确定"));
+    BtnOk->setDefault(true);
+    BtnCancel->hide();
 
     // the grid's own menu, and below a separator the window's "打印"
     m_menu = new QMenu(this);
@@ -58,20 +58,10 @@ TStockNotEnoughDlgFrm::TStockNotEnoughDlgFrm(QWidget* parent) : QDialog(parent)
             printHandler()(*m_dataSet, ReportGroup, this);
     });
     auto* functions = new QPushButton(QStringLiteral("功能 ▼"), this);
-    functions->setObjectName(QStringLiteral("FunctionButton"));
+    functions->setObjectName(QStringLiteral("BtnFunction"));
     connect(functions, &QPushButton::clicked, this,
             [this, functions] { m_menu->exec(functions->mapToGlobal(QPoint(0, functions->height()))); });
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(functions);
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(help);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(text);
-    layout->addWidget(m_grid, 1);
-    layout->addLayout(buttons);
+    ButtonRow->insertWidget(0, functions);
     resize(560, 320);
 }
 

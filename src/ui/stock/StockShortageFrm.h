@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "shell/ADlgFrm.h"
+
 #include <functional>
 
 class QLabel;
@@ -11,8 +12,9 @@ class TDataSet;
 class TDataSetModel;
 
 // The stock-shortage window: the wares a bill's save would drive below zero, with their stock.
-// Shown modally by TuWareStockSet::ShowShortage for every bill kind.
-class TStockNotEnoughDlgFrm : public QDialog {
+// Shown modally by TuWareStockSet::ShowShortage for every bill kind. "确定" only closes it:
+// whether the bill was stored depends on the negative-stock setting alone.
+class TStockNotEnoughDlgFrm : public TADlgFrm {
     Q_OBJECT
 public:
     // Grid tag and key of its saved column layout.
@@ -32,9 +34,6 @@ public:
     QTableView* Grid() const { return m_grid; }
     QMenu* FunctionMenu() const { return m_menu; }
     QAction* PrintAction() const { return m_print; }
-
-signals:
-    void HelpRequested();
 
 private:
     QTableView* m_grid;

@@ -4,6 +4,7 @@
 
 #include "StockFixture.h"
 
+#include "services/DisplayFormats.h"
 #include "stock/CostCalc.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +327,15 @@ TEST_P(CostCalcTest, RoundsToTheGivenDecimalPlaces)
     calc.Calc(1, 1, cmMovingAverage);
     EXPECT_DOUBLE_EQ(calc.StockQty, 3);
     EXPECT_DOUBLE_EQ(calc.StockPrice(), 2);   // round(5.67 / 3) = round(1.89)
+
+    // a calculator takes the decimal places the program's formats were built with
+    SetFormatDecimals(1, 3);
+    TCostCalc fromSettings;
+    SetFormatDecimals(2, 2);
+    fromSettings.LoadHouseWare(1, 1);
+    fromSettings.Calc(1, 1, cmMovingAverage);
+    EXPECT_DOUBLE_EQ(fromSettings.StockQty, 2.8);
+    EXPECT_DOUBLE_EQ(fromSettings.StockPrice(), 2.025);
 }
 
 // One load of everything with a calculation per pair gives what a load per pair gives, for

@@ -36,8 +36,8 @@ TEST_P(StockCheckTest, ListsEveryWareDrivenBelowZero)
     const QList<TLine> bill{{1, 5, 9}, {2, 4, 9}};
     TakeOut(QDate(2008, 3, 5), 1, bill);
     const auto lines = BillLines(bill);
-    for (int policy : {nsWarn, nsRefuse}) {
-        SCOPED_TRACE(policy);
+    for (TNegativeStock policy : {TNegativeStock::Warn, TNegativeStock::Forbid}) {
+        SCOPED_TRACE(int(policy));
         TuWareStockSet check;
         EXPECT_FALSE(check.CheckStock(1, *lines, policy));
         ASSERT_EQ(check.DataSet()->RecordCount(), 1);
@@ -59,14 +59,14 @@ TEST_P(StockCheckTest, OnlyTheBillsWarehouseCounts)
     const QList<TLine> bill{{1, 3, 9}, {2, 10, 9}};
     TakeOut(QDate(2008, 3, 6), 1, bill);
     TuWareStockSet check;
-    EXPECT_TRUE(check.CheckStock(1, *BillLines(bill), nsRefuse));
+    EXPECT_TRUE(check.CheckStock(1, *BillLines(bill), TNegativeStock::Forbid));
     EXPECT_TRUE(check.DataSet()->IsEmpty());
 
     TakeOut(QDate(2008, 3, 7), 1, {{1, 1, 9}});
-    EXPECT_FALSE(check.CheckStock(1, *BillLines({{1, 1, 9}}), nsRefuse));
+    EXPECT_FALSE(check.CheckStock(1, *BillLines({{1, 1, 9}}), TNegativeStock::Forbid));
     // the earlier result is gone; the next check starts empty
     EXPECT_EQ(check.DataSet()->RecordCount(), 1);
-    EXPECT_FALSE(check.CheckStock(2, *BillLines({{2, 50, 1}}), nsWarn));
+    EXPECT_FALSE(check.CheckStock(2, *BillLines({{2, 50, 1}}), TNegativeStock::Warn));
     check.DataSet()->First();
     EXPECT_EQ(check.WareIdFld->AsInteger(), 2);
     EXPECT_DOUBLE_EQ(check.StockQtyFld->AsFloat(), -50);
@@ -78,7 +78,7 @@ TEST_P(StockCheckTest, RowsFollowTheBillsLineOrder)
     Regulate(QDate(2008, 3, 5), 1, {{3, 0, 4, 1}});
     Move(QDate(2008, 3, 5), 2, 1, {{1, 4, 2}});
     TuWareStockSet check;
-    EXPECT_FALSE(check.CheckStock(1, *BillLines({{3, 4, 1}, {2, 1, 1}, {1, 4, 2}}), nsRefuse));
+    EXPECT_FALSE(check.CheckStock(1, *BillLines({{3, 4, 1}, {2, 1, 1}, {1, 4, 2}}), TNegativeStock::Forbid));
     ASSERT_EQ(check.DataSet()->RecordCount(), 2);
     check.DataSet()->First();
     EXPECT_EQ(check.WareIdFld->AsInteger(), 3);
@@ -101,15 +101,21 @@ TEST_P(StockCheckTest, NegativeStockAllowedReadsNothing)
     // any statement would open the connection again
     Db().Close();
     TuWareStockSet check;
-    EXPECT_TRUE(check.CheckStock(1, *lines, nsIgnore));
+    EXPECT_TRUE(check.CheckStock(1, *lines, TNegativeStock::Ignore));
     EXPECT_FALSE(Db().Connected());
     EXPECT_TRUE(check.DataSet()->IsEmpty());
+    // the same under the program's setting
+    const TNegativeStock saved = NegativeStockPolicy();
+    SetNegativeStockPolicy(TNegativeStock::Ignore);
+    EXPECT_TRUE(check.CheckStock(1, *lines));
+    SetNegativeStockPolicy(saved);
+    EXPECT_FALSE(Db().Connected());
 
     // a database that cannot be reached shows that the other settings do read it
     TDatabase unreachable;
     TuWareStockSet elsewhere(&unreachable);
-    EXPECT_TRUE(elsewhere.CheckStock(1, *lines, nsIgnore));
-    EXPECT_THROW(elsewhere.CheckStock(1, *lines, nsWarn), EAbort);
+    EXPECT_TRUE(elsewhere.CheckStock(1, *lines, TNegativeStock::Ignore));
+    EXPECT_THROW(elsewhere.CheckStock(1, *lines, TNegativeStock::Warn), EAbort);
 }
 
 ZNCK_ON_BOTH_ENGINES(StockCheckTest);

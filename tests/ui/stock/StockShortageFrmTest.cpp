@@ -55,8 +55,10 @@ TEST(StockShortageFrmTest, ShowsTheShortageRowsAndClosesOnOk)
     }();
     EXPECT_EQ(menu, (QStringList{"-", "打印"}));
 
-    auto* ok = window.findChild<QPushButton*>("OkButton");
+    auto* ok = window.findChild<QPushButton*>("BtnOk");
     ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), "确定");
+    EXPECT_FALSE(window.findChild<QPushButton*>("BtnCancel")->isVisible());
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Accepted);

@@ -1,0 +1,252 @@
+// Costing and the stock check over generated SQLite databases.
+//
+//   bench_costing [benchmark options]
+//   ZNCK_BENCH_LINES=N    bill lines of the large database (default 2,000,000; the small one has 10,000)
+//   ZNCK_BENCH_DIR=path   keep the generated databases there and use them again next time
+//
+// Measures the stock check of a 20-line take-out bill (negative stock refused) on both sizes,
+// and the costing of every ware in every warehouse of the large one (one load, one Calc per
+// pair) against one bare scan of the same movement rows.
+
+#include "StockData.h"
+
+#include "data/DataSet.h"
+#include "stock/CostCalc.h"
+#include "stock/uWareStockSet.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+long long peakRssKb()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kb = std::atoll(line + 6);
+    std::fclose(f);
+    return kb;
+}
+
+struct Size {
+    const char* Name;
+    TStockDataOptions Options;
+    std::unique_ptr<TDatabase> Db;
+    TStockDataSummary Summary;
+    std::unique_ptr<TDataSet> TypicalBill;   // 20 wares with the history this size gives them
+    std::unique_ptr<TDataSet> QuietBill;     // 20 wares with the same short history in both sizes
+};
+
+QTemporaryDir* g_dir = nullptr;
+Size g_small{"small", {}, nullptr, {}, nullptr, nullptr};
+Size g_large{"large", {}, nullptr, {}, nullptr, nullptr};
+std::map<std::string, double> g_seconds;   // mean seconds per iteration, by benchmark
+
+std::unique_ptr<TDataSet> billLines(const std::vector<int>& wares)
+{
+    auto ds = std::make_unique<TDataSet>();
+    ds->AddField<TIntegerField>("WareId");
+    ds->AddField<TStringField>("WareCode", "货号", true, 50);
+    ds->AddField<TStringField>("WareName", "品名", true, 50);
+    ds->AddField<TFloatField>("Qty", "数量");
+    ds->CreateDataSet();
+    for (int w : wares)
+        ds->AppendRecord({w, QStringLiteral("W%1").arg(w), QStringLiteral("货品%1").arg(w), 3.0});
+    return ds;
+}
+
+// Writes the take-out bill that the check runs on, as the save does before it checks.
+void writeTakeout(TDatabase& db, const std::vector<int>& wares)
+{
+    const int id = db.SelectValue("select max(Id) from takeout").toInt() + 1;
+    int dl = db.SelectValue("select max(dlId) from takeoutdl").toInt();
+    db.Execute("insert into takeout(Id,Code,BizDate,HouseId,SignId,TypeId,HandmanId,Fund,BillTime)"
+               " values(:Id,'CK-bench',:BizDate,1,1,1,1,0,:BillTime)",
+               {MakeParam("Id", id), MakeParam("BizDate", QDate(2009, 1, 5)),
+                MakeParam("BillTime", QDateTime(QDate(2009, 1, 5), QTime(9, 0)))});
+    for (int w : wares)
+        db.Execute("insert into takeoutdl(dlId,MastId,WareId,Qty,Price,Fund) values(:dl,:Id,:WareId,3,9,27)",
+                   {MakeParam("dl", ++dl), MakeParam("Id", id), MakeParam("WareId", w)});
+}
+
+void prepare(Size& size, qint64 lines)
+{
+    size.Options.Lines = lines;
+    size.Db = std::make_unique<TDatabase>();
+    const auto start = Clock::now();
+    // ZNCK_BENCH_DIR keeps the databases for another run (or for a look at them)
+    const QString keep = qEnvironmentVariable("ZNCK_BENCH_DIR");
+    const QString file = (keep.isEmpty() ? g_dir->path() : keep) + QStringLiteral("/costing-%1.db").arg(lines);
+    if (!keep.isEmpty() && QFile::exists(file)) {
+        size.Db->Open(QStringLiteral("Provider=QSQLITE;Data Source=%1;").arg(file));
+        size.Db->Execute("delete from takeoutdl where MastId in (select Id from takeout where Code='CK-bench')");
+        size.Db->Execute("delete from takeout where Code='CK-bench'");
+        size.Summary.Lines = size.Db->SelectValue("select (select count(*) from putindl)+(select count(*) from takeoutdl)"
+                                                  "+(select count(*) from movedl)+(select count(*) from regulatedl)").toLongLong();
+        size.Summary.Bills = size.Db->SelectValue("select (select count(*) from putin)+(select count(*) from takeout)"
+                                                  "+(select count(*) from move)+(select count(*) from regulate)").toLongLong();
+        size.Summary.MovementRows = size.Summary.Lines + size.Db->SelectValue("select count(*) from movedl").toLongLong();
+    } else {
+        QFile::remove(file);
+        size.Summary = GenerateStockDatabase(*size.Db, file, size.Options);
+    }
+    std::fprintf(stderr, "%s database: %lld bill lines, %lld bills, %lld ledger rows, made in %.1f s\n", size.Name,
+                 size.Summary.Lines, size.Summary.Bills, size.Summary.MovementRows, seconds(start));
+
+    std::vector<int> typical, quiet;
+    for (int k = 0; k < 20; ++k) {
+        typical.push_back(1 + (k * 149) % size.Options.Wares);
+        quiet.push_back(size.Options.Wares + 1 + k);
+    }
+    writeTakeout(*size.Db, typical);
+    writeTakeout(*size.Db, quiet);
+    size.TypicalBill = billLines(typical);
+    size.QuietBill = billLines(quiet);
+}
+
+void checkStock(benchmark::State& state, Size* size, bool quiet)
+{
+    TuWareStockSet check(size->Db.get());
+    TDataSet& bill = quiet ? *size->QuietBill : *size->TypicalBill;
+    int negative = 0;
+    for (auto _ : state) {
+        check.CheckStock(1, bill, TNegativeStock::Forbid);
+        negative = check.DataSet()->RecordCount();
+    }
+    state.counters["negative_wares"] = negative;
+}
+
+void costEveryWare(benchmark::State& state)
+{
+    TDatabase& db = *g_large.Db;
+    const int wares = g_large.Options.Wares + g_large.Options.QuietWares;
+    double loadSeconds = 0, calcSeconds = 0, stock = 0;
+    int pairs = 0;
+    for (auto _ : state) {
+        TCostCalc calc(&db);
+        auto t = Clock::now();
+        calc.LoadUntil();
+        loadSeconds = seconds(t);
+        t = Clock::now();
+        pairs = 0;
+        stock = 0;
+        for (int house = 1; house <= g_large.Options.Houses; ++house)
+            for (int ware = 1; ware <= wares; ++ware) {
+                calc.Calc(house, ware, ware % 4);
+                stock += calc.StockFund;
+                ++pairs;
+            }
+        calcSeconds = seconds(t);
+        benchmark::DoNotOptimize(stock);
+    }
+    state.counters["load_s"] = loadSeconds;
+    state.counters["calc_s"] = calcSeconds;
+    state.counters["pairs"] = pairs;
+    state.counters["ledger_rows"] = double(g_large.Summary.MovementRows);
+}
+
+// One pass over the same statement's rows, reading every column: the floor of any costing.
+void bareScan(benchmark::State& state)
+{
+    TDatabase& db = *g_large.Db;
+    TWareInoutSet probe(&db);
+    probe.OpenUntil(QDate(1990, 1, 1));   // only to get the statement text; no bills that early
+    QString sql = probe.SqlText();
+    sql.replace(QLatin1String(" and BizDate<='1990-01-01'"), QString());
+    qint64 rows = 0;
+    for (auto _ : state) {
+        QSqlQuery q = db.Select(sql);
+        const int columns = q.record().count();
+        rows = 0;
+        double sink = 0;
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c)
+                benchmark::DoNotOptimize(q.value(c));
+            sink += q.value(4).toDouble();
+            ++rows;
+        }
+        benchmark::DoNotOptimize(sink);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                g_seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+double secondsOf(const std::string& prefix)
+{
+    for (const auto& [name, s] : g_seconds)
+        if (name.rfind(prefix, 0) == 0)
+            return s;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    qint64 largeLines = 2000000;
+    if (const QByteArray env = qgetenv("ZNCK_BENCH_LINES"); !env.isEmpty())
+        largeLines = env.toLongLong();
+    QTemporaryDir dir;
+    g_dir = &dir;
+    prepare(g_small, 10000);
+    prepare(g_large, largeLines);
+
+    benchmark::RegisterBenchmark("CheckStock/typical_wares/small", checkStock, &g_small, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CheckStock/typical_wares/large", checkStock, &g_large, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CheckStock/quiet_wares/small", checkStock, &g_small, true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("CheckStock/quiet_wares/large", checkStock, &g_large, true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BareScan/large", bareScan)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("CostEveryWare/large", costEveryWare)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("\nsmall: %lld lines, large: %lld lines\n", g_small.Summary.Lines, g_large.Summary.Lines);
+    std::printf("stock check large/small, typical wares: %.2f\n",
+                ratio(secondsOf("CheckStock/typical_wares/large"), secondsOf("CheckStock/typical_wares/small")));
+    std::printf("stock check large/small, same ware history: %.2f\n",
+                ratio(secondsOf("CheckStock/quiet_wares/large"), secondsOf("CheckStock/quiet_wares/small")));
+    std::printf("cost every ware / bare scan: %.2f\n", ratio(secondsOf("CostEveryWare/large"), secondsOf("BareScan/large")));
+    std::printf("peak resident memory: %lld MB\n", peakRssKb() / 1024);
+    std::fflush(stdout);
+    // the connections go before the application that owns Qt's driver registry
+    g_small = Size{};
+    g_large = Size{};
+    return 0;
+}

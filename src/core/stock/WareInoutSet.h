@@ -1,0 +1,71 @@
+#pragma once
+
+#include "data/QuerySet.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <span>
+#include <vector>
+
+// BillType of a movement row.
+enum TInoutBillType { btCarry = -1, btPutin = 0, btTakeout = 1, btMove = 2, btRegulate = 3 };
+
+// What a costing walk needs of one movement row, read once from the loaded set.
+struct TMovement {
+    double Qty = 0;
+    double Price = 0;
+    int Month = 0;     // year * 100 + month of BizDate
+    int HouseId = 0;
+};
+
+// The ware in/out ledger: every stock movement of the bills (and of the carry-forward balances)
+// as one signed row, ordered by date. Quantities are positive into the warehouse.
+class TWareInoutSet : public TQuerySet {
+public:
+    explicit TWareInoutSet(TDatabase* database = nullptr);
+
+    // The whole history of one ware in one warehouse, carry-forward balances included.
+    int OpenHouseWare(int houseId, int wareId);
+    // The whole history of several wares in one warehouse, in one query (the stock check).
+    int OpenHouseWares(int houseId, const QList<int>& wareIds);
+    // Every movement of every ware and warehouse; bills dated after `endDate` are left out
+    // (an invalid date means no limit). Carry-forward balances are always included.
+    int OpenUntil(const QDate& endDate = QDate());
+    // One ware in all warehouses, bills from `begin` to `end` inclusive; amounts are positive
+    // and moves are left out, since they cancel out over all warehouses.
+    int OpenWarePeriod(int wareId, const QDate& begin, const QDate& end);
+    // One ware in one warehouse in the period, moves included; amounts are positive.
+    int OpenHouseWarePeriod(int houseId, int wareId, const QDate& begin, const QDate& end);
+    // No new query: shows only the rows of that warehouse and ware.
+    void FilterHouseWare(int houseId, int wareId);
+
+    // The loaded rows of one warehouse and ware in ledger order, without scanning the others.
+    // Valid until the next open.
+    std::span<const TMovement> Movements(int houseId, int wareId);
+
+    TStringField* BillCodeFld;
+    TStringField* UserCodeFld;
+    TStringField* DeptFld;
+    TStringField* BriefFld;
+    TFloatField* QtyFld;
+    TFloatField* PriceFld;
+    TFloatField* FundFld;
+    TIntegerField* WareIdFld;
+    TDateField* BizDateFld;
+    TIntegerField* BillTypeFld;
+    TIntegerField* MastIdFld;
+    TIntegerField* HouseIdFld;
+    TIntegerField* IsSaleFld;
+    TFloatField* CostFld;
+
+private:
+    int open(const QString& sql, const TDBParameters& params);
+    void buildIndex();
+
+    struct TRange { int Start = 0; int Count = 0; };
+    int m_loadedRows = 0;
+    bool m_indexed = false;
+    std::vector<TMovement> m_movements;      // grouped by warehouse and ware, ledger order inside
+    QHash<quint64, TRange> m_index;
+};

@@ -1,0 +1,98 @@
+#include "uWareStockSet.h"
+
+#include <QSet>
+
+namespace {
+
+TuWareStockSet::TShortageWindow& shortageWindow()
+{
+    static TuWareStockSet::TShortageWindow window;
+    return window;
+}
+
+// Beyond this many wares one query would carry too many parameters; the whole ledger is read
+// instead, which gives the same stock.
+constexpr int kMaxWaresPerQuery = 2000;
+
+} // namespace
+
+TuWareStockSet::TuWareStockSet(TDatabase* database) : m_calc(database)
+{
+    WareIdFld = AddFieldDef<TIntegerField>("WareId", QString(), false);
+    WareCodeFld = AddFieldDef<TStringField>("WareCode", QStringLiteral("货号"), true, 50);
+    WareNameFld = AddFieldDef<TStringField>("WareName", QStringLiteral("品名"), true, 50);
+    WarePartNoFld = AddFieldDef<TStringField>("WarePartNo", QStringLiteral("规格"), true, 200);
+    WareUnitFld = AddFieldDef<TStringField>("WareUnit", QStringLiteral("单位"), true, 50);
+    StockQtyFld = AddFieldDef<TFloatField>("StockQty", QStringLiteral("库存"));
+    CreateDataSet();
+}
+
+TuWareStockSet::~TuWareStockSet() = default;
+
+void TuWareStockSet::SetShortageWindow(TShortageWindow window) { shortageWindow() = std::move(window); }
+
+bool TuWareStockSet::CheckStock(int houseId, TDataSet& details, TNegativeStock policy)
+{
+    if (policy == TNegativeStock::Ignore)
+        return true;
+    m_ds->EmptyDataSet();
+    if (!details.Active() || details.IsEmpty())
+        return true;
+
+    TField* wareFld = details.FieldByName(QStringLiteral("WareId"));
+    // the ware columns this set shares with the bill's lines, copied as they are
+    std::vector<std::pair<int, TField*>> copied;   // (index here, field of the lines)
+    for (int k = 0; k < m_ds->FieldCount(); ++k) {
+        TField* own = m_ds->Fields(k);
+        if (own == StockQtyFld)
+            continue;
+        if (TField* theirs = details.FindField(own->FieldName))
+            copied.emplace_back(k, theirs);
+    }
+
+    details.DisableControls();
+    try {
+        // Only the movements of the bill's wares in the bill's warehouse decide its stock.
+        QList<int> wares;
+        QSet<int> seen;
+        for (int k = 0; k < details.RecordCount(); ++k) {
+            const int ware = wareFld->ValueAt(details.RowAt(k)).toInt();
+            if (!seen.contains(ware)) {
+                seen.insert(ware);
+                wares << ware;
+            }
+        }
+        m_calc.Rounding = Rounding;
+        if (wares.size() > kMaxWaresPerQuery)
+            m_calc.LoadUntil();
+        else
+            m_calc.LoadHouseWares(houseId, wares);
+
+        for (int k = 0; k < details.RecordCount(); ++k) {
+            const int row = details.RowAt(k);
+            // only the quantity is wanted, which the moving average gives for every ware
+            m_calc.Calc(houseId, wareFld->ValueAt(row).toInt(), cmMovingAverage);
+            if (m_calc.StockQty < 0) {
+                QVariantList values;
+                for (int f = 0; f < m_ds->FieldCount(); ++f)
+                    values << QVariant();
+                for (const auto& [index, theirs] : copied)
+                    values[index] = theirs->ValueAt(row);
+                values[StockQtyFld->Index()] = m_calc.StockQty;
+                m_ds->AppendRecord(values);
+            }
+        }
+    } catch (...) {
+        details.EnableControls();
+        throw;
+    }
+    details.EnableControls();
+    m_ds->First();
+    return m_ds->IsEmpty();
+}
+
+void TuWareStockSet::ShowShortage()
+{
+    if (shortageWindow())
+        shortageWindow()(*this);
+}

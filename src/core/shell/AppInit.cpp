@@ -4,11 +4,13 @@
 #include "services/Company.h"
 #include "services/DisplayFormats.h"
 #include "services/StartValues.h"
+#include "stock/CostCalc.h"
 
 void InitializeProgram()
 {
     Company().Load();
     LoadCaptions();
     LoadStartValues();
+    SharedCostCalc();
     BuildFormats();
 }

@@ -230,3 +230,9 @@ double TCostCalc::StockPrice() const
         price = StockFund / StockQty;
     return roundPrice(price);
 }
+
+TCostCalc& SharedCostCalc()
+{
+    static TCostCalc calc;
+    return calc;
+}

@@ -97,3 +97,6 @@ private:
     int m_filterHouse = 0, m_filterWare = 0;
     bool m_filterPending = false;
 };
+
+// The calculator shared by the stock views (one per program, made at start-up).
+TCostCalc& SharedCostCalc();

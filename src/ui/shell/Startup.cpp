@@ -8,6 +8,7 @@
 #include "data/Prompt.h"
 #include "shell/AppInit.h"
 #include "shell/Install.h"
+#include "stock/StockShortageFrm.h"
 
 #include <QApplication>
 
@@ -56,6 +57,7 @@ void TStartup::InitializeProgram()
 
 int TStartup::Run()
 {
+    InstallStockShortageWindow();
     PrepareHome();
     m_splash = std::make_unique<TSplashFrm>();
     m_splash->show();

@@ -71,8 +71,9 @@ void TznBillGrid::CurrentCellChanged(const QModelIndex& current, const QModelInd
     TznDBGrid::CurrentCellChanged(current, previous);
     TDataSet* ds = DataSet();
     if (previous.isValid() && previous.column() != current.column() && sectionWritable(previous.column()) && ds
-        && InEditMode(*ds)) {
-        // leaving a typed-in column: the view has taken the editor's text over; post it now
+        && ds->State() == TDataSetState::Edit) {
+        // leaving a typed-in column of an existing line: the view has taken the editor's text
+        // over; post it now. A new line stays in insert state until it is left.
         RunAction([&] { ds->Post(); });
     }
     if (current.isValid() && sectionWritable(current.column()) && !View()->CurrentEditor())
@@ -92,6 +93,10 @@ void TznBillGrid::EnterKey()
         }
     if (ds->RecNo() >= ds->RecordCount()) {
         emit NewLineRequested();
+        // no line added: typing goes on in the same cell
+        const QModelIndex now = View()->currentIndex();
+        if (now.isValid() && sectionWritable(now.column()) && !View()->CurrentEditor())
+            View()->edit(now);
         return;
     }
     // the next line, at its first writable column after the first one (the first only if none)

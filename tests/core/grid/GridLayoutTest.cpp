@@ -36,6 +36,8 @@ struct ApplyCase {
     bool complete;
 };
 
+void PrintTo(const ApplyCase& c, std::ostream* os) { *os << c.what; }
+
 class GridLayoutApply : public testing::TestWithParam<ApplyCase> {};
 
 TEST_P(GridLayoutApply, GivesTheColumns)

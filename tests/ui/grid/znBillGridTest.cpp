@@ -38,6 +38,8 @@ struct EnterCase {
     bool onlyFirstWritable;    // 编号 the only writable column
 };
 
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.what; }
+
 class BillGridEnter : public BillGridTest, public testing::WithParamInterface<EnterCase> {};
 
 TEST_P(BillGridEnter, MovesToTheNextWritableCell)

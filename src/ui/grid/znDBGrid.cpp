@@ -6,8 +6,10 @@
 #include "data/Field.h"
 #include "data/Prompt.h"
 #include "grid/GridLayout.h"
-#include "grid/GridRights.h"
+#include "services/Operator.h"
+#include "services/Rights.h"
 #include "shell/ActionGuard.h"
+#include "shell/znPopupMenu.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -196,15 +198,15 @@ void TznDBGrid::buildActions()
         a->setToolTip(QStringLiteral("此功能尚未提供"));
     }
 
-    m_menu = new QMenu(this);
+    m_menu = new TznPopupMenu(this);
     m_menu->setToolTipsVisible(true);
-    m_menu->addAction(m_actSort);
-    m_menu->addSeparator();
-    m_menu->addAction(m_actColVisible);
-    m_menu->addAction(m_actSaveLayout);
-    m_menu->addSeparator();
-    m_menu->addAction(m_actExcel);
-    m_menu->addAction(m_actHtml);
+    m_menu->AddActionItem(m_actSort);
+    m_menu->AddSeparatorItem();
+    m_menu->AddActionItem(m_actColVisible);
+    m_menu->AddActionItem(m_actSaveLayout);
+    m_menu->AddSeparatorItem();
+    m_menu->AddActionItem(m_actExcel);
+    m_menu->AddActionItem(m_actHtml);
 }
 
 // ---- data
@@ -655,32 +657,32 @@ void TznDBGrid::SortClick()
 
 void TznDBGrid::PickColumnsClick()
 {
-    CheckGridRight(RightPickColumns);
+    CurrentOperator().CheckRight(rtChooseColumns, true);
     // the column chooser comes with the grid dialogs; until then the action stays disabled
 }
 
 void TznDBGrid::SaveLayoutClick()
 {
-    CheckGridRight(RightSaveLayout);
+    CurrentOperator().CheckRight(rtSaveColumns, true);
     SaveLayout(m_layoutId > 0 ? m_layoutId : Tag);
     ShowInfo(QStringLiteral("列样式保存成功."));
 }
 
 void TznDBGrid::SaveToExcelClick()
 {
-    CheckGridRight(RightExport);
+    CurrentOperator().CheckRight(rtExport, true);
     ExportToExcel();
 }
 
 void TznDBGrid::SaveToHtmlClick()
 {
-    CheckGridRight(RightExport);
+    CurrentOperator().CheckRight(rtExport, true);
     ExportToHtml();
 }
 
 void TznDBGrid::ExportClick()
 {
-    CheckGridRight(RightExport);
+    CurrentOperator().CheckRight(rtExport, true);
     // the export window comes later; until then the action stays disabled
 }
 

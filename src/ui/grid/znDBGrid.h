@@ -2,6 +2,7 @@
 
 #include "grid/GridExport.h"
 #include "grid/GridSort.h"
+#include "shell/znPopupMenu.h"
 
 #include <QFrame>
 #include <QHash>
@@ -12,7 +13,7 @@
 #include <functional>
 
 class QAction;
-class QMenu;
+
 class QUrl;
 class TDataSet;
 class TDataSetModel;
@@ -140,7 +141,7 @@ public:
     void TitleClick(int column);
 
     // ---- menu and actions
-    QMenu* PopupMenuZn() const { return m_menu; }
+    TznPopupMenu* PopupMenuZn() const { return m_menu; }
     QAction* ActionExport() const { return m_actExport; }
     QAction* ActionExport2Excel() const { return m_actExcel; }
     QAction* ActionExport2Html() const { return m_actHtml; }
@@ -209,7 +210,7 @@ private:
     TznGridHeader* m_header;
     TznGridFooter* m_footer;
     TDataSetModel* m_model;
-    QMenu* m_menu;
+    TznPopupMenu* m_menu;
     QAction* m_actExport = nullptr;
     QAction* m_actExcel = nullptr;
     QAction* m_actHtml = nullptr;

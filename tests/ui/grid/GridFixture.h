@@ -4,6 +4,7 @@
 #include "data/DataSetModel.h"
 #include "data/Field.h"
 #include "grid/znDBGrid.h"
+#include "services/Operator.h"
 
 #include <QHeaderView>
 #include <QTest>
@@ -69,4 +70,19 @@ public:
 
     TDataSet ds;
     std::unique_ptr<Grid> grid;
+};
+
+// The logged-in operator for a test's lifetime.
+class TOperatorAs {
+public:
+    TOperatorAs(const QString& loginId, const QString& rights) : m_saved(CurrentOperator())
+    {
+        CurrentOperator().Clear();
+        CurrentOperator().LoginId = loginId;
+        CurrentOperator().Rights = rights;
+    }
+    ~TOperatorAs() { CurrentOperator() = m_saved; }
+
+private:
+    TOperator m_saved;
 };

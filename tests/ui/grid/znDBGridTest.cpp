@@ -5,7 +5,6 @@
 
 #include "data/Database.h"
 #include "data/Errors.h"
-#include "grid/GridRights.h"
 #include "grid/znDBGrid.h"
 #include "shell/Home.h"
 
@@ -119,20 +118,10 @@ TEST_F(DBGridTest, ReadOnlyColumnsAndFindColumn)
 
 // ---------------------------------------------------------------- syscols, on both engines
 
+// A clerk who may save layouts and nothing else.
 class DBGridLayoutDb : public DbTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        previous = SetGridRightCheck([this](int right) { asked << right; });
-    }
-    void TearDown() override
-    {
-        SetGridRightCheck(previous);
-        DbTest::TearDown();
-    }
-    TGridRightCheck previous;
-    QList<int> asked;
+    TOperatorAs clerk{"clerk", ",10006,"};
 };
 
 TEST_P(DBGridLayoutDb, SaveClickStoresUnderTheTagAndLoadingGivesItBack)
@@ -145,7 +134,6 @@ TEST_P(DBGridLayoutDb, SaveClickStoresUnderTheTagAndLoadingGivesItBack)
     f.grid->ActionTableStyleSave()->trigger();
     f.grid->SetColumnWidth(0, 99);
     f.grid->ActionTableStyleSave()->trigger();
-    EXPECT_EQ(asked, QList<int>({RightSaveLayout, RightSaveLayout}));
     EXPECT_EQ(script.Texts(), QStringList({"\r\n列样式保存成功.\t", "\r\n列样式保存成功.\t"}));
     EXPECT_EQ(Db().SelectValue("select count(*) from syscols where F02=4711").toInt(), 1);
 
@@ -375,11 +363,6 @@ class DBGridExportTest : public DBGridTest {
 protected:
     void SetUp() override
     {
-        previous = SetGridRightCheck([this](int right) {
-            asked << right;
-            if (refuse)
-                Abort();
-        });
         grid->SaveFileDialog = [this](const QString& caption, const QString& filter, const QString& suffix,
                                       const QString& suggested) {
             dialogs << QStringList{caption, filter, suffix, QFileInfo(suggested).absolutePath()};
@@ -392,11 +375,8 @@ protected:
         grid->MoveColumn(3, 0);           // 金额 first
         grid->SetColumnVisible(4, false); // 合计 hidden
     }
-    void TearDown() override { SetGridRightCheck(previous); }
 
-    TGridRightCheck previous;
-    bool refuse = false;
-    QList<int> asked;
+    std::unique_ptr<TOperatorAs> clerk = std::make_unique<TOperatorAs>("clerk", ",10004,");
     QList<QStringList> dialogs;
     QString chosen;
     QStringList opened;
@@ -407,7 +387,6 @@ TEST_F(DBGridExportTest, SpreadsheetHasTheVisibleColumnsInDisplayOrderAndOpens)
 {
     chosen = dir.filePath("wares");   // the suffix is added
     grid->ActionExport2Excel()->trigger();
-    EXPECT_EQ(asked, QList<int>({RightExport}));
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_EQ(dialogs[0][2], "xlsx");
     EXPECT_EQ(dialogs[0][3], QDir(HomeFolder()).filePath("export"));
@@ -454,17 +433,20 @@ TEST_F(DBGridExportTest, WebPageAsksBeforeOpening)
                               "<td nowrap>名称&nbsp;</td>\r\n<td nowrap>数量&nbsp;</td>\r\n</tr>"));
 }
 
-TEST_F(DBGridExportTest, RefusedRightEndsTheExportSilently)
+TEST_F(DBGridExportTest, RefusedRightsEndTheActionsAfterTheirMessage)
 {
     TScriptedPrompter script;
-    refuse = true;
+    clerk.reset();
+    clerk = std::make_unique<TOperatorAs>("clerk", ",10008,");
     chosen = dir.filePath("wares.xlsx");
     grid->ActionExport2Excel()->trigger();
     grid->ActionExport2Html()->trigger();
     grid->ActionTableStyleSave()->trigger();
-    EXPECT_EQ(asked, QList<int>({RightExport, RightExport, RightSaveLayout}));
+    EXPECT_EQ(script.Texts(), QStringList({"\r\n对不起,您没有该功能的操作权限,请与管理员联系(10004).\t",
+                                           "\r\n对不起,您没有该功能的操作权限,请与管理员联系(10004).\t",
+                                           "\r\n对不起,您没有该功能的操作权限,请与管理员联系(10006).\t"}));
     EXPECT_TRUE(dialogs.isEmpty());
-    EXPECT_TRUE(script.Entries.isEmpty());
+    EXPECT_FALSE(QFile::exists(chosen));
 }
 
 // ---------------------------------------------------------------- many rows

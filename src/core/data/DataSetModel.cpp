@@ -5,9 +5,27 @@
 
 TDataSetModel::TDataSetModel(TDataSet* dataSet, QObject* parent) : QAbstractTableModel(parent), m_ds(dataSet)
 {
-    m_ds->AddObserver(this);
+    if (m_ds)
+        m_ds->AddObserver(this);
     rebuildColumns();
-    m_rows = m_ds->RecordCount();
+    m_rows = m_ds ? m_ds->RecordCount() : 0;
+}
+
+void TDataSetModel::SetDataSet(TDataSet* dataSet)
+{
+    if (dataSet == m_ds)
+        return;
+    beginResetModel();
+    if (m_ds)
+        m_ds->RemoveObserver(this);
+    m_ds = dataSet;
+    if (m_ds)
+        m_ds->AddObserver(this);
+    rebuildColumns();
+    m_rows = m_ds ? m_ds->RecordCount() : 0;
+    endResetModel();
+    if (m_ds && m_ds->RecNo() > 0)
+        emit CurrentRowChanged(m_ds->RecNo() - 1);
 }
 
 TDataSetModel::~TDataSetModel()
@@ -89,7 +107,7 @@ Qt::ItemFlags TDataSetModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags fl = QAbstractTableModel::flags(index);
     TField* f = FieldAt(index.column());
-    if (f && !f->ReadOnly && !m_ds->ReadOnly && f->FieldKind() == TFieldKind::Data)
+    if (f && m_ds && !f->ReadOnly && !m_ds->ReadOnly && f->FieldKind() == TFieldKind::Data)
         fl |= Qt::ItemIsEditable;
     return fl;
 }

@@ -11,10 +11,13 @@
 class TDataSetModel : public QAbstractTableModel, private IDataSetObserver {
     Q_OBJECT
 public:
+    // `dataSet` may be null: a grid keeps one model and gives it the set a window binds later.
     explicit TDataSetModel(TDataSet* dataSet, QObject* parent = nullptr);
     ~TDataSetModel() override;
 
     TDataSet* DataSet() const { return m_ds; }
+    // Binds another set (or none); views see a model reset.
+    void SetDataSet(TDataSet* dataSet);
     TField* FieldAt(int column) const;
     int ColumnOf(const TField* field) const;
     // Cells formatted since the model was made (views format only what they show).

@@ -18,8 +18,11 @@ QVariant TIdMasterSet<Base>::ParamValue(const QString& name, int id) const
     if (name.compare(QStringLiteral("Id"), Qt::CaseInsensitive) == 0)
         return id;
     const TField* f = this->m_ds->FieldByName(name);
-    if (f->DataType() == TFieldType::String || f->DataType() == TFieldType::Memo)
-        return f->AsString();
+    if (f->DataType() == TFieldType::String || f->DataType() == TFieldType::Memo) {
+        // the drivers bind a null QString as NULL; an empty text is stored as one
+        const QString text = f->AsString();
+        return text.isNull() ? QStringLiteral("") : text;
+    }
     return f->Value();
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "CostingSet.h"
+#include "IdFlds.h"
 #include "MasterSet.h"
 
 #include <memory>
-
-class TWareClassIdFld;
 
 // Ware search criteria: one row; an empty field sets no condition.
 class TWareWhere : public TCustomWhere {

@@ -7,6 +7,7 @@
 #include "SignSet.h"
 #include "WareClassSet.h"
 #include "WareSet.h"
+#include "services/HouseRights.h"   // the warehouse limits that bills check beside these sets
 
 #include <functional>
 

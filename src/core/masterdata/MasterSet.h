@@ -1,0 +1,58 @@
+#pragma once
+
+#include "data/QuerySet.h"
+
+#include <QString>
+#include <functional>
+
+// The statements of a master table whose rows are keyed by an integer Id.
+struct TMasterSql {
+    QString Table;    // locked while a new Id is taken
+    QString List;
+    QString ById;     // names the id parameter IdParam
+    QString IdParam = QStringLiteral("Id");
+    QString MaxId;
+    QString Insert;
+    QString Update;
+    QString Delete;
+};
+
+// Open, OpenById, Save and Delete of a master set, on top of either SQL set base. Parameters
+// of the write statements are bound by name from the row's fields: text as text, other values
+// as they are (an empty number stays NULL).
+template <class Base>
+class TIdMasterSet : public Base {
+public:
+    TField* IdFld = nullptr;
+
+    // Loads the list.
+    virtual void Open();
+    // Loads only the row with that Id; true when exactly one row came back.
+    bool OpenById(int id);
+    // Writes the current row: an update when its Id is not 0, else an insert with the largest Id
+    // plus 1, read inside the save transaction. The new Id is written into the row, which is
+    // posted. On failure the pending changes are cancelled and the error passed on.
+    void Save();
+    // Deletes the current row in the table, then from the set. A row still referenced by bills
+    // is refused by the database: the error is passed on and the row stays.
+    void Delete();
+
+    const TMasterSql& Sql() const { return m_sql; }
+
+protected:
+    explicit TIdMasterSet(TMasterSql sql) : m_sql(std::move(sql)) {}
+    // Value of the write statements' parameter `name`; `id` is the Id the statement writes.
+    virtual QVariant ParamValue(const QString& name, int id) const;
+    TDBParameters Params(const QString& sql, int id) const;
+
+    TMasterSql m_sql;
+};
+
+// Runs `work` in the save transaction, or in the caller's when one is open already.
+void InSaveTransaction(TDatabase& db, const std::function<void()>& work);
+// The next Id of a table: its largest Id plus 1, 1 for an empty table.
+int NextId(TDatabase& db, const QString& maxIdSql);
+
+// A `like` pattern that matches `text` literally: backslash, % and _ are escaped with a
+// backslash, for statements written with "escape '\'".
+QString EscapeLike(const QString& text);

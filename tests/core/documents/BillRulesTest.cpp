@@ -37,8 +37,8 @@ TEST_P(BillCodeTest, SequenceFollowsTheGreatestCodeOfTheMonthPerKind)
         {"kinds never share a sequence", {"LK" + m + "0003"}, {"CK" + m + "0120"}, "LK" + m + "0004", "CK" + m + "0121"},
     };
     for (const auto& c : cases) {
-        Db().Execute("delete from putin");
-        Db().Execute("delete from takeout");
+        for (const char* t : {"putindl", "putin", "takeoutdl", "takeout", "movedl", "move"})
+            Db().Execute(QStringLiteral("delete from %1").arg(QLatin1String(t)));
         int id = 0;
         for (const QString& code : c.putinCodes)
             StoreBill("putin", ++id, code);

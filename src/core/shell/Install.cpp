@@ -24,7 +24,10 @@ QString resourceText(const QString& path)
 
 void LoadDemoData(TDatabase& db)
 {
-    InTransaction(db, [&] { db.ExecScript(resourceText(QStringLiteral(":/demo/masterdata.sql"))); });
+    InTransaction(db, [&] {
+        db.ExecScript(resourceText(QStringLiteral(":/demo/masterdata.sql")));
+        db.ExecScript(resourceText(QStringLiteral(":/demo/bills.sql")));
+    });
 }
 
 void CreateDefaultDatabase(const QString& path)

@@ -1,0 +1,666 @@
+#include "Bill.h"
+
+#include "data/Format.h"
+#include "data/Prompt.h"
+#include "data/TextUtils.h"
+#include "masterdata/IdFlds.h"
+#include "masterdata/WareFlds.h"
+#include "services/DisplayFormats.h"
+#include "services/HouseRights.h"
+#include "services/KeyValue.h"
+#include "services/Operator.h"
+#include "services/Rights.h"
+#include "services/StartValues.h"
+#include "stock/CostCalc.h"
+#include "stock/uWareStockSet.h"
+
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+
+namespace {
+
+TBill::TPrintHook& printHook()
+{
+    static TBill::TPrintHook hook;
+    return hook;
+}
+
+QVariant nullOf(QMetaType::Type type) { return QVariant(QMetaType(type)); }
+
+// A column name as SQL text: Note is a reserved word on some engines.
+QString columnSql(const QString& column)
+{
+    return column.compare(QLatin1String("Note"), Qt::CaseInsensitive) == 0 ? QStringLiteral("[Note]") : column;
+}
+
+QString insertSql(const QString& table, const QStringList& columns)
+{
+    QStringList names, params;
+    for (const QString& c : columns) {
+        names << columnSql(c);
+        params << QLatin1Char(':') + c;
+    }
+    return QStringLiteral("insert into %1(%2)values(%3)").arg(table, names.join(u','), params.join(u','));
+}
+
+QString assignSql(const QStringList& columns)
+{
+    QStringList sets;
+    for (const QString& c : columns)
+        sets << columnSql(c) + QStringLiteral("=:") + c;
+    return sets.join(u',');
+}
+
+// A field's value as a statement parameter: dates as dates, empty ids and numbers as typed NULLs.
+QVariant paramOf(const TField* f)
+{
+    switch (f->DataType()) {
+    case TFieldType::Date: return f->IsNull() ? nullOf(QMetaType::QDate) : QVariant(f->AsDate());
+    case TFieldType::DateTime: return f->IsNull() ? nullOf(QMetaType::QDateTime) : QVariant(f->AsDateTime());
+    case TFieldType::Integer: return f->IsNull() ? nullOf(QMetaType::Int) : QVariant(f->AsLargeInt());
+    case TFieldType::Float: return f->IsNull() ? nullOf(QMetaType::Double) : QVariant(f->AsFloat());
+    default: return f->AsString();
+    }
+}
+
+int readSetting(TDatabase& db, int key)
+{
+    if (&db == &Db())
+        return TKeyValue::GetInt(key, 0);
+    // a connection of its own (another thread): the shared record set belongs to the main one
+    bool ok = false;
+    const int v = db.SelectValue(QStringLiteral("select [Value] from keyvalue where KeyId=:KeyId"),
+                                 {MakeParam(QStringLiteral("KeyId"), key)})
+                      .toString()
+                      .trimmed()
+                      .toInt(&ok);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- master
+
+TBillMaster::TBillMaster(const TBillKindInfo& kind, TDatabase* database) : TQuerySet(database), m_kind(kind) {}
+
+void TBillMaster::AddHead()
+{
+    IdFld = AddField<TIntegerField>(QStringLiteral("Id"), QStringLiteral("Id"), false);
+    CodeFld = AddField<TStringField>(QStringLiteral("Code"), QStringLiteral("编号"), true, 20);
+    UserCodeFld = AddField<TStringField>(QStringLiteral("UserCode"), QStringLiteral("单号"), true, 30);
+    BizDateFld = AddField<TDateField>(QStringLiteral("BizDate"), QStringLiteral("业务日期"));
+    BizDateFld->DisplayFormat = QStringLiteral("yyyy-MM-dd");
+}
+
+void TBillMaster::AddHandman() { HandmanIdFld = AddIdField<THandmanIdFld>(DataSet()); }
+
+void TBillMaster::AddFund(bool withCapitals)
+{
+    FundFld = AddField<TFloatField>(QStringLiteral("Fund"), QStringLiteral("金额"));
+    if (!withCapitals)
+        return;
+    FundCnFld = AddField<TStringField>(QStringLiteral("FundCn"), QStringLiteral("金额(大写)"), false, 50);
+    FundCnFld->SetFieldKind(TFieldKind::Calculated);
+    DataSet()->OnCalcFields = [this](TDataSet&) { FundCnFld->SetValue(AmountInCapitals(FundFld->AsFloat())); };
+}
+
+void TBillMaster::AddTail()
+{
+    BillmanFld = AddField<TStringField>(QStringLiteral("Billman"), QStringLiteral("制单人"), true, 20);
+    BillTimeFld = AddField<TDateTimeField>(QStringLiteral("BillTime"), QStringLiteral("制单时间"));
+    CheckmanFld = AddField<TStringField>(QStringLiteral("Checkman"), QStringLiteral("审核人"), true, 20);
+    CheckTimeFld = AddField<TDateTimeField>(QStringLiteral("CheckTime"), QStringLiteral("审核时间"));
+    NoteFld = AddField<TStringField>(QStringLiteral("Note"), QStringLiteral("备注"), true, 50);
+}
+
+void TBillMaster::Open(int id)
+{
+    OpenSql(QStringLiteral("select * from %1 where Id=:Id").arg(m_kind.MasterTable), {MakeParam(QStringLiteral("Id"), id)});
+}
+
+TDBParameters TBillMaster::writeParams(const QStringList& columns) const
+{
+    TDBParameters params;
+    for (const QString& c : columns) {
+        const TField* f = DataSet()->FieldByName(c);
+        // the user's own number is optional: empty is stored as NULL, other texts as text
+        if (f == UserCodeFld && f->AsString().isEmpty())
+            params << MakeParam(c, nullOf(QMetaType::QString));
+        else
+            params << MakeParam(c, paramOf(f));
+    }
+    return params;
+}
+
+bool TBillMaster::InsertMaster()
+{
+    TDataSet& ds = *DataSet();
+    if (UserCodeFld->AsString().isEmpty() && !UserCodeFld->IsNull()) {
+        ds.Edit();
+        UserCodeFld->Clear();
+    }
+    PostEdits();
+    ds.CheckBrowseMode();
+
+    TDatabase& db = Database();
+    const int id = db.SelectValue(QStringLiteral("select max(Id) from %1").arg(m_kind.MasterTable)).toInt() + 1;
+    const QString code = NewBillCode(db, m_kind.Prefix, m_kind.MasterTable);
+    TDBParameters params{MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("Code"), code)};
+    params << writeParams(m_kind.MasterColumns);
+    const int n = db.ExecSql(insertSql(m_kind.MasterTable, QStringList{QStringLiteral("Id"), QStringLiteral("Code")} + m_kind.MasterColumns),
+                             params);
+    if (n != 1)
+        return false;
+    ds.Edit();
+    IdFld->SetValue(id);
+    CodeFld->SetValue(code);
+    ds.Post();
+    return true;
+}
+
+bool TBillMaster::UpdateMaster()
+{
+    TDataSet& ds = *DataSet();
+    if (UserCodeFld->AsString().isEmpty() && !UserCodeFld->IsNull()) {
+        ds.Edit();
+        UserCodeFld->Clear();
+    }
+    PostEdits();
+    ds.CheckBrowseMode();
+    // A bill that another program checked meanwhile is not overwritten.
+    const QString sql = QStringLiteral("update %1 set %2 where Id=:Id and (Checkman is null or Checkman='')")
+                            .arg(m_kind.MasterTable, assignSql(m_kind.MasterColumns));
+    TDBParameters params = writeParams(m_kind.MasterColumns);
+    params << MakeParam(QStringLiteral("Id"), IdFld->AsInteger());
+    return Database().ExecSql(sql, params) == 1;
+}
+
+int TBillMaster::LastId()
+{
+    return Database().SelectValue(QStringLiteral("select max(Id) from %1").arg(m_kind.MasterTable)).toInt();
+}
+
+int TBillMaster::neighbour(const QString& aggregate, const QString& comparison)
+{
+    TDataSet& ds = *DataSet();
+    if (!ds.Active() || ds.IsEmpty())
+        return LastId();
+    const int current = IdFld->AsInteger();
+    const int v = Database()
+                      .SelectValue(QStringLiteral("select %1(Id) from %2 where Id%3:Id").arg(aggregate, m_kind.MasterTable, comparison),
+                                   {MakeParam(QStringLiteral("Id"), current)})
+                      .toInt();
+    return v == 0 ? current : v;
+}
+
+int TBillMaster::PriorId() { return neighbour(QStringLiteral("max"), QStringLiteral("<")); }
+int TBillMaster::NextId() { return neighbour(QStringLiteral("min"), QStringLiteral(">")); }
+
+// ---------------------------------------------------------------- details
+
+TBillDetail::TBillDetail(const TBillKindInfo& kind, TDatabase* database) : TQuerySet(database), m_kind(kind)
+{
+    DataSet()->SetFilter([this](TDataSet&) { return DeleIdFld->AsInteger() > 0; });
+    DataSet()->SetFiltered(true);
+}
+
+TBillDetail::~TBillDetail() = default;
+
+void TBillDetail::AddKeys()
+{
+    DeleIdFld = AddField<TIntegerField>(QStringLiteral("DeleId"), QString(), false);
+    dlIdFld = AddField<TIntegerField>(QStringLiteral("dlId"), QStringLiteral("dlId"), false);
+    MastIdFld = AddField<TIntegerField>(QStringLiteral("MastId"), QStringLiteral("MastId"), false);
+    m_ware = std::make_unique<TWareFlds>(*this);
+    // a row gone from the set other than by MarkDeleted must still leave the table on save
+    DataSet()->BeforeDelete = [this](TDataSet&) {
+        if (DeleIdFld->AsInteger() > 0 && dlIdFld->AsLargeInt() > 0)
+            m_dropped << dlIdFld->AsLargeInt();
+    };
+}
+
+void TBillDetail::AddPriceFund(bool thousands)
+{
+    PriceFld = AddField<TFloatField>(QStringLiteral("Price"), QStringLiteral("单价"));
+    if (thousands) {
+        FundFld = DataSet()->AddField(std::make_unique<TFundField>());
+        FundFld->FieldName = QStringLiteral("Fund");
+        FundFld->SetDisplayLabel(QStringLiteral("金额"));
+    } else {
+        FundFld = AddField<TFloatField>(QStringLiteral("Fund"), QStringLiteral("金额"));
+        FundFld->DisplayFormat = QStringLiteral("0.00");
+    }
+}
+
+void TBillDetail::AddNote() { dlNoteFld = AddField<TStringField>(QStringLiteral("dlNote"), QStringLiteral("备注"), true, 50); }
+
+void TBillDetail::Open(int mastId)
+{
+    m_dropped.clear();
+    OpenSql(QStringLiteral("select d.dlId as DeleId, d.*, w.Code as WareCode, w.Name as WareName, w.PartNo as WarePartNo, "
+                           "w.Brand as WareBrand, w.Package as WarePackage, w.Unit as WareUnit, w.Location as WareLocation, "
+                           "w.InPrice as WareInPrice, w.OutPrice as WareOutPrice, w.CostId as WareCostId "
+                           "from %1 d inner join ware w on d.WareId=w.Id where MastId=:MastId order by d.dlId")
+                .arg(m_kind.DetailTable),
+            {MakeParam(QStringLiteral("MastId"), mastId)});
+}
+
+bool TBillDetail::SaveDetails(int mastId)
+{
+    TDataSet& ds = *DataSet();
+    PostEdits();
+    ds.CheckBrowseMode();
+    TDatabase& db = Database();
+    const QString table = m_kind.DetailTable;
+    const QString deleteSql = QStringLiteral("delete from %1 where dlId=:dlId").arg(table);
+    const QString updateSql = QStringLiteral("update %1 set MastId=:MastId, %2 where dlId=:dlId").arg(table, assignSql(m_kind.DetailColumns));
+    const QString insert = insertSql(table, QStringList{QStringLiteral("dlId"), QStringLiteral("MastId")} + m_kind.DetailColumns);
+
+    ds.DisableControls();
+    ds.SetFiltered(false);
+    auto restore = qScopeGuard([&] {
+        ds.SetFiltered(true);
+        ds.EnableControls();
+    });
+    for (qint64 dl : m_dropped)
+        db.Execute(deleteSql, {MakeParam(QStringLiteral("dlId"), dl)});
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        const bool live = DeleIdFld->AsInteger() != 0;
+        const qint64 dl = dlIdFld->AsLargeInt();
+        if (!live) {
+            if (dl != 0)   // a removed row that was never stored has nothing to delete
+                db.Execute(deleteSql, {MakeParam(QStringLiteral("dlId"), dl)});
+            continue;
+        }
+        TDBParameters params{MakeParam(QStringLiteral("MastId"), mastId)};
+        for (const QString& c : m_kind.DetailColumns)
+            params << MakeParam(c, c == QLatin1String("dlNote") ? QVariant(dlNoteFld->AsString()) : paramOf(ds.FieldByName(c)));
+        if (dl != 0) {
+            params << MakeParam(QStringLiteral("dlId"), dl);
+            db.Execute(updateSql, params);
+        } else {
+            const qint64 next = db.SelectValue(QStringLiteral("select max(dlId) from %1").arg(table)).toLongLong() + 1;
+            params << MakeParam(QStringLiteral("dlId"), next);
+            db.Execute(insert, params);
+        }
+    }
+    return true;
+}
+
+void TBillDetail::MarkDeleted()
+{
+    TDataSet& ds = *DataSet();
+    if (ds.IsEmpty())
+        return;
+    PostEdits();
+    ds.CheckBrowseMode();
+    ds.Edit();
+    DeleIdFld->SetValue(0);
+    ds.Post();
+}
+
+void TBillDetail::ResetKeys()
+{
+    // Removed rows too: a removed row keeping its key would delete the original bill's row.
+    TDataSet& ds = *DataSet();
+    PostEdits();
+    ds.CheckBrowseMode();
+    m_dropped.clear();
+    ds.DisableControls();
+    ds.SetFiltered(false);
+    auto restore = qScopeGuard([&] {
+        ds.SetFiltered(true);
+        ds.First();
+        ds.EnableControls();
+    });
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        if (dlIdFld->AsLargeInt() == 0)
+            continue;
+        ds.Edit();
+        dlIdFld->SetValue(0);
+        ds.Post();
+    }
+}
+
+// ---------------------------------------------------------------- bill
+
+TBill::TBill(const TBillKindInfo& kind, std::unique_ptr<TBillMaster> master, std::unique_ptr<TBillDetail> details,
+             TDatabase* database)
+    : m_kind(kind), m_db(database ? database : &Db()), m_master(std::move(master)), m_details(std::move(details))
+{
+    TDataSet& m = *m_master->DataSet();
+    TDataSet& d = *m_details->DataSet();
+    m.OnStateChange = [this](TDataSet& ds) {
+        if (!m_quiet && m_state == bsBrowse && ds.State() == TDataSetState::Edit)
+            SetState(bsEdit);
+    };
+    d.OnStateChange = [this](TDataSet& ds) {
+        if (!m_quiet && m_state == bsBrowse && InEditMode(ds))
+            SetState(bsEdit);
+    };
+    d.AfterDelete = [this](TDataSet&) {
+        if (m_state == bsBrowse)
+            SetState(bsEdit);
+    };
+    d.AfterInsert = [this](TDataSet&) { m_details->DeleIdFld->SetValue(1); };
+    d.BeforePost = [this](TDataSet&) { PriceRow(); };
+    SetState(bsClosed);
+    m_stock = std::make_unique<TuWareStockSet>(m_db);
+    PriceEditType = PriceEditTypeOf(readSetting(*m_db, m_kind.PriceSetting));
+}
+
+TBill::~TBill() = default;
+
+void TBill::SetPrintHook(TPrintHook hook) { printHook() = std::move(hook); }
+
+void TBill::SetState(TBillState state)
+{
+    m_state = state;
+    m_stateLabel = BillStateLabel(state);
+    if (OnStateChange)
+        OnStateChange(*this);
+}
+
+void TBill::openEmpty()
+{
+    m_master->Open(0);
+    m_details->Open(0);
+}
+
+bool TBill::Load(int id)
+{
+    m_master->Open(id);
+    m_details->Open(id);
+    if (m_master->DataSet()->RecordCount() == 1) {
+        SetState(m_master->CheckmanFld->AsString().isEmpty() ? bsBrowse : bsChecked);
+        return true;
+    }
+    CloseBill();
+    return false;
+}
+
+bool TBill::LoadLast()
+{
+    const int id = LastId();
+    return id > 0 && Load(id);
+}
+
+void TBill::NewBill()
+{
+    CurrentOperator().CheckRight(m_kind.CreateRight);
+    openEmpty();
+    TDataSet& m = *m_master->DataSet();
+    m.Append();
+    m_master->BizDateFld->SetValue(QDate::currentDate());
+    m_master->BillmanFld->SetValue(CurrentOperator().LoginId);
+    m_master->BillTimeFld->SetValue(m_db->ServerNow());
+    for (const auto& [field, value] : m_kind.NewDefaults)
+        m.FieldByName(field)->SetValue(value);
+    SetState(bsNew);
+}
+
+void TBill::CopyBill()
+{
+    CurrentOperator().CheckRight(m_kind.CreateRight);
+    TDataSet& m = *m_master->DataSet();
+    m.Edit();
+    m_master->IdFld->Clear();
+    m_master->CodeFld->Clear();
+    m_master->UserCodeFld->Clear();
+    m_master->BillmanFld->SetValue(CurrentOperator().LoginId);
+    m_master->BillTimeFld->SetValue(m_db->ServerNow());
+    m_master->CheckmanFld->Clear();
+    m_master->CheckTimeFld->Clear();
+    m_details->ResetKeys();
+    SetState(bsNew);
+}
+
+void TBill::CancelEdit()
+{
+    if (m_state == bsNew) {
+        CloseBill();
+    } else if (m_state == bsEdit) {
+        const int id = m_master->IdFld->AsInteger();
+        m_master->DataSet()->Cancel();
+        m_details->DataSet()->Cancel();
+        Load(id);   // closes the bill when it is gone
+    }
+}
+
+void TBill::CloseBill()
+{
+    m_master->DataSet()->Close();
+    m_details->DataSet()->Close();
+    SetState(bsClosed);
+}
+
+bool TBill::houseRight(const QString& loginId, int houseId)
+{
+    if (m_db == &Db())
+        return CheckHouseRight(loginId, houseId);
+    // a connection of its own: the same rule, read there
+    const QString houses = m_db->SelectValue(QStringLiteral("select Houses from [operator] where LoginId=:LoginId"),
+                                             {MakeParam(QStringLiteral("LoginId"), loginId)})
+                               .toString();
+    if (houses.isEmpty() || CommaListHas(houses, houseId))
+        return true;
+    ShowInfo(QStringLiteral("对不起, 您没有该仓库的操作权限."));
+    return false;
+}
+
+bool TBill::checkBeforeSave()
+{
+    TDataSet& m = *m_master->DataSet();
+    TDataSet& d = *m_details->DataSet();
+    for (const auto& req : m_kind.Required) {
+        if (m.FieldByName(req.Field)->IsNull()) {
+            ShowInfo(BillText::Required.arg(m.FieldByName(req.LabelField)->DisplayLabel()));
+            RequestFocus(req.Field);
+            return false;
+        }
+    }
+
+    m_details->PostEdits();
+    d.CheckBrowseMode();
+    const TBookmark mark = d.GetBookmark();
+    d.DisableControls();
+    bool ok = CheckDetailsNotEmpty(d) && (!m_kind.CheckQty || CheckPositive(m_details->QtyFld))
+              && CheckUniqueWare(m_details->Ware().WareIdFld);
+    if (ok && d.BookmarkValid(mark))
+        d.GotoBookmark(mark);
+    d.EnableControls();
+    if (!ok)
+        return false;
+
+    const QString login = CurrentOperator().LoginId;
+    if (m_master->BillmanFld->AsString() != login) {
+        ShowInfo(BillText::NotMaker);
+        return false;
+    }
+    if (!m_master->CheckmanFld->AsString().isEmpty()) {
+        ShowInfo(BillText::AlreadyChecked);
+        return false;
+    }
+    for (const QString& house : m_kind.HouseRightFields)
+        if (!houseRight(login, m.FieldByName(house)->AsInteger()))
+            return false;
+    return true;
+}
+
+bool TBill::Save()
+{
+    TDataSet& m = *m_master->DataSet();
+    TDataSet& d = *m_details->DataSet();
+    m_master->PostEdits();
+    m.CheckBrowseMode();
+    if (!checkBeforeSave())
+        return false;
+
+    m.Edit();
+    m_master->FundFld->SetValue(RoundTo(m_details->SumField(m_details->FundFld), 2));
+    m.Post();
+
+    const TBookmark mark = d.GetBookmark();
+    const QVariant triedId = m_master->IdFld->Value();
+    const QVariant triedCode = m_master->CodeFld->Value();
+    // A refused or failed save leaves the bill as the operator had it: no key or code of a
+    // transaction that never happened.
+    auto backToInput = [&] {
+        if (d.BookmarkValid(mark))
+            d.GotoBookmark(mark);
+        if (m.Active() && !m.IsEmpty()) {
+            m.Edit();
+            m_master->IdFld->SetValue(triedId);
+            m_master->CodeFld->SetValue(triedCode);
+            m.Post();
+        }
+    };
+
+    bool ok = false;
+    bool shortage = false;
+    m_db->BeginTrans();
+    try {
+        // Writers of this kind wait here, so max + 1 and the code stay unique between programs.
+        m_db->LockTable(m_kind.MasterTable);
+        ok = m_state == bsNew ? m_master->InsertMaster() : m_master->UpdateMaster();
+        if (ok)
+            ok = m_details->SaveDetails(m_master->IdFld->AsInteger());
+        if (!ok)
+            throw EZnError(BillText::SaveFailed);
+        const int house = m.FieldByName(m_kind.StockHouseField)->AsInteger();
+        if (m_stock->CheckStock(house, d)) {
+            m_db->CommitTrans();
+        } else {
+            shortage = true;
+            if (NegativeStockPolicy() == TNegativeStock::Warn) {
+                m_db->CommitTrans();
+            } else {
+                m_db->RollbackTrans();
+                ok = false;
+                backToInput();
+            }
+        }
+    } catch (const EZnError& e) {
+        m_db->RollbackTrans();
+        backToInput();
+        ShowInfo(e.Message());
+        ok = false;
+    } catch (...) {
+        m_db->RollbackTrans();
+        backToInput();
+        throw;
+    }
+    if (shortage)
+        m_stock->ShowShortage();
+    if (ok)
+        Load(m_master->IdFld->AsInteger());
+    return ok;
+}
+
+void TBill::CheckBill(bool check)
+{
+    CurrentOperator().CheckRight(m_kind.CheckRight);
+    const QString login = CurrentOperator().LoginId;
+    if (!check && m_master->CheckmanFld->AsString() != login) {
+        ShowInfo(BillText::NotChecker);
+        return;
+    }
+    const QVariant man = check ? QVariant(login) : nullOf(QMetaType::QString);
+    m_db->BeginTrans();
+    try {
+        const QVariant time = check ? QVariant(m_db->ServerNow()) : nullOf(QMetaType::QDateTime);
+        const int n = m_db->ExecSql(QStringLiteral("update %1 set Checkman=:Checkman, CheckTime=:CheckTime where Id=:Id").arg(m_kind.MasterTable),
+                                    {MakeParam(QStringLiteral("Checkman"), man), MakeParam(QStringLiteral("CheckTime"), time),
+                                     MakeParam(QStringLiteral("Id"), m_master->IdFld->AsInteger())});
+        if (n != 1)
+            throw EZnError(BillText::CheckFailed);
+        m_db->CommitTrans();
+        TDataSet& m = *m_master->DataSet();
+        const QScopedValueRollback quiet(m_quiet, true);
+        m.Edit();
+        m_master->CheckmanFld->SetValue(man);
+        m_master->CheckTimeFld->SetValue(time);
+        m.Post();
+        SetState(m_master->CheckmanFld->AsString().isEmpty() ? bsBrowse : bsChecked);
+    } catch (const EZnError& e) {
+        if (m_db->InTransaction())
+            m_db->RollbackTrans();
+        ShowInfo(e.Message());
+    }
+}
+
+bool TBill::Delete()
+{
+    if (m_master->BillmanFld->AsString() != CurrentOperator().LoginId) {
+        ShowInfo(BillText::NotMakerDelete);
+        return false;
+    }
+    if (!ConfirmDelete(BillText::DeleteItem))
+        return false;
+    const int id = m_master->IdFld->AsInteger();
+    m_db->BeginTrans();
+    try {
+        m_db->Execute(QStringLiteral("delete from %1 where MastId=:MastId").arg(m_kind.DetailTable), {MakeParam(QStringLiteral("MastId"), id)});
+        m_db->ExecSql(QStringLiteral("delete from %1 where Id=:Id").arg(m_kind.MasterTable), {MakeParam(QStringLiteral("Id"), id)});
+        m_db->CommitTrans();
+    } catch (const EZnError& e) {
+        m_db->RollbackTrans();
+        ShowInfo(BillText::DeleteFailed + e.Message() + BillText::DeleteFailedTail);
+        return false;
+    }
+    CloseBill();
+    return true;
+}
+
+void TBill::Print()
+{
+    CurrentOperator().CheckRight(rtPrint);
+    if (printHook())
+        printHook()(*this, m_kind.ReportGroup);
+}
+
+std::unique_ptr<TCostCalc> TBill::CostCalcForRow()
+{
+    const int house = m_master->DataSet()->FieldByName(m_kind.StockHouseField)->AsInteger();
+    const TWareFlds& w = m_details->Ware();
+    const int ware = w.WareIdFld->AsInteger();
+    auto calc = std::make_unique<TCostCalc>(m_db);
+    calc->LoadHouseWare(house, ware);
+    calc->Calc(house, ware, w.WareCostIdFld->AsInteger());
+    return calc;
+}
+
+double TBill::OptionPrice(double qty)
+{
+    switch (PriceEditType) {
+    case petWareOutPrice: return m_details->Ware().WareOutPriceFld->AsFloat();
+    case petWareInPrice: return m_details->Ware().WareInPriceFld->AsFloat();
+    case petCostPrice: return qty != 0 ? CostCalcForRow()->OutCost(qty) : 0;
+    case petNone:
+    case petFundDivQty: break;
+    }
+    return 0;
+}
+
+void TBill::PriceRow()
+{
+    TBillDetail& dt = *m_details;
+    double q = dt.QtyFld->AsFloat();
+    if (q != 0) {
+        q = RoundTo(q, QuantityDecimals());
+        dt.QtyFld->SetValue(q);
+    }
+    double p = dt.PriceFld->AsFloat();
+    if (p == 0)
+        p = OptionPrice(q);
+    if (p != 0)
+        p = RoundTo(p, PriceDecimals());
+    if (PriceEditType == petFundDivQty) {
+        if (q > 0)
+            p = RoundTo(dt.FundFld->AsFloat() / q, PriceDecimals());
+        dt.PriceFld->SetValue(p);
+    } else {
+        dt.PriceFld->SetValue(p);
+        dt.FundFld->SetValue(RoundTo(p * q, 2));
+    }
+}

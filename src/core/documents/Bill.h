@@ -1,0 +1,210 @@
+#pragma once
+
+#include "BillRules.h"
+
+#include "data/QuerySet.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class TWareFlds;
+class THandmanIdFld;
+class TCostCalc;
+class TuWareStockSet;
+
+// What tells the four bill kinds apart. Everything else about a bill is the same code.
+struct TBillKindInfo {
+    TBillKind Kind;
+    QString Prefix;             // of the bill code: "LK", "CK", "DB", "PD"
+    QString MasterTable;
+    QString DetailTable;
+    int CreateRight;            // new bill, copy
+    int CheckRight;             // check, uncheck
+    int PriceSetting;           // setting holding the price option
+    int ReportGroup;            // templates the bill prints with
+    QString StockHouseField;    // warehouse whose stock the save checks and whose cost prices rows
+    QStringList HouseRightFields;   // warehouses the operator must be allowed in
+    QStringList MasterColumns;  // written by insert and update besides Id and Code
+    QStringList DetailColumns;  // written besides dlId and MastId
+    struct TRequired {
+        QString Field;          // must not be empty; gets the focus
+        QString LabelField;     // whose display label the message names
+    };
+    QList<TRequired> Required;  // in the order they are checked
+    bool CheckQty = true;       // quantities must be above 0
+    QList<QPair<QString, QVariant>> NewDefaults;   // master values of a new bill
+};
+
+// The master row of the loaded bill (at most one row).
+class TBillMaster : public TQuerySet {
+public:
+    TBillMaster(const TBillKindInfo& kind, TDatabase* database);
+    const TBillKindInfo& Kind() const { return m_kind; }
+
+    TField* IdFld = nullptr;
+    TField* CodeFld = nullptr;
+    TField* UserCodeFld = nullptr;
+    TField* BizDateFld = nullptr;
+    THandmanIdFld* HandmanIdFld = nullptr;
+    TField* FundFld = nullptr;
+    TField* FundCnFld = nullptr;   // amount in capitals; none on stocktake bills
+    TField* BillmanFld = nullptr;
+    TField* BillTimeFld = nullptr;
+    TField* CheckmanFld = nullptr;
+    TField* CheckTimeFld = nullptr;
+    TField* NoteFld = nullptr;
+
+    // Opens the bill `id` (no row when there is none).
+    void Open(int id);
+    // Inside the save transaction, the master table locked: takes the next Id and a new code,
+    // inserts the row and writes both into it. False when no row was inserted.
+    bool InsertMaster();
+    // Writes the row back; the code never changes. False unless exactly one unchecked row changed.
+    bool UpdateMaster();
+    // Bills in the order of first storing; the first and the last stay where they are, a closed
+    // or empty set leads to the newest bill.
+    int PriorId();
+    int NextId();
+    int LastId();
+
+protected:
+    // The kinds declare their columns in their own order with these.
+    void AddHead();                      // Id, Code, UserCode, BizDate
+    void AddHandman();                   // HandmanId, HandmanName
+    void AddFund(bool withCapitals);     // Fund and the calculated FundCn
+    void AddTail();                      // Billman, BillTime, Checkman, CheckTime, Note
+
+private:
+    TDBParameters writeParams(const QStringList& columns) const;
+    int neighbour(const QString& aggregate, const QString& comparison);
+
+    const TBillKindInfo& m_kind;
+};
+
+// The detail rows of the loaded bill. Rows removed by the operator stay in the set with DeleId 0,
+// hidden by the filter, until the bill is saved.
+class TBillDetail : public TQuerySet {
+public:
+    TBillDetail(const TBillKindInfo& kind, TDatabase* database);
+    ~TBillDetail() override;
+    const TBillKindInfo& Kind() const { return m_kind; }
+
+    TField* DeleIdFld = nullptr;
+    TField* dlIdFld = nullptr;
+    TField* MastIdFld = nullptr;
+    TField* QtyFld = nullptr;      // put-in, take-out, move
+    TField* InQtyFld = nullptr;    // stocktake gain
+    TField* OutQtyFld = nullptr;   // stocktake loss
+    TField* PriceFld = nullptr;
+    TField* FundFld = nullptr;
+    TField* dlNoteFld = nullptr;
+    TWareFlds& Ware() const { return *m_ware; }
+
+    // Opens the rows of the bill `mastId`, every one live.
+    void Open(int mastId);
+    // Inside the save transaction: updates stored rows, inserts new ones with fresh keys, deletes
+    // removed ones.
+    bool SaveDetails(int mastId);
+    // Removes the current row from the bill; it stays hidden until the save deletes it.
+    void MarkDeleted();
+    // Every row becomes a new row for the next save (a copied bill).
+    void ResetKeys();
+
+protected:
+    void AddKeys();                    // DeleId, dlId, MastId, then the ware columns
+    void AddPriceFund(bool thousands); // Price, Fund
+    void AddNote();                    // dlNote
+
+private:
+    const TBillKindInfo& m_kind;
+    std::unique_ptr<TWareFlds> m_ware;
+    QList<qint64> m_dropped;   // stored rows deleted from the set by other means than MarkDeleted
+};
+
+// A bill of any kind: loading, new, copy, cancel, save in one transaction, check and uncheck,
+// delete, navigation and the price of a detail row. Create one of the four kinds.
+class TBill {
+public:
+    using TNotifyEvent = std::function<void(TBill&)>;
+    // Opens the print window for a bill; installed by the report subsystem.
+    using TPrintHook = std::function<void(TBill& bill, int reportGroup)>;
+
+    virtual ~TBill();
+    TBill(const TBill&) = delete;
+    TBill& operator=(const TBill&) = delete;
+
+    const TBillKindInfo& Kind() const { return m_kind; }
+    TDatabase& Database() const { return *m_db; }
+    TBillMaster& MasterSet() const { return *m_master; }
+    TBillDetail& DetailSet() const { return *m_details; }
+    TuWareStockSet& StockSet() const { return *m_stock; }
+
+    TBillState State() const { return m_state; }
+    QString StateLabel() const { return m_stateLabel; }
+    TNotifyEvent OnStateChange;
+    TPriceEditType PriceEditType = petNone;
+
+    bool Load(int id);
+    bool LoadLast();
+    void NewBill();
+    void CopyBill();
+    void CancelEdit();
+    void CloseBill();
+    // Validates and stores the bill; true when it was stored (and reloaded).
+    bool Save();
+    // true: check; false: uncheck.
+    void CheckBill(bool check);
+    // True when the bill was deleted.
+    bool Delete();
+    void Print();
+    virtual void SetState(TBillState state);
+
+    int PriorId() { return m_master->PriorId(); }
+    int NextId() { return m_master->NextId(); }
+    int LastId() { return m_master->LastId(); }
+
+    static void SetPrintHook(TPrintHook hook);
+
+protected:
+    TBill(const TBillKindInfo& kind, std::unique_ptr<TBillMaster> master, std::unique_ptr<TBillDetail> details,
+          TDatabase* database);
+
+    // Before every post of a detail row: quantity, price and amount.
+    virtual void PriceRow();
+    // A cost calculator with the row's ware calculated in the bill's stock warehouse.
+    std::unique_ptr<TCostCalc> CostCalcForRow();
+    // The price the option gives a row whose price is 0; `qty` is what a cost price issues.
+    double OptionPrice(double qty);
+
+private:
+    bool checkBeforeSave();
+    bool houseRight(const QString& loginId, int houseId);
+    void openEmpty();
+
+    const TBillKindInfo& m_kind;
+    TDatabase* m_db;
+    std::unique_ptr<TBillMaster> m_master;
+    std::unique_ptr<TBillDetail> m_details;
+    std::unique_ptr<TuWareStockSet> m_stock;
+    TBillState m_state = bsClosed;
+    QString m_stateLabel;
+    bool m_quiet = false;   // the bill's own edits of its rows change no state
+};
+
+// The typed face of one kind.
+template <class M, class D>
+class TBillOf : public TBill {
+public:
+    M& Master() const { return static_cast<M&>(MasterSet()); }
+    D& Details() const { return static_cast<D&>(DetailSet()); }
+
+protected:
+    TBillOf(const TBillKindInfo& kind, TDatabase* database)
+        : TBill(kind, std::make_unique<M>(database), std::make_unique<D>(database), database)
+    {
+    }
+};

@@ -1,0 +1,54 @@
+#include "PutinBill.h"
+
+#include "masterdata/IdFlds.h"
+#include "services/Captions.h"
+#include "services/DisplayFormats.h"
+#include "services/Rights.h"
+#include "services/SettingKeys.h"
+
+const TBillKindInfo& PutinKind()
+{
+    static const TBillKindInfo kind{
+        bkPutin, QStringLiteral("LK"), QStringLiteral("putin"), QStringLiteral("putindl"),
+        rtNewPutin, rtCheckPutin, SettingKey::PutinPriceMode, 4,
+        QStringLiteral("HouseId"), {QStringLiteral("HouseId")},
+        {QStringLiteral("UserCode"), QStringLiteral("BizDate"), QStringLiteral("HouseId"), QStringLiteral("SignId"),
+         QStringLiteral("TypeId"), QStringLiteral("SupplierId"), QStringLiteral("DeptId"), QStringLiteral("HandmanId"),
+         QStringLiteral("BatchNo"), QStringLiteral("Fund"), QStringLiteral("Billman"), QStringLiteral("BillTime"),
+         QStringLiteral("Note")},
+        {QStringLiteral("WareId"), QStringLiteral("Qty"), QStringLiteral("Price"), QStringLiteral("Fund"), QStringLiteral("dlNote")},
+        {{QStringLiteral("BizDate"), QStringLiteral("BizDate")},
+         {QStringLiteral("HouseId"), QStringLiteral("HouseName")},
+         {QStringLiteral("SignId"), QStringLiteral("SignId")},
+         {QStringLiteral("TypeId"), QStringLiteral("TypeName")},
+         {QStringLiteral("HandmanId"), QStringLiteral("HandmanName")}},
+        true,
+        {{QStringLiteral("SignId"), 1}, {QStringLiteral("TypeId"), 1}},
+    };
+    return kind;
+}
+
+TPutinMaster::TPutinMaster(TDatabase* database) : TBillMaster(PutinKind(), database)
+{
+    AddHead();
+    SignIdFld = AddIdField<TPutinSignIdFld>(DataSet());
+    TypeIdFld = AddIdField<TInTypeIdFld>(DataSet());
+    SupplierIdFld = AddIdField<TSupplierIdFld>(DataSet());
+    HouseIdFld = AddIdField<THouseIdFld>(DataSet());
+    AddHandman();
+    BatchNoFld = AddField<TStringField>(QStringLiteral("BatchNo"), CaptionOf(14), true, 30);
+    AddFund(true);
+    AddTail();
+    DeptIdFld = AddIdField<TDeptIdFld>(DataSet());
+}
+
+TPutinDetail::TPutinDetail(TDatabase* database) : TBillDetail(PutinKind(), database)
+{
+    AddKeys();
+    QtyFld = AddField<TFloatField>(QStringLiteral("Qty"), QStringLiteral("数量"));
+    QtyFld->DisplayFormat = QuantityFormat();
+    AddPriceFund(true);
+    AddNote();
+}
+
+TPutinBill::TPutinBill(TDatabase* database) : TBillOf(PutinKind(), database) {}

@@ -4,6 +4,7 @@
 #include "services/Company.h"
 #include "services/DisplayFormats.h"
 #include "services/StartValues.h"
+#include "masterdata/MasterData.h"
 #include "stock/CostCalc.h"
 
 void InitializeProgram()
@@ -12,5 +13,6 @@ void InitializeProgram()
     LoadCaptions();
     LoadStartValues();
     SharedCostCalc();
+    LoadMasterData();
     BuildFormats();
 }

@@ -8,6 +8,7 @@
 #include "shell/Install.h"
 #include "shell/SplashFrm.h"
 #include "shell/Startup.h"
+#include "masterdata/MasterData.h"
 #include "services/Captions.h"
 #include "services/Company.h"
 #include "services/DisplayFormats.h"
@@ -129,5 +130,8 @@ TEST_F(StartupTest, InitializationLoadsCompanyCaptionsAndFormats)
     EXPECT_EQ(CaptionOf(10), QStringLiteral("货品名称"));
     EXPECT_EQ(QuantityFormat(), "0.000");
     EXPECT_TRUE(Company().IsFilled());
+    EXPECT_EQ(SharedWareSet().DataSet()->RecordCount(), 50);
+    EXPECT_EQ(SharedHouseSet().DataSet()->RecordCount(), 4);
+    CloseMasterData();
 }
 } // namespace

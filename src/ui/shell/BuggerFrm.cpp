@@ -53,21 +53,9 @@ void TBuggerFrm::accept()
 {
     bool done = false;
     RunAction([&] {
-        const TSendResult r = SendReportText(this, ReportText(), QStringLiteral("错误报告.txt"));
-        switch (r.Outcome) {
-        case TSendOutcome::Sent:
-            ShowInfo(QStringLiteral("报告成功！我们会尽快处理并与您联系，谢谢！"));
-            done = true;
-            break;
-        case TSendOutcome::Saved:
-            done = true;
-            break;
-        case TSendOutcome::Failed:
-            ShowInfo(r.Reply.isEmpty() ? SendFailureText() : r.Reply);
-            break;
-        case TSendOutcome::NotSent:
-            break;
-        }
+        done = SendReportAndTell(this, ReportText(), QStringLiteral("错误报告.txt"),
+                                 QStringLiteral("报告成功！我们会尽快处理并与您联系，谢谢！"),
+                                 [](const QString& text) { ShowInfo(text); });
     });
     if (done)
         TADlgFrm::accept();

@@ -114,21 +114,8 @@ void TFeedbackFrm::accept()
 {
     bool done = false;
     RunAction([&] {
-        const TSendResult r = SendReportText(this, FeedbackText(Info()), QStringLiteral("用户反馈.txt"));
-        switch (r.Outcome) {
-        case TSendOutcome::Sent:
-            PlainMessage(QStringLiteral(":) 反馈成功！谢谢您的支持！"));
-            done = true;
-            break;
-        case TSendOutcome::Saved:
-            done = true;
-            break;
-        case TSendOutcome::Failed:
-            PlainMessage(r.Reply.isEmpty() ? SendFailureText() : r.Reply);
-            break;
-        case TSendOutcome::NotSent:
-            break;
-        }
+        done = SendReportAndTell(this, FeedbackText(Info()), QStringLiteral("用户反馈.txt"),
+                                 QStringLiteral(":) 反馈成功！谢谢您的支持！"), PlainMessage);
     });
     if (done)
         TADlgFrm::accept();

@@ -89,3 +89,22 @@ TSendResult SendReportText(QWidget* parent, const QString& text, const QString& 
     result.Reply = reply.Reply;
     return result;
 }
+
+bool SendReportAndTell(QWidget* parent, const QString& text, const QString& suggestedFileName,
+                       const QString& sentText, const std::function<void(const QString&)>& show)
+{
+    const TSendResult r = SendReportText(parent, text, suggestedFileName);
+    switch (r.Outcome) {
+    case TSendOutcome::Sent:
+        show(sentText);
+        return true;
+    case TSendOutcome::Saved:
+        return true;
+    case TSendOutcome::Failed:
+        show(r.Reply.isEmpty() ? SendFailureText() : r.Reply);
+        return false;
+    case TSendOutcome::NotSent:
+        return false;
+    }
+    return false;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -22,6 +23,11 @@ struct TSendResult {
 // is told so and offered to save the text as a UTF-8 .txt file (suggested under
 // `suggestedFileName` in the documents folder).
 TSendResult SendReportText(QWidget* parent, const QString& text, const QString& suggestedFileName);
+
+// Sends as SendReportText and tells the outcome through `show`: `sentText` on success, the
+// service's reply or SendFailureText() on failure. True when the window may close (sent or saved).
+bool SendReportAndTell(QWidget* parent, const QString& text, const QString& suggestedFileName,
+                       const QString& sentText, const std::function<void(const QString&)>& show);
 
 // Shown when sending failed without a reply.
 QString SendFailureText();

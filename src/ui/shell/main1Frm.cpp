@@ -246,7 +246,7 @@ void Tmain1Frm::buildMenus()
             }
             connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
         }
-        if (def.Caption == QLatin1String("工具(&T)"))
+        if (def.Caption == QStringLiteral("工具(&T)"))
             ToolsMenu = menu;
     }
     RunAction([this] { RebuildToolsEntries(ToolsMenu); });

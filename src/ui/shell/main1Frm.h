@@ -65,7 +65,7 @@ public:
     static QString NotProvidedText();
 
     QMenuBar* MainMenu;
-    QMenu* ToolsMenu;
+    QMenu* ToolsMenu = nullptr;
     QToolBar* ToolBar1;
     QLabel* lblDate1;
     QLabel* lblLunar1;

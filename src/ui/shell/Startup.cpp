@@ -13,7 +13,8 @@
 #include "shell/ActionGuard.h"
 #include "shell/AppInit.h"
 #include "shell/Install.h"
-#include "shell/ShellHooks.h"
+#include "services/SettingKeys.h"
+#include "shell/BuggerFrm.h"
 #include "stock/StockShortageFrm.h"
 
 #include <QApplication>
@@ -76,7 +77,8 @@ int TStartup::Run()
     InitializeProgram();
 
     hint(QStringLiteral("正在创建主界面,请稍候..."));
-    InstallApplicationErrorHandler();
+    // the shared handler for errors no window handled, in place before any window exists
+    InstallErrorReportHandler();
     auto main = std::make_unique<Tmain1Frm>();
 
     hint(QStringLiteral("装载完成! 开始登陆系统..."));
@@ -108,10 +110,10 @@ void TStartup::OfferStartWindows(Tmain1Frm& main)
     RunAction([&] { company = CurrentOperator().HasRight(rtCompany) && !Company().IsFilled(); });
     if (company)
         main.PerformCommand(QStringLiteral("公司信息"));
-    RunAction([&] { welcome = TKeyValue::GetBool(2, false); });
+    RunAction([&] { welcome = TKeyValue::GetBool(SettingKey::ShowWelcome, false); });
     if (welcome)
         main.PerformCommand(QStringLiteral("首次使用"));
-    RunAction([&] { tips = TKeyValue::GetBool(1, false); });
+    RunAction([&] { tips = TKeyValue::GetBool(SettingKey::ShowTips, false); });
     if (tips)
         main.PerformCommand(QStringLiteral("每日一贴"));
 }

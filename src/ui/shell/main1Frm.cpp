@@ -15,6 +15,7 @@
 #include "services/PasswordChangerFrm.h"
 #include "services/PickListFrm.h"
 #include "services/Rights.h"
+#include "services/SettingKeys.h"
 #include "services/StartValues.h"
 #include "shell/ActionGuard.h"
 #include "shell/Compaction.h"
@@ -26,8 +27,9 @@
 #include "shell/PickMenuFrm.h"
 #include "shell/Pictures.h"
 #include "shell/Product.h"
-#include "shell/ShellHooks.h"
+#include "shell/FeedbackFrm.h"
 #include "shell/TipsFrm.h"
+#include "shell/ToolsMenu.h"
 #include "shell/WelcomeFrm.h"
 #include "shell/aboutFrm.h"
 
@@ -212,7 +214,7 @@ QList<Tmain1Frm::TMenuDef> Tmain1Frm::commandTable()
          {{QStringLiteral("计事本"), 0, &M::cmdTextEditor},
           {QStringLiteral("计算器"), 0, &M::cmdCalculator},
           {QString(), 0, nullptr},
-          {QStringLiteral("设置我的工具..."), rtToolsMenu, ToolsSettingsAvailable() ? &M::cmdToolsSettings : nullptr},
+          {QStringLiteral("设置我的工具..."), rtToolsMenu, &M::cmdToolsSettings},
           {QString(), 0, nullptr}}},
         {QStringLiteral("帮助(&H)"),
          {{QStringLiteral("首次使用"), 0, &M::cmdWelcome},
@@ -249,7 +251,7 @@ void Tmain1Frm::buildMenus()
         if (def.Caption == QStringLiteral("工具(&T)"))
             ToolsMenu = menu;
     }
-    RunAction([this] { RebuildToolsEntries(ToolsMenu); });
+    RunAction([this] { RebuildToolsMenu(ToolsMenu); });
 }
 
 void Tmain1Frm::runCommand(const TCommand& command)
@@ -562,7 +564,7 @@ void Tmain1Frm::cmdPickLists()
 
 void Tmain1Frm::cmdTextEditor() { StartDesktopProgram(TDesktopProgram::TextEditor); }
 void Tmain1Frm::cmdCalculator() { StartDesktopProgram(TDesktopProgram::Calculator); }
-void Tmain1Frm::cmdToolsSettings() { OpenToolsSettingsWindow(this, ToolsMenu); }
+void Tmain1Frm::cmdToolsSettings() { OpenToolsSettings(this, ToolsMenu); }
 
 void Tmain1Frm::cmdWelcome()
 {
@@ -622,11 +624,11 @@ void Tmain1Frm::closingWork()
         step(TCloseStep::SaveDesktop, [this] { SaveDesktop(); });
         step(TCloseStep::SaveSearchFields, [] { SaveListSearchFields(); });
         bool feedback = false;
-        RunAction([&] { feedback = TKeyValue::GetBool(0, false); });
+        RunAction([&] { feedback = TKeyValue::GetBool(SettingKey::ShowFeedback, false); });
         if (feedback)
-            step(TCloseStep::Feedback, [this] { OfferFeedbackForm(this); });
+            step(TCloseStep::Feedback, [this] { OfferFeedbackOnClose(this); });
     }
-    step(TCloseStep::BackupOnExit, [this] { RunBackupOnExit(this); });
+    step(TCloseStep::BackupOnExit, [this] { runBackupOnExit(); });
     if (!connected)
         return;
     const QString connection = Db().ConnectionString();
@@ -635,6 +637,10 @@ void Tmain1Frm::closingWork()
     if (!server)
         step(TCloseStep::Compact, [connection] { CompactDatabase(connection); });
 }
+
+// The backup on exit belongs to the backup settings, which the program does not have yet: this
+// is where their "back up when the program closes" will run, before the connection closes.
+void Tmain1Frm::runBackupOnExit() {}
 
 void Tmain1Frm::closeEvent(QCloseEvent* event)
 {

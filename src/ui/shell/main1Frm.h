@@ -108,6 +108,7 @@ private:
     void closingWork();
     void step(TCloseStep which, const std::function<void()>& work);
     void refreshDate();
+    void runBackupOnExit();
 
     // menu commands
     void cmdOptions();

@@ -137,7 +137,7 @@ TEST_P(MainWindowTest, MenusToolBarAndCaptionAsTheProgramNamesThem)
 
     // what is provided now is enabled; the rest says that it is not there yet
     const QStringList provided = {"系统设置", "操作员及权限", "操作员与仓库权限", "更改我的密码", "设置我的个人桌面",
-                                  "重新登陆", "退出系统", "公司信息", "常用选项", "计事本", "计算器", "首次使用",
+                                  "重新登陆", "退出系统", "公司信息", "常用选项", "计事本", "计算器", "设置我的工具...", "首次使用",
                                   "帮助文件", "每日一贴", "常见问题", "自述文件", "最新功能", "关于..."};
     for (const QStringList& menu : menus) {
         for (const QString& caption : menu) {
@@ -152,6 +152,17 @@ TEST_P(MainWindowTest, MenusToolBarAndCaptionAsTheProgramNamesThem)
             }
         }
     }
+}
+
+TEST_P(MainWindowTest, OperatorsToolsFollowTheFixedEntriesAndOpenFromTheDesktop)
+{
+    Db().Execute(QStringLiteral("insert into link (GroupId, Title, lpFile, lpParameters, [Note]) "
+                                "values (0, '对账单', '/bin/true', '', '月底对账')"));
+    Tmain1Frm main;
+    EXPECT_EQ(Captions(main.ToolsMenu), QStringList({"计事本", "计算器", "-", "设置我的工具...", "-", "对账单"}));
+    QAction* link = main.CommandAction(QStringLiteral("对账单"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->statusTip(), QStringLiteral("月底对账"));
 }
 
 TEST_P(MainWindowTest, ClientMenuEntryUsesItsConfiguredCaption)
@@ -508,7 +519,11 @@ TEST_P(ClosingTest, WorkRunsInItsOrderAndCompactsOnlyTheEmbeddedFile)
                              TStep::Feedback, TStep::BackupOnExit, TStep::CloseConnection};
     if (!IsPg())
         expected << TStep::Compact;
+    TModalScript script;
+    QString feedback;
+    script.Then([&](QDialog& d) { feedback = d.objectName(); d.reject(); });
     EXPECT_EQ(closeAndRecord(main), expected);
+    EXPECT_EQ(feedback, QStringLiteral("FeedbackFrm"));
     EXPECT_FALSE(Db().Connected());
     EXPECT_TRUE(prompts.Entries.isEmpty());
 
@@ -526,7 +541,9 @@ TEST_P(ClosingTest, NoFeedbackWhenTheSettingSaysNo)
     TKeyValue::SetValue(0, false);
     Tmain1Frm main;
     ASSERT_TRUE(main.Login(true, {"sa", "", "x"}));
+    TModalScript script;   // no window may open
     EXPECT_FALSE(closeAndRecord(main).contains(TStep::Feedback));
+    EXPECT_EQ(script.Shown, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,11 +6,19 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
+#include "services/Company.h"
+#include "services/KeyValue.h"
+#include "services/Operator.h"
+#include "services/Rights.h"
+#include "shell/ActionGuard.h"
 #include "shell/AppInit.h"
 #include "shell/Install.h"
+#include "services/SettingKeys.h"
+#include "shell/BuggerFrm.h"
 #include "stock/StockShortageFrm.h"
 
 #include <QApplication>
+#include <QScreen>
 
 TStartup::TStartup(QStringList arguments) : m_arguments(std::move(arguments))
 {
@@ -69,15 +77,43 @@ int TStartup::Run()
     InitializeProgram();
 
     hint(QStringLiteral("正在创建主界面,请稍候..."));
+    // the shared handler for errors no window handled, in place before any window exists
+    InstallErrorReportHandler();
     auto main = std::make_unique<Tmain1Frm>();
 
     hint(QStringLiteral("装载完成! 开始登陆系统..."));
     m_splash.reset();
 
-    if (!main->Login(true, m_arguments)) {
-        main->close();
+    if (!StartMainWindow(*main))
         return 0;
-    }
-    main->showMaximized();
     return QApplication::exec();
+}
+
+bool TStartup::StartMainWindow(Tmain1Frm& main)
+{
+    if (!main.Login(true, m_arguments)) {
+        main.close();
+        return false;
+    }
+    // without a window manager "maximised" means nothing: fill the screen's work area ourselves
+    if (QScreen* screen = main.screen())
+        main.setGeometry(screen->availableGeometry());
+    main.showMaximized();
+    OfferStartWindows(main);
+    return true;
+}
+
+void TStartup::OfferStartWindows(Tmain1Frm& main)
+{
+    // a setting that cannot be read offers nothing
+    bool company = false, welcome = false, tips = false;
+    RunAction([&] { company = CurrentOperator().HasRight(rtCompany) && !Company().IsFilled(); });
+    if (company)
+        main.PerformCommand(QStringLiteral("公司信息"));
+    RunAction([&] { welcome = TKeyValue::GetBool(SettingKey::ShowWelcome, false); });
+    if (welcome)
+        main.PerformCommand(QStringLiteral("首次使用"));
+    RunAction([&] { tips = TKeyValue::GetBool(SettingKey::ShowTips, false); });
+    if (tips)
+        main.PerformCommand(QStringLiteral("每日一贴"));
 }

@@ -7,6 +7,7 @@
 
 class QWidget;
 class TSplashFrm;
+class Tmain1Frm;
 
 // The program's start: splash, connection (asking for settings until one works or the operator
 // gives up), program initialization, main window, login, the windows offered at start, and the
@@ -26,6 +27,13 @@ public:
     bool ConnectLoop();
     // Loads settings and master data once the database is open.
     void InitializeProgram();
+    // Logs in (the command line first, then the login window), shows the window maximised and
+    // offers the start windows. False when nobody logged in: the window is closed then.
+    bool StartMainWindow(Tmain1Frm& main);
+    // After the window is shown, in this order: the company window when the operator may edit
+    // it and the company name is missing, the first-use window (settings key 2), the tip of the
+    // day (key 1). Closing them changes nothing for the start.
+    void OfferStartWindows(Tmain1Frm& main);
 
     TSplashFrm* Splash() const { return m_splash.get(); }
     // Hook for tests: the connection window is shown through this (default: modal exec).

@@ -13,6 +13,9 @@ constexpr int TakeoutPriceMode = 9;
 constexpr int MovePriceMode = 18;
 constexpr int RegulatePriceMode = 19;
 constexpr int NegativeStock = 15;
+constexpr int ReportAddress = 40;     // where error reports and feedback are posted; empty: not configured
+constexpr int CalculatorProgram = 41; // the desktop's calculator; empty: the first one installed
+constexpr int TextEditorProgram = 42; // the desktop's text editor; likewise
 // typed columns (TKeyValue2)
 constexpr int PickerSearchField = 5;
 constexpr int PickerAutoHide = 35;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "services/SettingKeys.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 // Settings key (table keyvalue, column Value) holding the web address that error reports and
 // feedback are posted to; empty means sending is not configured.
-constexpr int ReportAddressKey = 40;
+constexpr int ReportAddressKey = SettingKey::ReportAddress;
 
 // What an error report says about the program and the error.
 struct TErrorReportInfo {

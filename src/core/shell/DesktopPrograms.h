@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/SettingKeys.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -8,8 +10,8 @@
 // names the calculator and key 42 the text editor: a program name found on PATH or a full
 // path, optionally followed by arguments ("flatpak run org.gnome.Calculator"). When the setting
 // is empty the first installed program of the defaults is used.
-inline constexpr int CalculatorProgramKey = 41;
-inline constexpr int TextEditorProgramKey = 42;
+inline constexpr int CalculatorProgramKey = SettingKey::CalculatorProgram;
+inline constexpr int TextEditorProgramKey = SettingKey::TextEditorProgram;
 
 enum class TDesktopProgram { Calculator, TextEditor };
 

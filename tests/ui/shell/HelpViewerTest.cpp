@@ -1,12 +1,22 @@
 #include "shell/HelpViewerFrm.h"
 
+#include "services/CompanyInfoFrm.h"
+#include "services/OperatorEditorFrm.h"
+#include "services/PasswordChangerFrm.h"
+#include "shell/BuggerFrm.h"
+#include "shell/FrmCommon.h"
+#include "shell/PickMenuFrm.h"
+#include "shell/ToolEditorFrm.h"
 #include "shell/WelcomeFrm.h"
 #include "shell/TipsFrm.h"
 #include "shell/aboutFrm.h"
+#include "stock/StockShortageFrm.h"
 
 #include "ScriptedPrompter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
@@ -25,9 +35,23 @@ TEST(HelpPages, EveryWindowWithHelpHasItsPage)
     TaboutFrm about;
     TTipsFrm tips;
     TWelcomeFrm welcome;
+    TPasswordChangerFrm passwordChanger;
+    TOperatorEditorFrm operatorEditor;
+    TPickMenuFrm pickMenu({}, QString());
+    TToolEditorFrm toolEditor;   // a new entry reads nothing
+    TStockNotEnoughDlgFrm stockShortage;
+    TBuggerFrm bugger{TErrorReportInfo()};
+    TCompanyInfoFrm companyInfo;
     for (const QString& topic : {QStringLiteral("index"), QStringLiteral("main"), QStringLiteral("faq"),
-                                 QStringLiteral("DBConfig"), about.HelpTopic(), tips.HelpTopic(), welcome.HelpTopic()})
+                                 QStringLiteral("DBConfig"), about.HelpTopic(), tips.HelpTopic(), welcome.HelpTopic(),
+                                 passwordChanger.HelpTopic(), operatorEditor.HelpTopic(), pickMenu.HelpTopic(),
+                                 toolEditor.HelpTopic(), stockShortage.HelpTopic(), bugger.HelpTopic(),
+                                 HelpTopicFromName(companyInfo.objectName())})
         EXPECT_TRUE(HelpPageExists(topic)) << topic.toStdString();
+    // windows that read the database as they open: their topics from their object names
+    for (const char* name : {"LoginFrm", "OperatorsFrm", "HouseRightsFrm", "OptionEdtFrm", "PickListFrm", "ToolsFrm",
+                             "FeedbackFrm"})
+        EXPECT_TRUE(HelpPageExists(HelpTopicFromName(QLatin1String(name)))) << name;
     EXPECT_FALSE(HelpPageExists(QStringLiteral("HouseList")));
     EXPECT_FALSE(HelpPageExists(QString()));
 }
@@ -36,7 +60,11 @@ TEST(HelpPages, EveryLinkBetweenPagesLeadsToAPage)
 {
     const QStringList topics = {QStringLiteral("index"), QStringLiteral("main"), QStringLiteral("faq"),
                                 QStringLiteral("DBConfig"), QStringLiteral("about"), QStringLiteral("Tips"),
-                                QStringLiteral("Welcome")};
+                                QStringLiteral("Welcome"), QStringLiteral("Login"), QStringLiteral("PasswordChanger"),
+                                QStringLiteral("Operators"), QStringLiteral("OperatorEditor"), QStringLiteral("HouseRights"),
+                                QStringLiteral("CompanyInfo"), QStringLiteral("OptionEdt"), QStringLiteral("PickList"),
+                                QStringLiteral("PickMenu"), QStringLiteral("Tools"), QStringLiteral("ToolEditor"),
+                                QStringLiteral("StockNotEnoughDlg"), QStringLiteral("Bugger"), QStringLiteral("Feedback")};
     const QRegularExpression href(QStringLiteral("href=\"([^\"#]+)\\.htm\""));
     for (const QString& topic : topics) {
         QFile file(HelpPageUrl(topic).toString().mid(3)); // "qrc:/help/x.htm" -> ":/help/x.htm"
@@ -46,6 +74,18 @@ TEST(HelpPages, EveryLinkBetweenPagesLeadsToAPage)
             const QString target = it.next().captured(1);
             EXPECT_TRUE(HelpPageExists(target)) << topic.toStdString() << " -> " << target.toStdString();
         }
+    }
+}
+
+TEST(HelpPages, TheIndexListsEveryPage)
+{
+    QFile index(QStringLiteral(":/help/index.htm"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(index.readAll());
+    for (const QString& name : QDir(QStringLiteral(":/help")).entryList(QDir::Files)) {
+        if (name == QStringLiteral("index.htm"))
+            continue;
+        EXPECT_TRUE(html.contains(QStringLiteral("href=\"%1\"").arg(name))) << name.toStdString();
     }
 }
 

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TCompanyInfoFrm::TCompanyInfoFrm(QWidget* parent) : QDialog(parent)
+TCompanyInfoFrm::TCompanyInfoFrm(QWidget* parent) : QDialog(parent), TFrmCommon(this)
 {
     setObjectName(QStringLiteral("CompanyInfoFrm"));
     setWindowTitle(QStringLiteral("公司信息"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/FrmCommon.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -8,7 +10,7 @@ class QPushButton;
 class TCompany;
 
 // "公司信息": the company data that reports print in their headers.
-class TCompanyInfoFrm : public QDialog {
+class TCompanyInfoFrm : public QDialog, public TFrmCommon {
     Q_OBJECT
 public:
     explicit TCompanyInfoFrm(QWidget* parent = nullptr);

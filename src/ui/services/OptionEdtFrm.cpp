@@ -53,7 +53,7 @@ QStringList TOptionEdtFrm::PriceModeTexts(int billKind)
     }
 }
 
-TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent)
+TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent), TFrmCommon(this)
 {
     setObjectName(QStringLiteral("OptionEdtFrm"));
     setWindowTitle(QStringLiteral("系统设置"));
@@ -143,8 +143,17 @@ TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent)
         EdtBatchNo = captionEdit(14);
         EdtBatchNo->setObjectName(QStringLiteral("EdtBatchNo"));
         form->addRow(QStringLiteral("批号"), EdtBatchNo);
+        // where error reports and feedback are posted; empty leaves sending off
+        auto* reports = new QGroupBox(QStringLiteral("错误报告与用户反馈"), other);
+        auto* reportForm = new QFormLayout(reports);
+        EdtReportAddress = new QLineEdit(TKeyValue::GetString(SettingKey::ReportAddress, QString()), reports);
+        EdtReportAddress->setObjectName(QStringLiteral("EdtReportAddress"));
+        EdtReportAddress->setPlaceholderText(QStringLiteral("例如 https://example.com/report (为空则不在线发送)"));
+        EdtReportAddress->setMaxLength(255);
+        reportForm->addRow(QStringLiteral("发送地址"), EdtReportAddress);
         auto* l = new QVBoxLayout(other);
         l->addWidget(bills);
+        l->addWidget(reports);
         l->addStretch();
     }
     Pages->addTab(other, QStringLiteral("其他"));
@@ -192,6 +201,7 @@ void TOptionEdtFrm::WriteSettings()
         TKeyValue::SetValue(key, m_captionEdits.value(key)->text());
     TKeyValue::SetValue(14, EdtBatchNo->text());
     TKeyValue::SetValue(SettingKey::NegativeStock, CbxNegativeStock->currentIndex());
+    TKeyValue::SetValue(SettingKey::ReportAddress, EdtReportAddress->text().trimmed());
 }
 
 void TOptionEdtFrm::ok()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/FrmCommon.h"
+
 #include <QDialog>
 #include <QHash>
 
@@ -12,7 +14,7 @@ class QTabWidget;
 // "系统设置": decimal places, negative-stock control, the price option of each bill kind and
 // the configurable captions. OK stores everything; the display formats change at once, the rest
 // at the next start.
-class TOptionEdtFrm : public QDialog {
+class TOptionEdtFrm : public QDialog, public TFrmCommon {
     Q_OBJECT
 public:
     explicit TOptionEdtFrm(QWidget* parent = nullptr);
@@ -34,6 +36,7 @@ public:
     QComboBox* CbxMovePrice;       // key 18
     QComboBox* CbxRegulatePrice;   // key 19
     QLineEdit* EdtBatchNo;         // key 14
+    QLineEdit* EdtReportAddress;   // key 40
     // caption edits of keys 10 to 13, 16, 17, 20 to 34
     QLineEdit* CaptionEdit(int key) const { return m_captionEdits.value(key); }
     QPushButton* BtnOk;

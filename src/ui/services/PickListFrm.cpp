@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 TPickListFrm::TPickListFrm(QWidget* parent, TPickListSet* lists)
-    : QDialog(parent), m_lists(lists ? lists : &PickLists())
+    : QDialog(parent), TFrmCommon(this), m_lists(lists ? lists : &PickLists())
 {
     setObjectName(QStringLiteral("PickListFrm"));
     setWindowTitle(QStringLiteral("选项"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/FrmCommon.h"
+
 #include <QDialog>
 
 class QListWidget;
@@ -9,7 +11,7 @@ class TPickListSet;
 
 // "选项": the pick lists offered in the ware editor, one entry a line. Edits stay in the set
 // until OK writes them all; Cancel throws them away.
-class TPickListFrm : public QDialog {
+class TPickListFrm : public QDialog, public TFrmCommon {
     Q_OBJECT
 public:
     // Works on `lists` (the process-wide pick lists unless given); makes sure all six exist.

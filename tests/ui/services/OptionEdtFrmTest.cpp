@@ -86,6 +86,7 @@ TEST_P(OptionEdtFrmTest, OkWritesEveryKeyAndRebuildsTheFormatsAtOnce)
     retype(frm.CaptionEdit(20), "收货单位");
     retype(frm.CaptionEdit(34), "说明");
     retype(frm.EdtBatchNo, "生产批号");
+    frm.EdtReportAddress->setText(" http://127.0.0.1:8080/report ");
     QTest::mouseClick(frm.BtnOk, Qt::LeftButton);
 
     EXPECT_EQ(frm.result(), QDialog::Accepted);
@@ -97,6 +98,7 @@ TEST_P(OptionEdtFrmTest, OkWritesEveryKeyAndRebuildsTheFormatsAtOnce)
     const Expect stored[] = {
         {6, "3"},  {7, "0"},  {8, "1"},  {9, "2"},  {18, "3"},   {19, "4"},       {15, "0"},
         {10, "货品名称"}, {11, "规格"}, {17, "库位"}, {20, "收货单位"}, {22, "客户名称"}, {34, "说明"}, {14, "生产批号"},
+        {40, "http://127.0.0.1:8080/report"},
     };
     for (const Expect& e : stored)
         EXPECT_EQ(TKeyValue::GetString(e.key, "?"), e.value) << "key " << e.key;

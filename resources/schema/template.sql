@@ -71,9 +71,16 @@ insert into keyvalue (KeyId, Vint, Vstr, Vfloat, Vbool) values (39, 0, '', 0, fa
 insert into Company (Id, CompanyName, Manager, Tel, Fax, Address, Zip, Profile, UseCount, Updated)
   values (0, '', '', '', '', '', '', '', 0, false);
 
--- The superuser, with an empty password and every right in the order of the operator editor.
+-- The superuser, with an empty password, every right in the order of the operator editor and a
+-- first personal desktop of the commands a new installation starts with.
 insert into [operator] (LoginId, [Password], Name, Contact, [Note], Rights, Menus, Houses)
-  values ('sa', '', '系统管理员', '', '', ',13,,14,,10,,9,,12,,11,,15,,8,,30,,16,,26,,17,,27,,18,,28,,19,,29,,20,,21,,23,,24,,31,,25,,10000,,100001,,10002,,10003,,10004,,10008,,10006,,10005,,10007,', '', '');
+  values ('sa', '', '系统管理员', '', '', ',13,,14,,10,,9,,12,,11,,15,,8,,30,,16,,26,,17,,27,,18,,28,,19,,29,,20,,21,,23,,24,,31,,25,,10000,,100001,,10002,,10003,,10004,,10008,,10006,,10005,,10007,', '首次使用=0,0
+公司信息=0,0
+系统设置=0,0
+操作员及权限=0,0
+常用选项=0,0
+每日一贴=0,0
+', '');
 
 -- No scheduled backup and no folder yet.
 insert into [backup] (TypeId, BackDir) values (0, '');

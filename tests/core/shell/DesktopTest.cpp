@@ -96,9 +96,10 @@ TEST_P(DesktopStoreTest, EachOperatorKeepsItsOwnDesktop)
 {
     Db().Execute(QStringLiteral("insert into [operator] (LoginId, [Password], Rights) values ('li', '', ',13,')"));
     const QString text = QStringLiteral("库存结转=120,40\r\n计算器=0,0\r\n");
+    const QString saDesktop = LoadDesktopText(QStringLiteral("sa"));
     SaveDesktopText(QStringLiteral("li"), text);
     EXPECT_EQ(LoadDesktopText(QStringLiteral("li")), text);
-    EXPECT_EQ(LoadDesktopText(QStringLiteral("sa")), QString());
+    EXPECT_EQ(LoadDesktopText(QStringLiteral("sa")), saDesktop);
     EXPECT_EQ(LoadDesktopText(QStringLiteral("nobody")), QString());
 }
 
@@ -322,4 +323,20 @@ TEST(ShippedDocuments, WrittenToTheHomeFolderAndRenewedWhenChanged)
     EXPECT_EQ(ShippedDocumentPath(QStringLiteral("nothing.txt")), QString());
 }
 
+} // namespace
+
+namespace {
+class TemplateDesktopTest : public DbTest {};
+
+// A new installation opens on a desktop, not an empty window.
+TEST_P(TemplateDesktopTest, SuperuserStartsWithTheFirstStepsOnTheDesktop)
+{
+    const QString menus = Db().SelectValue("select Menus from [operator] where LoginId='sa'").toString();
+    QStringList names;
+    for (const QString& line : menus.split(u'\n', Qt::SkipEmptyParts))
+        names << line.section(u'=', 0, 0);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("首次使用"), QStringLiteral("公司信息"), QStringLiteral("系统设置"),
+                                  QStringLiteral("操作员及权限"), QStringLiteral("常用选项"), QStringLiteral("每日一贴")}));
+}
+ZNCK_ON_BOTH_ENGINES(TemplateDesktopTest);
 } // namespace

@@ -21,7 +21,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -146,4 +148,15 @@ TEST(HelpViewer, OpeningHelpShowsOneSharedViewer)
     EXPECT_TRUE(first.isNull());
 }
 
+} // namespace
+
+namespace {
+// The pages share one style sheet; a heading shows in its colour.
+TEST(HelpViewer, PagesTakeTheSharedStyleSheet)
+{
+    THelpViewerFrm v;
+    ASSERT_TRUE(v.ShowTopic(QStringLiteral("main")));
+    const QTextBlock heading = v.Browser->document()->firstBlock();
+    EXPECT_EQ(heading.charFormat().foreground().color(), QColor(0x1F, 0x4E, 0x9A)) << heading.text().toStdString();
+}
 } // namespace

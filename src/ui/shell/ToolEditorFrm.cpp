@@ -102,7 +102,9 @@ void TToolEditorFrm::accept()
         }
         m_link.Title = m_title->text().trimmed();
         m_link.lpFile = web ? WebLinkFile : m_file->text().trimmed();
-        m_link.lpParameters = m_address->text();
+        // the address box's untouched "http://" is no parameter for a document or program
+        const QString address = m_address->text();
+        m_link.lpParameters = (!web && address.trimmed() == QLatin1String("http://")) ? QString() : address;
         m_link.Note = m_note->text();
         if (m_link.Id == -1)
             m_link.Insert();

@@ -118,7 +118,7 @@ TEST_P(ToolsTest, EditorSavesNewAndExistingEntries)
     const QString doc = Dir.filePath(QStringLiteral("价格表.txt"));
     QFile(doc).open(QIODevice::WriteOnly);
     {
-        // A new entry switched to a document stores the untouched "http://" as its parameters.
+        // A new entry switched to a document does not hand the untouched "http://" to it.
         TToolEditorFrm frm;
         frm.show();
         Child<QLineEdit>(&frm, "TitleEdit")->setText(QStringLiteral("价格表"));
@@ -134,7 +134,7 @@ TEST_P(ToolsTest, EditorSavesNewAndExistingEntries)
     ASSERT_TRUE(saved.Load(Db().SelectValue(QStringLiteral("select max(Id) from link")).toInt()));
     EXPECT_EQ(saved.Title, QStringLiteral("价格表"));
     EXPECT_EQ(saved.lpFile, doc);
-    EXPECT_EQ(saved.lpParameters, QStringLiteral("http://"));
+    EXPECT_EQ(saved.lpParameters, QString());
     EXPECT_EQ(saved.Note, QStringLiteral("本月价格"));
     EXPECT_EQ(saved.GroupId, 0);
 

@@ -19,23 +19,25 @@ TCostCalc::~TCostCalc() = default;
 void TCostCalc::LoadUntil(const QDate& endDate)
 {
     m_filterPending = false;
-    m_inout->OpenUntil(endDate);
+    m_inout->LoadUntil(endDate);
 }
 
 void TCostCalc::LoadHouseWare(int houseId, int wareId)
 {
     m_filterPending = false;
-    m_inout->OpenHouseWare(houseId, wareId);
+    m_inout->LoadHouseWare(houseId, wareId);
 }
 
 void TCostCalc::LoadHouseWares(int houseId, const QList<int>& wareIds)
 {
     m_filterPending = false;
-    m_inout->OpenHouseWares(houseId, wareIds);
+    m_inout->LoadHouseWares(houseId, wareIds);
 }
 
 TWareInoutSet* TCostCalc::InoutSet()
 {
+    // the loads read only what Calc walks; whoever looks at the ledger gets it in full
+    m_inout->EnsureDataSet();
     // Calc walks the ledger's index; the visible filter follows only when someone looks, so
     // that a calculation per ware after one big load never re-filters every row.
     if (m_filterPending) {

@@ -1,5 +1,10 @@
 #include "WareInoutSet.h"
 
+#include "data/Errors.h"
+#include "data/Prompt.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 
 namespace {
@@ -106,6 +111,41 @@ quint64 pairKey(int houseId, int wareId)
     return (quint64(quint32(houseId)) << 32) | quint32(wareId);
 }
 
+// The conversions below give what the data set would store and hand back for the same value,
+// so the compact rows equal those buildIndex makes from the loaded set.
+double asDouble(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
+int asInt(const QVariant& v) { return v.isNull() ? 0 : int(v.toLongLong()); }
+
+// year * 100 + month of a date column, 0 when it is null or no date; text is read as
+// "yyyy-MM-dd", as the data set reads it.
+int monthOf(const QVariant& v)
+{
+    if (v.isNull())
+        return 0;
+    QDate d;
+    if (v.typeId() == QMetaType::QDate)
+        d = v.toDate();
+    else if (v.typeId() == QMetaType::QDateTime)
+        d = v.toDateTime().date();
+    else {
+        const QString s = v.toString();
+        bool plain = s.size() >= 10 && s[4] == u'-' && s[7] == u'-';
+        int n[8] = {};
+        static constexpr int positions[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+        for (int k = 0; plain && k < 8; ++k) {
+            const char16_t c = s[positions[k]].unicode();
+            plain = c >= u'0' && c <= u'9';
+            n[k] = c - u'0';
+        }
+        const int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
+        if (plain && year >= 1)
+            d = QDate(year, n[4] * 10 + n[5], n[6] * 10 + n[7]);
+        if (!d.isValid())
+            d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    }
+    return d.isValid() ? d.year() * 100 + d.month() : 0;
+}
+
 } // namespace
 
 TWareInoutSet::TWareInoutSet(TDatabase* database) : TQuerySet(database)
@@ -132,6 +172,7 @@ int TWareInoutSet::open(const QString& sql, const TDBParameters& params)
     // a filter left by FilterHouseWare must not narrow the new result
     m_ds->Close();
     m_ds->SetFiltered(false);
+    m_dataSetPending = false;
     m_indexed = false;
     m_loadedRows = 0;
     m_movements.clear();
@@ -141,37 +182,146 @@ int TWareInoutSet::open(const QString& sql, const TDBParameters& params)
     return count;
 }
 
+int TWareInoutSet::loadMovements(const QString& sql, const TDBParameters& params)
+{
+    m_ds->Close();
+    m_ds->SetFiltered(false);
+    m_dataSetPending = false;
+    m_indexed = true;
+    m_loadedRows = 0;
+    m_movements.clear();
+    m_index.clear();
+    // kept for EnsureDataSet and SqlText, as OpenSql keeps them
+    m_sql = sql;
+    m_params = params;
+
+    std::vector<TMovement> rows;
+    std::vector<quint64> keys;
+    try {
+        QSqlQuery q = Database().Select(sql, params);
+        const QSqlRecord rec = q.record();
+        const int qty = rec.indexOf(QStringLiteral("Qty")), price = rec.indexOf(QStringLiteral("Price")),
+                  ware = rec.indexOf(QStringLiteral("WareId")), date = rec.indexOf(QStringLiteral("BizDate")),
+                  house = rec.indexOf(QStringLiteral("HouseId"));
+        if (q.size() > 0) {
+            rows.reserve(size_t(q.size()));
+            keys.reserve(size_t(q.size()));
+        }
+        while (q.next()) {
+            TMovement m;
+            m.Qty = asDouble(q.value(qty));
+            m.Price = asDouble(q.value(price));
+            m.Month = monthOf(q.value(date));
+            m.HouseId = asInt(q.value(house));
+            keys.push_back(pairKey(m.HouseId, asInt(q.value(ware))));
+            rows.push_back(m);
+        }
+    } catch (const EParameterError&) {
+        throw;
+    } catch (const EZnError& e) {
+        // the same report and end of the action as a failing OpenSql
+        QString message = e.Message();
+        const QString tail = QStringLiteral("\r\n") + sql;
+        if (message.endsWith(tail))
+            message.chop(tail.size());
+        ShowInfo(QStringLiteral("SQL语句错误,原文如下:\r\n") + sql + QStringLiteral("\r\n\r\n错误提示:\r\n") + message);
+        Abort();
+    }
+
+    // group by warehouse and ware, keeping ledger order inside each, as buildIndex does
+    const int n = int(rows.size());
+    for (int r = 0; r < n; ++r)
+        ++m_index[keys[size_t(r)]].Count;
+    int start = 0;
+    for (auto it = m_index.begin(); it != m_index.end(); ++it) {
+        it->Start = start;
+        start += it->Count;
+        it->Count = 0;
+    }
+    m_movements.resize(size_t(n));
+    for (int r = 0; r < n; ++r) {
+        TRange& range = m_index[keys[size_t(r)]];
+        m_movements[size_t(range.Start + range.Count++)] = rows[size_t(r)];
+    }
+    m_loadedRows = n;
+    m_dataSetPending = true;
+    return n;
+}
+
+void TWareInoutSet::EnsureDataSet()
+{
+    if (!m_dataSetPending)
+        return;
+    m_dataSetPending = false;
+    // the compact rows and their index stay those of the load; only the data set is filled
+    m_loadedRows = OpenSql(m_sql, m_params);
+}
+
 // The unary plus keeps a planner without statistics (SQLite) from reading the bills through the
 // warehouse index, which holds a large share of all bills; the ware index holds only the ware's.
-int TWareInoutSet::OpenHouseWare(int houseId, int wareId)
+QString TWareInoutSet::houseWareSql() const
 {
     const auto cond = [](const char* house, const char* ware) {
         return QStringLiteral(" and +%1=:HouseId and %2=:WareId").arg(QLatin1String(house), QLatin1String(ware));
     };
-    return open(costingSql(cond), {MakeParam("HouseId", houseId), MakeParam("WareId", wareId)});
+    return costingSql(cond);
 }
 
-int TWareInoutSet::OpenHouseWares(int houseId, const QList<int>& wareIds)
+QString TWareInoutSet::houseWaresSql(int houseId, const QList<int>& wareIds, TDBParameters* params) const
 {
     QStringList names;
-    TDBParameters params{MakeParam("HouseId", houseId)};
+    *params = {MakeParam("HouseId", houseId)};
     for (int k = 0; k < wareIds.size(); ++k) {
         names << QStringLiteral(":W%1").arg(k);
-        params << MakeParam(QStringLiteral("W%1").arg(k), wareIds[k]);
+        *params << MakeParam(QStringLiteral("W%1").arg(k), wareIds[k]);
     }
     const QString list = names.isEmpty() ? QStringLiteral("null") : names.join(u',');
     const auto cond = [&list](const char* house, const char* ware) {
         return QStringLiteral(" and +%1=:HouseId and %2 in (%3)").arg(QLatin1String(house), QLatin1String(ware), list);
     };
-    return open(costingSql(cond), params);
+    return costingSql(cond);
 }
 
-int TWareInoutSet::OpenUntil(const QDate& endDate)
+QString TWareInoutSet::untilSql(const QDate& endDate) const
 {
     const auto cond = [](const char*, const char*) { return QString(); };
     const QString billCond = endDate.isValid() ? QStringLiteral(" and BizDate<=") + Database().DateLiteral(endDate)
                                                : QString();
-    return open(costingSql(cond, billCond), {});
+    return costingSql(cond, billCond);
+}
+
+int TWareInoutSet::OpenHouseWare(int houseId, int wareId)
+{
+    return open(houseWareSql(), {MakeParam("HouseId", houseId), MakeParam("WareId", wareId)});
+}
+
+int TWareInoutSet::OpenHouseWares(int houseId, const QList<int>& wareIds)
+{
+    TDBParameters params;
+    const QString sql = houseWaresSql(houseId, wareIds, &params);
+    return open(sql, params);
+}
+
+int TWareInoutSet::OpenUntil(const QDate& endDate)
+{
+    return open(untilSql(endDate), {});
+}
+
+int TWareInoutSet::LoadHouseWare(int houseId, int wareId)
+{
+    return loadMovements(houseWareSql(), {MakeParam("HouseId", houseId), MakeParam("WareId", wareId)});
+}
+
+int TWareInoutSet::LoadHouseWares(int houseId, const QList<int>& wareIds)
+{
+    TDBParameters params;
+    const QString sql = houseWaresSql(houseId, wareIds, &params);
+    return loadMovements(sql, params);
+}
+
+int TWareInoutSet::LoadUntil(const QDate& endDate)
+{
+    return loadMovements(untilSql(endDate), {});
 }
 
 int TWareInoutSet::OpenWarePeriod(int wareId, const QDate& begin, const QDate& end)

@@ -40,6 +40,16 @@ public:
     // No new query: shows only the rows of that warehouse and ware.
     void FilterHouseWare(int houseId, int wareId);
 
+    // The costing loads: the same statements as OpenHouseWare, OpenHouseWares and OpenUntil,
+    // but only the compact rows are read; the data set stays closed until EnsureDataSet.
+    // Return the number of rows read.
+    int LoadHouseWare(int houseId, int wareId);
+    int LoadHouseWares(int houseId, const QList<int>& wareIds);
+    int LoadUntil(const QDate& endDate = QDate());
+    // After a Load*: runs its statement again into the data set, once. Otherwise does nothing.
+    void EnsureDataSet();
+    bool DataSetPending() const { return m_dataSetPending; }
+
     // The loaded rows of one warehouse and ware in ledger order, without scanning the others.
     // Valid until the next open.
     std::span<const TMovement> Movements(int houseId, int wareId);
@@ -61,11 +71,16 @@ public:
 
 private:
     int open(const QString& sql, const TDBParameters& params);
+    int loadMovements(const QString& sql, const TDBParameters& params);
+    QString houseWareSql() const;
+    QString houseWaresSql(int houseId, const QList<int>& wareIds, TDBParameters* params) const;
+    QString untilSql(const QDate& endDate) const;
     void buildIndex();
 
     struct TRange { int Start = 0; int Count = 0; };
     int m_loadedRows = 0;
     bool m_indexed = false;
+    bool m_dataSetPending = false;   // a Load* read the compact rows only
     std::vector<TMovement> m_movements;      // grouped by warehouse and ware, ledger order inside
     QHash<quint64, TRange> m_index;
 };

@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include "Errors.h"
+#include "Format.h"
 #include "Prompt.h"
 
 #include <QCollator>
@@ -143,36 +144,7 @@ struct TDataSet::Column {
 
 namespace {
 
-// A valid date written as ASCII "yyyy-MM-dd" at the start of `s`; anything else is left to
-// QDate::fromString, whose format parser costs about a microsecond per value.
-std::optional<QDate> plainIsoDate(QStringView s)
-{
-    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
-        return std::nullopt;
-    static constexpr int positions[8] = {0, 1, 2, 3, 5, 6, 8, 9};
-    int n[8];
-    for (int k = 0; k < 8; ++k) {
-        const char16_t c = s[positions[k]].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        n[k] = c - u'0';
-    }
-    const int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
-    const QDate d(year, n[4] * 10 + n[5], n[6] * 10 + n[7]);
-    if (year < 1 || !d.isValid())
-        return std::nullopt;
-    return d;
-}
-
-QDate dateOf(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::QDate) return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
-    const QString s = v.toString();
-    if (const std::optional<QDate> d = plainIsoDate(s))
-        return *d;
-    return QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-}
+QDate dateOf(const QVariant& v) { return DateOfValue(v); }
 
 QDateTime dateTimeOf(const QVariant& v)
 {

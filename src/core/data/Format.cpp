@@ -2,7 +2,10 @@
 
 #include <QStringList>
 
+#include <QVariant>
+
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 double RoundTo(double value, int decimals)
@@ -107,3 +110,38 @@ QString FormatFloat(const QString& pattern, double value)
     const bool nonzero = std::any_of(s.begin(), s.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     return (value < 0 && nonzero) ? u'-' + s : s;
 }
+
+namespace {
+// A valid date written as ASCII "yyyy-MM-dd" at the start of `s`; anything else is left to
+// QDate::fromString, whose format parser costs about a microsecond per value.
+std::optional<QDate> plainIsoDate(QStringView s)
+{
+    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+        return std::nullopt;
+    static constexpr int positions[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+    int n[8];
+    for (int k = 0; k < 8; ++k) {
+        const char16_t c = s[positions[k]].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        n[k] = c - u'0';
+    }
+    const int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
+    const QDate d(year, n[4] * 10 + n[5], n[6] * 10 + n[7]);
+    if (year < 1 || !d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+} // namespace
+
+QDate DateOfValue(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate) return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+    const QString s = v.toString();
+    if (const std::optional<QDate> d = plainIsoDate(s))
+        return *d;
+    return QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+}
+

@@ -5,6 +5,8 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include "data/Format.h"
+
 #include <QStringList>
 
 namespace {
@@ -116,33 +118,12 @@ quint64 pairKey(int houseId, int wareId)
 double asDouble(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 int asInt(const QVariant& v) { return v.isNull() ? 0 : int(v.toLongLong()); }
 
-// year * 100 + month of a date column, 0 when it is null or no date; text is read as
-// "yyyy-MM-dd", as the data set reads it.
+// year * 100 + month of a date column, 0 when it is null or no date.
 int monthOf(const QVariant& v)
 {
     if (v.isNull())
         return 0;
-    QDate d;
-    if (v.typeId() == QMetaType::QDate)
-        d = v.toDate();
-    else if (v.typeId() == QMetaType::QDateTime)
-        d = v.toDateTime().date();
-    else {
-        const QString s = v.toString();
-        bool plain = s.size() >= 10 && s[4] == u'-' && s[7] == u'-';
-        int n[8] = {};
-        static constexpr int positions[8] = {0, 1, 2, 3, 5, 6, 8, 9};
-        for (int k = 0; plain && k < 8; ++k) {
-            const char16_t c = s[positions[k]].unicode();
-            plain = c >= u'0' && c <= u'9';
-            n[k] = c - u'0';
-        }
-        const int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
-        if (plain && year >= 1)
-            d = QDate(year, n[4] * 10 + n[5], n[6] * 10 + n[7]);
-        if (!d.isValid())
-            d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-    }
+    const QDate d = DateOfValue(v);
     return d.isValid() ? d.year() * 100 + d.month() : 0;
 }
 

@@ -221,32 +221,27 @@ bool pickClass(const QString& current, const std::function<void(const QString&)>
 }
 } // namespace
 
-TWareClassIdFld::TWareClassIdFld() : TCodeIdField(QStringLiteral("ClassId"), QStringLiteral("货品类别编码"))
+TClassCodeFld::TClassCodeFld(const QString& fieldName, const QString& label, const QString& namePrefix)
+    : TCodeIdField(fieldName, label)
 {
     Size = 50;
     m_lookupDefs = {
-        lookup(QStringLiteral("WareClassName"), QStringLiteral("货品类别"), -1, wareClasses, QStringLiteral("Name"),
+        lookup(namePrefix + QStringLiteral("Name"), QStringLiteral("货品类别"), -1, wareClasses, QStringLiteral("Name"),
                QStringLiteral("Code")),
-        lookup(QStringLiteral("WareClassPath"), QStringLiteral("货品分类"), -1, wareClasses, QStringLiteral("Path"),
+        lookup(namePrefix + QStringLiteral("Path"), QStringLiteral("货品分类"), -1, wareClasses, QStringLiteral("Path"),
                QStringLiteral("Code"))};
 }
 
-bool TWareClassIdFld::Pick()
+bool TClassCodeFld::Pick()
 {
     return pickClass(AsString(), [this](const QString& code) { Store(code); });
 }
 
-TWclassIdFld::TWclassIdFld() : TCodeIdField(QStringLiteral("WclassId"), QStringLiteral("分类编码"))
+TWareClassIdFld::TWareClassIdFld()
+    : TClassCodeFld(QStringLiteral("ClassId"), QStringLiteral("货品类别编码"), QStringLiteral("WareClass"))
 {
-    Size = 50;
-    m_lookupDefs = {
-        lookup(QStringLiteral("WclassName"), QStringLiteral("货品类别"), -1, wareClasses, QStringLiteral("Name"),
-               QStringLiteral("Code")),
-        lookup(QStringLiteral("WclassPath"), QStringLiteral("货品分类"), -1, wareClasses, QStringLiteral("Path"),
-               QStringLiteral("Code"))};
 }
 
-bool TWclassIdFld::Pick()
+TWclassIdFld::TWclassIdFld() : TClassCodeFld(QStringLiteral("WclassId"), QStringLiteral("分类编码"), QStringLiteral("Wclass"))
 {
-    return pickClass(AsString(), [this](const QString& code) { Store(code); });
 }

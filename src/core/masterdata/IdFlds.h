@@ -183,23 +183,28 @@ public:
     TField* NameFld() const { return LookupField(0); }
 };
 
-// ClassId ("货品类别编码", text 50) with WareClassName and WareClassPath of the shared classes.
-class TWareClassIdFld : public TCodeIdField {
+// A ware class code (text 50) with the class's name and path from the shared classes.
+class TClassCodeFld : public TCodeIdField {
 public:
-    TWareClassIdFld();
     TField* NameFld() const { return LookupField(0); }
     TField* PathFld() const { return LookupField(1); }
     // Opens the class picker on the stored code; stores the chosen code (perhaps a special one).
     bool Pick();
+
+protected:
+    TClassCodeFld(const QString& fieldName, const QString& label, const QString& namePrefix);
 };
 
-// WclassId ("分类编码", text 50) with WclassName and WclassPath.
-class TWclassIdFld : public TCodeIdField {
+// ClassId ("货品类别编码") with WareClassName and WareClassPath.
+class TWareClassIdFld : public TClassCodeFld {
+public:
+    TWareClassIdFld();
+};
+
+// WclassId ("分类编码") with WclassName and WclassPath.
+class TWclassIdFld : public TClassCodeFld {
 public:
     TWclassIdFld();
-    TField* NameFld() const { return LookupField(0); }
-    TField* PathFld() const { return LookupField(1); }
-    bool Pick();
 };
 
 // An amount of master data and bills: thousands separators, two decimals.

@@ -664,3 +664,25 @@ void TBill::PriceRow()
         dt.FundFld->SetValue(RoundTo(p * q, 2));
     }
 }
+
+TBillKindInfo SignedBillKind(TBillKind kind, const QString& prefix, const QString& masterTable, int createRight,
+                             int checkRight, int priceSetting, int reportGroup, const QString& partyColumn)
+{
+    return TBillKindInfo{
+        kind, prefix, masterTable, masterTable + QStringLiteral("dl"),
+        createRight, checkRight, priceSetting, reportGroup,
+        QStringLiteral("HouseId"), {QStringLiteral("HouseId")},
+        {QStringLiteral("UserCode"), QStringLiteral("BizDate"), QStringLiteral("HouseId"), QStringLiteral("SignId"),
+         QStringLiteral("TypeId"), partyColumn, QStringLiteral("DeptId"), QStringLiteral("HandmanId"),
+         QStringLiteral("BatchNo"), QStringLiteral("Fund"), QStringLiteral("Billman"), QStringLiteral("BillTime"),
+         QStringLiteral("Note")},
+        {QStringLiteral("WareId"), QStringLiteral("Qty"), QStringLiteral("Price"), QStringLiteral("Fund"), QStringLiteral("dlNote")},
+        {{QStringLiteral("BizDate"), QStringLiteral("BizDate")},
+         {QStringLiteral("HouseId"), QStringLiteral("HouseName")},
+         {QStringLiteral("SignId"), QStringLiteral("SignId")},
+         {QStringLiteral("TypeId"), QStringLiteral("TypeName")},
+         {QStringLiteral("HandmanId"), QStringLiteral("HandmanName")}},
+        true,
+        {{QStringLiteral("SignId"), 1}, {QStringLiteral("TypeId"), 1}},
+    };
+}

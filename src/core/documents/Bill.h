@@ -39,6 +39,11 @@ struct TBillKindInfo {
     QList<QPair<QString, QVariant>> NewDefaults;   // master values of a new bill
 };
 
+// What put-in and take-out bills share: a warehouse, a direction sign, an in/out type and an
+// other party (`partyColumn`), detail table `masterTable` + "dl", type and sign 1 for a new bill.
+TBillKindInfo SignedBillKind(TBillKind kind, const QString& prefix, const QString& masterTable, int createRight,
+                             int checkRight, int priceSetting, int reportGroup, const QString& partyColumn);
+
 // The master row of the loaded bill (at most one row).
 class TBillMaster : public TQuerySet {
 public:

@@ -8,23 +8,9 @@
 
 const TBillKindInfo& PutinKind()
 {
-    static const TBillKindInfo kind{
-        bkPutin, QStringLiteral("LK"), QStringLiteral("putin"), QStringLiteral("putindl"),
-        rtNewPutin, rtCheckPutin, SettingKey::PutinPriceMode, 4,
-        QStringLiteral("HouseId"), {QStringLiteral("HouseId")},
-        {QStringLiteral("UserCode"), QStringLiteral("BizDate"), QStringLiteral("HouseId"), QStringLiteral("SignId"),
-         QStringLiteral("TypeId"), QStringLiteral("SupplierId"), QStringLiteral("DeptId"), QStringLiteral("HandmanId"),
-         QStringLiteral("BatchNo"), QStringLiteral("Fund"), QStringLiteral("Billman"), QStringLiteral("BillTime"),
-         QStringLiteral("Note")},
-        {QStringLiteral("WareId"), QStringLiteral("Qty"), QStringLiteral("Price"), QStringLiteral("Fund"), QStringLiteral("dlNote")},
-        {{QStringLiteral("BizDate"), QStringLiteral("BizDate")},
-         {QStringLiteral("HouseId"), QStringLiteral("HouseName")},
-         {QStringLiteral("SignId"), QStringLiteral("SignId")},
-         {QStringLiteral("TypeId"), QStringLiteral("TypeName")},
-         {QStringLiteral("HandmanId"), QStringLiteral("HandmanName")}},
-        true,
-        {{QStringLiteral("SignId"), 1}, {QStringLiteral("TypeId"), 1}},
-    };
+    static const TBillKindInfo kind = SignedBillKind(bkPutin, QStringLiteral("LK"), QStringLiteral("putin"),
+                                                     rtNewPutin, rtCheckPutin, SettingKey::PutinPriceMode, 4,
+                                                     QStringLiteral("SupplierId"));
     return kind;
 }
 

@@ -8,23 +8,9 @@
 
 const TBillKindInfo& TakeoutKind()
 {
-    static const TBillKindInfo kind{
-        bkTakeout, QStringLiteral("CK"), QStringLiteral("takeout"), QStringLiteral("takeoutdl"),
-        rtNewTakeout, rtCheckTakeout, SettingKey::TakeoutPriceMode, 5,
-        QStringLiteral("HouseId"), {QStringLiteral("HouseId")},
-        {QStringLiteral("UserCode"), QStringLiteral("BizDate"), QStringLiteral("HouseId"), QStringLiteral("SignId"),
-         QStringLiteral("TypeId"), QStringLiteral("ClientId"), QStringLiteral("DeptId"), QStringLiteral("HandmanId"),
-         QStringLiteral("BatchNo"), QStringLiteral("Fund"), QStringLiteral("Billman"), QStringLiteral("BillTime"),
-         QStringLiteral("Note")},
-        {QStringLiteral("WareId"), QStringLiteral("Qty"), QStringLiteral("Price"), QStringLiteral("Fund"), QStringLiteral("dlNote")},
-        {{QStringLiteral("BizDate"), QStringLiteral("BizDate")},
-         {QStringLiteral("HouseId"), QStringLiteral("HouseName")},
-         {QStringLiteral("SignId"), QStringLiteral("SignId")},
-         {QStringLiteral("TypeId"), QStringLiteral("TypeName")},
-         {QStringLiteral("HandmanId"), QStringLiteral("HandmanName")}},
-        true,
-        {{QStringLiteral("SignId"), 1}, {QStringLiteral("TypeId"), 1}},
-    };
+    static const TBillKindInfo kind = SignedBillKind(bkTakeout, QStringLiteral("CK"), QStringLiteral("takeout"),
+                                                     rtNewTakeout, rtCheckTakeout, SettingKey::TakeoutPriceMode, 5,
+                                                     QStringLiteral("ClientId"));
     return kind;
 }
 

@@ -104,27 +104,26 @@ QVariant TWareSet::ParamValue(const QString& name, int id) const
     return TIdMasterSet::ParamValue(name, id);
 }
 
-void TWareSet::OpenWhere(TWareWhere& where)
+QString TWareSet::WhereCondition(TWareWhere& where, TDBParameters* params)
 {
     where.PostEdits();
     const TWareCriteria c(where);
     // typed text reaches the statement only as parameters; like patterns escape their wildcards
     QString cond;
-    TDBParameters params;
     if (c.ClassId == SysNulledClass)
         cond += QStringLiteral(" and ClassId is null");
     else if (c.ClassId == SysClassedClass)
         cond += QStringLiteral(" and ClassId is not null");
     else if (c.ClassIsReal()) {
         cond += QStringLiteral(" and ClassId like :ClassId escape '\\'");
-        params << MakeParam(QStringLiteral("ClassId"), EscapeLike(c.ClassId) + QStringLiteral("%"));
+        *params << MakeParam(QStringLiteral("ClassId"), EscapeLike(c.ClassId) + QStringLiteral("%"));
     }
     // contains-tests, case-insensitive on both engines
     const auto contains = [&](const QString& column, const QString& param, const QString& value) {
         if (value.isEmpty())
             return;
         cond += QStringLiteral(" and upper(%1) like upper(:%2) escape '\\'").arg(column, param);
-        params << MakeParam(param, QStringLiteral("%") + EscapeLike(value) + QStringLiteral("%"));
+        *params << MakeParam(param, QStringLiteral("%") + EscapeLike(value) + QStringLiteral("%"));
     };
     contains(QStringLiteral("LookId"), QStringLiteral("LookId"), c.LookId);
     contains(QStringLiteral("Code"), QStringLiteral("WareCode"), c.Code);
@@ -133,7 +132,13 @@ void TWareSet::OpenWhere(TWareWhere& where)
     contains(QStringLiteral("BarCode"), QStringLiteral("Barcode"), c.Barcode);
     if (cond.startsWith(QStringLiteral(" and ")))
         cond.remove(0, 5);
+    return cond;
+}
 
+void TWareSet::OpenWhere(TWareWhere& where)
+{
+    TDBParameters params;
+    const QString cond = WhereCondition(where, &params);
     if (!m_costings->DataSet()->Active())
         m_costings->Open();
     OpenSql(cond.isEmpty() ? m_sql.List : m_sql.List + QStringLiteral(" where ") + cond, params);

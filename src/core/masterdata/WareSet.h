@@ -48,6 +48,9 @@ public:
     void Open(bool ordered);
     // Reopens the set with the wares that meet the criteria.
     void OpenWhere(TWareWhere& where);
+    // The condition of the ware search (no leading "where"; empty when nothing is asked), its
+    // values added to `params`. Sets that list wares themselves use it.
+    static QString WhereCondition(TWareWhere& where, TDBParameters* params);
     // Filters the loaded wares by the criteria; all-empty criteria turn the filter off.
     void ApplyWhere(TWareWhere& where);
     // Moves the current ware to the class; false (and nothing changed) when the set is empty or

@@ -1,0 +1,643 @@
+#include "Totals.h"
+
+#include "data/Format.h"
+#include "data/Prompt.h"
+#include "masterdata/IdFlds.h"
+#include "masterdata/WareSet.h"
+#include "services/Captions.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace {
+
+double num(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
+QVariant nonZero(double v) { return v == 0 ? QVariant() : QVariant(v); }
+double fieldNum(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toDouble() : 0.0; }
+
+// Balance statements: stock amount (and for wares quantity) at the end of the day :At.
+const char* const kHouseBalance =
+    "select HouseId, sum(SignId*d.Fund) from putin m, putindl d where m.Id=d.MastId and BizDate<=:At group by HouseId"
+    " union all select HouseId, -1*sum(SignId*d.Fund) from takeout m, takeoutdl d where m.Id=d.MastId and BizDate<=:At group by HouseId"
+    " union all select InId, sum(d.Fund) from move m, movedl d where m.Id=d.MastId and BizDate<=:At group by InId"
+    " union all select OutId, -1*sum(d.Fund) from move m, movedl d where m.Id=d.MastId and BizDate<=:At group by OutId"
+    " union all select HouseId, sum(d.Fund) from regulate m, regulatedl d where m.Id=d.MastId and BizDate<=:At group by HouseId"
+    " union all select HouseId, sum(Fund) from carrydl group by HouseId";
+
+// Moves cancel out over all warehouses, so the all-warehouse forms leave them out.
+const char* const kWareBalanceAll =
+    "select WareId, sum(SignId*Qty), sum(SignId*d.Fund) from putin m, putindl d where m.Id=d.MastId and BizDate<=:At group by WareId"
+    " union all select WareId, -1*sum(SignId*Qty), -1*sum(SignId*d.Fund) from takeout m, takeoutdl d where m.Id=d.MastId and BizDate<=:At group by WareId"
+    " union all select WareId, sum(InQty), sum(d.Fund) from regulate m, regulatedl d where m.Id=d.MastId and BizDate<=:At and InQty>0 group by WareId"
+    " union all select WareId, -sum(OutQty), sum(d.Fund) from regulate m, regulatedl d where m.Id=d.MastId and BizDate<=:At and OutQty>0 group by WareId"
+    " union all select WareId, sum(Qty), sum(Fund) from carrydl group by WareId";
+
+const char* const kWareBalanceHouse =
+    "select WareId, sum(SignId*Qty), sum(SignId*d.Fund) from putin m, putindl d where m.Id=d.MastId and HouseId=:H and BizDate<=:At group by WareId"
+    " union all select WareId, -1*sum(SignId*Qty), -1*sum(SignId*d.Fund) from takeout m, takeoutdl d where m.Id=d.MastId and HouseId=:H and BizDate<=:At group by WareId"
+    " union all select WareId, sum(Qty), sum(d.Fund) from move m, movedl d where m.Id=d.MastId and InId=:H and BizDate<=:At group by WareId"
+    " union all select WareId, -1*sum(Qty), -1*sum(d.Fund) from move m, movedl d where m.Id=d.MastId and OutId=:H and BizDate<=:At group by WareId"
+    " union all select WareId, sum(InQty), sum(d.Fund) from regulate m, regulatedl d where m.Id=d.MastId and HouseId=:H and BizDate<=:At and InQty>0 group by WareId"
+    " union all select WareId, -sum(OutQty), sum(d.Fund) from regulate m, regulatedl d where m.Id=d.MastId and HouseId=:H and BizDate<=:At and OutQty>0 group by WareId"
+    " union all select WareId, sum(Qty), sum(Fund) from carry m, carrydl d where m.Id=d.MastId and HouseId=:H group by WareId";
+
+const char* const kClassBalanceAll =
+    "select ClassId, sum(SignId*d.Fund) from putin m, putindl d, ware w where m.Id=d.MastId and d.WareId=w.Id and BizDate<=:At group by ClassId"
+    " union all select ClassId, -1*sum(SignId*d.Fund) from takeout m, takeoutdl d, ware w where m.Id=d.MastId and d.WareId=w.Id and BizDate<=:At group by ClassId"
+    " union all select ClassId, sum(d.Fund) from regulate m, regulatedl d, ware w where m.Id=d.MastId and d.WareId=w.Id and BizDate<=:At group by ClassId"
+    " union all select ClassId, sum(Fund) from carrydl, ware w where carrydl.WareId=w.Id group by ClassId";
+
+const char* const kClassBalanceHouse =
+    "select ClassId, sum(SignId*d.Fund) from putin m, putindl d, ware w where m.HouseId=:H and m.Id=d.MastId and d.WareId=w.Id and BizDate<=:At group by ClassId"
+    " union all select ClassId, -1*sum(SignId*d.Fund) from takeout m, takeoutdl d, ware w where m.HouseId=:H and m.Id=d.MastId and d.WareId=w.Id and BizDate<=:At group by ClassId"
+    " union all select ClassId, sum(d.Fund) from move m, movedl d, ware w where m.InId=:H and m.Id=d.MastId and d.WareId=w.Id and BizDate<=:At group by ClassId"
+    " union all select ClassId, -1*sum(d.Fund) from move m, movedl d, ware w where m.OutId=:H and m.Id=d.MastId and d.WareId=w.Id and BizDate<=:At group by ClassId"
+    " union all select ClassId, sum(d.Fund) from regulate m, regulatedl d, ware w where m.HouseId=:H and m.Id=d.MastId and d.WareId=w.Id and BizDate<=:At group by ClassId"
+    " union all select ClassId, sum(Fund) from carrydl, ware w where carrydl.HouseId=:H and carrydl.WareId=w.Id group by ClassId";
+
+// Period statements, :Dt1 to :Dt2 inclusive.
+const char* const kHousePeriod =
+    "select 0 as BizId, HouseId, SignId, sum(d.Fund), count(*) from putin m, putindl d where m.Id=d.MastId and BizDate>=:Dt1 and BizDate<=:Dt2 group by HouseId, SignId"
+    " union all select 1, HouseId, SignId, sum(d.Fund), count(*) from takeout m, takeoutdl d where m.Id=d.MastId and BizDate>=:Dt1 and BizDate<=:Dt2 group by HouseId, SignId"
+    " union all select 2, InId, 1, sum(d.Fund), count(*) from move m, movedl d where m.Id=d.MastId and BizDate>=:Dt1 and BizDate<=:Dt2 group by InId"
+    " union all select 3, OutId, -1, sum(d.Fund), count(*) from move m, movedl d where m.Id=d.MastId and BizDate>=:Dt1 and BizDate<=:Dt2 group by OutId"
+    " union all select 4, HouseId, 1, sum(d.Fund), count(*) from regulate m, regulatedl d where m.Id=d.MastId and d.Fund>=0 and BizDate>=:Dt1 and BizDate<=:Dt2 group by HouseId"
+    " union all select 5, HouseId, -1, -1*sum(d.Fund), count(*) from regulate m, regulatedl d where m.Id=d.MastId and d.Fund<0 and BizDate>=:Dt1 and BizDate<=:Dt2 group by HouseId";
+
+const char* const kWarePeriodAll =
+    "select WareId, 1 as IoId, sum(SignId*Qty), sum(SignId*d.Fund), count(*) from putin m, putindl d where m.Id=d.MastId and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId"
+    " union all select WareId, 2, sum(SignId*Qty), sum(SignId*d.Fund), count(*) from takeout m, takeoutdl d where m.Id=d.MastId and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId"
+    " union all select WareId, 3, sum(InQty-OutQty), sum(d.Fund), count(*) from regulate m, regulatedl d where m.Id=d.MastId and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId";
+
+const char* const kWarePeriodHouse =
+    "select WareId, 1 as IoId, sum(SignId*Qty), sum(SignId*d.Fund), count(*) from putin m, putindl d where m.Id=d.MastId and HouseId=:H and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId"
+    " union all select WareId, 2, sum(SignId*Qty), sum(SignId*d.Fund), count(*) from takeout m, takeoutdl d where m.Id=d.MastId and HouseId=:H and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId"
+    " union all select WareId, 4, sum(Qty), sum(d.Fund), count(*) from move m, movedl d where m.Id=d.MastId and InId=:H and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId"
+    " union all select WareId, 5, sum(Qty), sum(d.Fund), count(*) from move m, movedl d where m.Id=d.MastId and OutId=:H and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId"
+    " union all select WareId, 3, sum(InQty-OutQty), sum(d.Fund), count(*) from regulate m, regulatedl d where m.Id=d.MastId and HouseId=:H and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId";
+
+const char* const kClassPeriodAll =
+    "select 0 as BizId, ClassId, SignId, sum(d.Fund) from putin m, putindl d, ware w where m.Id=d.MastId and d.WareId=w.Id and BizDate>=:Dt1 and BizDate<=:Dt2 group by ClassId, SignId"
+    " union all select 1, ClassId, SignId, sum(d.Fund) from takeout m, takeoutdl d, ware w where m.Id=d.MastId and d.WareId=w.Id and BizDate>=:Dt1 and BizDate<=:Dt2 group by ClassId, SignId"
+    " union all select 4, ClassId, 1, sum(d.Fund) from regulate m, regulatedl d, ware w where m.Id=d.MastId and d.WareId=w.Id and d.Fund>=0 and BizDate>=:Dt1 and BizDate<=:Dt2 group by ClassId"
+    " union all select 5, ClassId, -1, -1*sum(d.Fund) from regulate m, regulatedl d, ware w where m.Id=d.MastId and d.WareId=w.Id and d.Fund<0 and BizDate>=:Dt1 and BizDate<=:Dt2 group by ClassId";
+
+const char* const kClassPeriodHouse =
+    "select 0 as BizId, ClassId, SignId, sum(d.Fund) from putin m, putindl d, ware w where m.HouseId=:H and m.Id=d.MastId and d.WareId=w.Id and BizDate>=:Dt1 and BizDate<=:Dt2 group by ClassId, SignId"
+    " union all select 1, ClassId, SignId, sum(d.Fund) from takeout m, takeoutdl d, ware w where m.HouseId=:H and m.Id=d.MastId and d.WareId=w.Id and BizDate>=:Dt1 and BizDate<=:Dt2 group by ClassId, SignId"
+    " union all select 2, ClassId, 1, sum(d.Fund) from move m, movedl d, ware w where m.InId=:H and m.Id=d.MastId and d.WareId=w.Id and BizDate>=:Dt1 and BizDate<=:Dt2 group by ClassId"
+    " union all select 3, ClassId, -1, sum(d.Fund) from move m, movedl d, ware w where m.OutId=:H and m.Id=d.MastId and d.WareId=w.Id and BizDate>=:Dt1 and BizDate<=:Dt2 group by ClassId"
+    " union all select 4, ClassId, 1, sum(d.Fund) from regulate m, regulatedl d, ware w where m.HouseId=:H and m.Id=d.MastId and d.WareId=w.Id and d.Fund>=0 and BizDate>=:Dt1 and BizDate<=:Dt2 group by ClassId"
+    " union all select 5, ClassId, -1, -1*sum(d.Fund) from regulate m, regulatedl d, ware w where m.HouseId=:H and m.Id=d.MastId and d.WareId=w.Id and d.Fund<0 and BizDate>=:Dt1 and BizDate<=:Dt2 group by ClassId";
+
+QString sqlOf(const char* text) { return QString::fromUtf8(text); }
+
+// Runs a statement; a failure is reported as a failing OpenSql reports it and ends the action.
+QSqlQuery selectOrReport(TDatabase& db, const QString& sql, const TDBParameters& params = {})
+{
+    try {
+        return db.Select(sql, params);
+    } catch (const EParameterError&) {
+        throw;
+    } catch (const EZnError& e) {
+        QString message = e.Message();
+        const QString tail = QStringLiteral("\r\n") + sql;
+        if (message.endsWith(tail))
+            message.chop(tail.size());
+        ShowInfo(QStringLiteral("SQL语句错误,原文如下:\r\n") + sql + QStringLiteral("\r\n\r\n错误提示:\r\n") + message);
+        Abort();
+    }
+}
+
+TDBParameters atParams(const QDate& date, int houseId = -1)
+{
+    TDBParameters p{MakeParam(QStringLiteral("At"), date)};
+    if (houseId >= 1)
+        p << MakeParam(QStringLiteral("H"), houseId);
+    return p;
+}
+
+TDBParameters periodParams(const QDate& begin, const QDate& end, int houseId = -1)
+{
+    TDBParameters p{MakeParam(QStringLiteral("Dt1"), begin), MakeParam(QStringLiteral("Dt2"), end)};
+    if (houseId >= 1)
+        p << MakeParam(QStringLiteral("H"), houseId);
+    return p;
+}
+
+// The ware columns of the summaries and stock lists, with the configurable captions.
+struct TWareColumns {
+    static void Add(TZnClientDataSet& set)
+    {
+        set.AddFieldDef<TIntegerField>(QStringLiteral("WareId"), QStringLiteral("WareId"), false);
+        set.AddFieldDef<TStringField>(QStringLiteral("WareLookId"), QStringLiteral("助查码"), true, 50);
+        set.AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
+        set.AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(10), true, 50);
+        set.AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(11), true, 200);
+        set.AddFieldDef<TStringField>(QStringLiteral("WareBrand"), CaptionOf(12), true, 50);
+        set.AddFieldDef<TStringField>(QStringLiteral("WarePackage"), CaptionOf(13), true, 50);
+        set.AddFieldDef<TStringField>(QStringLiteral("WareBarcode"), CaptionOf(16), true, 50);
+        set.AddFieldDef<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
+    }
+    static QVariantList Values(const TWareListRow& w)
+    {
+        return {w.Id, w.LookId, w.Code, w.Name, w.PartNo, w.Brand, w.Package, w.Barcode, w.Unit};
+    }
+};
+
+template <class F>
+F* addNum(TZnClientDataSet& set, const QString& name, const QString& label, const QString& format = QString())
+{
+    F* f = set.AddFieldDef<F>(name, label);
+    if (!format.isEmpty())
+        f->DisplayFormat = format;
+    return f;
+}
+
+// Fills a set in one go: display updates off, emptied, rows appended, first row current.
+class TFill {
+public:
+    explicit TFill(TDataSet& ds) : m_ds(ds)
+    {
+        m_ds.DisableControls();
+        if (!m_ds.Active())
+            m_ds.CreateDataSet();
+        m_ds.EmptyDataSet();
+    }
+    ~TFill()
+    {
+        if (m_ds.Active())
+            m_ds.First();
+        m_ds.EnableControls();
+    }
+
+private:
+    TDataSet& m_ds;
+};
+
+} // namespace
+
+bool SameAmount4(double a, double b) { return std::llround(a * 10000) == std::llround(b * 10000); }
+
+// ---------------------------------------------------------------- criteria
+
+TPeriodWhere::TPeriodWhere()
+{
+    TDataSet* ds = DataSet();
+    HouseIdFld = AddIdField<THouseIdFld>(ds);
+    HouseId2Fld = AddIdField<THouseId2Fld>(ds);
+    SupplierIdFld = AddIdField<TSupplierIdFld>(ds);
+    ClientIdFld = AddIdField<TClientIdFld>(ds);
+    DeptIdFld = AddIdField<TDeptIdFld>(ds);
+    BeginDateFld = AddFieldDef<TDateTimeField>(QStringLiteral("BeginDate"), QStringLiteral("起始日期"));
+    EndDateFld = AddFieldDef<TDateTimeField>(QStringLiteral("EndDate"), QStringLiteral("截止日期"));
+    WareIdFld = AddFieldDef<TIntegerField>(QStringLiteral("WareId"), QStringLiteral("WareId"), false);
+    WareLookIdFld = AddFieldDef<TStringField>(QStringLiteral("WareLookId"), QStringLiteral("助查码"), true, 50);
+    WareBarCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareBarCode"), CaptionOf(16), true, 50);
+    WareCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
+    WareNameFld = AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(10), true, 50);
+    WarePartNoFld = AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(11), true, 50);
+    WareBrandFld = AddFieldDef<TStringField>(QStringLiteral("WareBrand"), CaptionOf(12), true, 50);
+    WarePackageFld = AddFieldDef<TStringField>(QStringLiteral("WarePackage"), CaptionOf(13), true, 50);
+    WareUnitFld = AddFieldDef<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
+    WareLocationFld = AddFieldDef<TStringField>(QStringLiteral("WareLocation"), CaptionOf(17), true, 50);
+    WareMaxQtyFld = AddFieldDef<TFloatField>(QStringLiteral("WareMaxQty"), QStringLiteral("库存上限"));
+    WareMinQtyFld = AddFieldDef<TFloatField>(QStringLiteral("WareMinQty"), QStringLiteral("库存下限"));
+    WclassIdFld = AddIdField<TWclassIdFld>(ds);
+    CreateDataSet();
+    ResetToMonth();
+}
+
+TPeriodWhere::~TPeriodWhere() = default;
+
+void TPeriodWhere::ResetToMonth(const QDate& today)
+{
+    Reset();
+    const QDate first(today.year(), today.month(), 1);
+    BeginDateFld->SetValue(first.startOfDay());
+    EndDateFld->SetValue(first.addMonths(1).addDays(-1).startOfDay());
+    HouseId2Fld->SetValue(-1);
+}
+
+bool TPeriodWhere::TakeWare(int wareId)
+{
+    QSqlQuery q = Db().Select(QStringLiteral("select LookId, Barcode, Code, Name, PartNo, Brand, Package, Unit, Location,"
+                                             " MaxQty, MinQty from ware where Id=:Id"),
+                              {MakeParam(QStringLiteral("Id"), wareId)});
+    if (!q.next())
+        return false;
+    TDataSet& ds = *DataSet();
+    if (!InEditMode(ds))
+        ds.Edit();
+    WareIdFld->SetValue(wareId);
+    TField* const fields[] = {WareLookIdFld, WareBarCodeFld, WareCodeFld, WareNameFld, WarePartNoFld, WareBrandFld,
+                              WarePackageFld, WareUnitFld, WareLocationFld, WareMaxQtyFld, WareMinQtyFld};
+    for (int k = 0; k < 11; ++k)
+        fields[k]->SetValue(q.value(k));
+    return true;
+}
+
+QDate TPeriodWhere::BeginDate() const { return BeginDateFld->AsDate(); }
+QDate TPeriodWhere::EndDate() const { return EndDateFld->AsDate(); }
+int TPeriodWhere::HouseId() const { return HouseIdFld->IsNull() ? 0 : HouseIdFld->AsInteger(); }
+int TPeriodWhere::HouseId2() const { return HouseId2Fld->IsNull() ? -1 : HouseId2Fld->AsInteger(); }
+int TPeriodWhere::DeptId() const { return DeptIdFld->IsNull() ? 0 : DeptIdFld->AsInteger(); }
+int TPeriodWhere::WareId() const { return WareIdFld->IsNull() ? 0 : WareIdFld->AsInteger(); }
+
+std::vector<TWareListRow> ListWares(TDatabase& db, TWareWhere& where)
+{
+    TDBParameters params;
+    const QString cond = TWareSet::WhereCondition(where, &params);
+    const QString sql = QStringLiteral("select Id, LookId, Code, Name, PartNo, Brand, Package, Barcode, Unit, Location,"
+                                       " MinQty, MaxQty, ClassId from ware%1 order by coalesce(ClassId,''), coalesce(Code,''), Id")
+                            .arg(cond.isEmpty() ? QString() : QStringLiteral(" where ") + cond);
+    QSqlQuery q = selectOrReport(db, sql, params);
+    std::vector<TWareListRow> rows;
+    while (q.next()) {
+        TWareListRow w;
+        w.Id = q.value(0).toInt();
+        w.LookId = q.value(1);
+        w.Code = q.value(2);
+        w.Name = q.value(3);
+        w.PartNo = q.value(4);
+        w.Brand = q.value(5);
+        w.Package = q.value(6);
+        w.Barcode = q.value(7);
+        w.Unit = q.value(8);
+        w.Location = q.value(9);
+        w.MinQty = q.value(10);
+        w.MaxQty = q.value(11);
+        w.ClassId = q.value(12).toString();
+        rows.push_back(std::move(w));
+    }
+    return rows;
+}
+
+// ---------------------------------------------------------------- balance calculators
+
+THouseCalc::THouseCalc(TDatabase* database) : TQuerySet(database) {}
+
+void THouseCalc::Open(const QDate& date)
+{
+    m_sums.clear();
+    m_sql = sqlOf(kHouseBalance);
+    m_params = atParams(date);
+    QSqlQuery q = selectOrReport(Database(), m_sql, m_params);
+    while (q.next())
+        m_sums[q.value(0).toInt()] += num(q.value(1));
+}
+
+double THouseCalc::Balance(int houseId) const { return RoundTo(m_sums.value(houseId), 2); }
+
+TWareCalc::TWareCalc(TDatabase* database) : TQuerySet(database) {}
+
+QString TWareCalc::BalanceSql(bool oneHouse) { return sqlOf(oneHouse ? kWareBalanceHouse : kWareBalanceAll); }
+
+void TWareCalc::Open(const QDate& date) { Open(-1, date); }
+
+void TWareCalc::Open(int houseId, const QDate& date)
+{
+    m_sums.clear();
+    m_sql = BalanceSql(houseId >= 1);
+    m_params = atParams(date, houseId);
+    QSqlQuery q = selectOrReport(Database(), m_sql, m_params);
+    while (q.next()) {
+        auto& s = m_sums[q.value(0).toInt()];
+        s.first += num(q.value(1));
+        s.second += num(q.value(2));
+    }
+}
+
+TWareCalc::TBalance TWareCalc::Balance(int wareId) const
+{
+    const auto it = m_sums.constFind(wareId);
+    if (it == m_sums.constEnd())
+        return {};
+    return {RoundTo(it->first, Rounding.QtyDecimals), RoundTo(it->second, 2)};
+}
+
+TWclassCalc::TWclassCalc(TDatabase* database) : TQuerySet(database) {}
+
+int TWclassCalc::slotOf(int bizId, int signId)
+{
+    switch (bizId) {
+    case 0: return signId < 0 ? 1 : 0;
+    case 1: return signId < 0 ? 3 : 2;
+    default: return bizId + 2;   // 2..5 have one sign each
+    }
+}
+
+void TWclassCalc::OpenBalance(const QDate& date, int houseId)
+{
+    m_byClass.clear();
+    m_nulled = {};
+    m_sql = sqlOf(houseId >= 1 ? kClassBalanceHouse : kClassBalanceAll);
+    m_params = atParams(date, houseId);
+    QSqlQuery q = selectOrReport(Database(), m_sql, m_params);
+    while (q.next()) {
+        const QString cls = q.value(0).toString();
+        TSlots& s = cls.isEmpty() ? m_nulled : m_byClass[cls];
+        s[0] += num(q.value(1));
+    }
+}
+
+void TWclassCalc::OpenPeriod(const QDate& begin, const QDate& end, int houseId)
+{
+    m_byClass.clear();
+    m_nulled = {};
+    m_sql = sqlOf(houseId >= 1 ? kClassPeriodHouse : kClassPeriodAll);
+    m_params = periodParams(begin, end, houseId);
+    QSqlQuery q = selectOrReport(Database(), m_sql, m_params);
+    while (q.next()) {
+        const QString cls = q.value(1).toString();
+        TSlots& s = cls.isEmpty() ? m_nulled : m_byClass[cls];
+        s[size_t(slotOf(q.value(0).toInt(), q.value(2).toInt()))] += num(q.value(3));
+    }
+}
+
+double TWclassCalc::sum(const QString& classCode, int slot) const
+{
+    if (classCode == QLatin1String("null"))
+        return m_nulled[size_t(slot)];
+    double total = 0;
+    if (classCode == QLatin1String("all")) {
+        total = m_nulled[size_t(slot)];
+        for (const auto& [cls, s] : m_byClass)
+            total += s[size_t(slot)];
+        return total;
+    }
+    // the codes that begin with the class's code sort together, right from the code itself
+    for (auto it = m_byClass.lower_bound(classCode); it != m_byClass.end() && it->first.startsWith(classCode); ++it)
+        total += it->second[size_t(slot)];
+    return total;
+}
+
+QVariant TWclassCalc::Balance(const QString& classCode) const { return nonZero(RoundTo(sum(classCode, 0), 2)); }
+
+QVariant TWclassCalc::PeriodSum(int bizId, int signId, const QString& classCode) const
+{
+    return nonZero(RoundTo(sum(classCode, slotOf(bizId, signId)), 2));
+}
+
+// ---------------------------------------------------------------- result sets
+
+TTotalSetBase::TTotalSetBase(TDatabase* database) : m_database(database ? database : &Db()) {}
+
+namespace {
+
+// Title and sub-title of a two-level column.
+QString two(const char* title, const char* sub) { return QString::fromUtf8(title) + u'|' + QString::fromUtf8(sub); }
+
+void addHouseFundColumns(TZnClientDataSet& set, bool moves)
+{
+    using stock::TFundField;
+    set.AddFieldDef<TFundField>(QStringLiteral("InFund0"), two("本期入库", "收货"));
+    set.AddFieldDef<TFundField>(QStringLiteral("InFund1"), two("本期入库", "退货"));
+    set.AddFieldDef<TFundField>(QStringLiteral("InFund9"), two("本期入库", "金额"));
+    set.AddFieldDef<TFundField>(QStringLiteral("OutFund0"), two("本期出库", "发货"));
+    set.AddFieldDef<TFundField>(QStringLiteral("OutFund1"), two("本期出库", "退货"));
+    set.AddFieldDef<TFundField>(QStringLiteral("OutFund9"), two("本期出库", "金额"));
+    if (moves) {
+        set.AddFieldDef<TFundField>(QStringLiteral("MoveFund0"), two("本期调拨", "调入"));
+        set.AddFieldDef<TFundField>(QStringLiteral("MoveFund1"), two("本期调拨", "调出"));
+        set.AddFieldDef<TFundField>(QStringLiteral("MoveFund9"), two("本期调拨", "金额"));
+    }
+    set.AddFieldDef<TFundField>(QStringLiteral("ReguFund0"), two("本期盘点", "盘盈"));
+    set.AddFieldDef<TFundField>(QStringLiteral("ReguFund1"), two("本期盘点", "盘亏"));
+    set.AddFieldDef<TFundField>(QStringLiteral("ReguFund9"), two("本期盘点", "金额"));
+}
+
+} // namespace
+
+THouseTotalSet::THouseTotalSet(TDatabase* database) : TTotalSetBase(database)
+{
+    AddFieldDef<TIntegerField>(QStringLiteral("HouseId"), QStringLiteral("HouseId"), false);
+    AddFieldDef<TStringField>(QStringLiteral("HouseName"), QStringLiteral("仓库名称"), true, 50);
+    AddFieldDef<stock::TFundField>(QStringLiteral("BeginFund"), QStringLiteral("期初结存"));
+    addHouseFundColumns(*this, true);
+    AddFieldDef<stock::TFundField>(QStringLiteral("EndFund"), QStringLiteral("期末结存"));
+    CreateDataSet();
+}
+
+void THouseTotalSet::Open(TPeriodWhere& where)
+{
+    where.PostEdits();
+    const QDate begin = where.BeginDate(), end = where.EndDate();
+    TDataSet& ds = *DataSet();
+    TFill fill(ds);
+
+    struct TRow {
+        int Id;
+        QVariant Name;
+    };
+    std::vector<TRow> houses;
+    {
+        QSqlQuery q = selectOrReport(Database(), QStringLiteral("select Id, Name from warehouse order by Id"));
+        while (q.next())
+            houses.push_back({q.value(0).toInt(), q.value(1)});
+    }
+    THouseCalc opening(m_database), closing(m_database);
+    opening.Open(begin.addDays(-1));
+    closing.Open(end);
+
+    // (BizId, warehouse, sign) → amount
+    QHash<QString, double> period;
+    {
+        QSqlQuery q = selectOrReport(Database(), sqlOf(kHousePeriod), periodParams(begin, end));
+        while (q.next())
+            period[QStringLiteral("%1;%2;%3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toInt())] +=
+                num(q.value(3));
+    }
+    for (const TRow& h : houses) {
+        const auto find = [&](int bizId, int sign) -> QVariant {
+            const auto it = period.constFind(QStringLiteral("%1;%2;%3").arg(bizId).arg(h.Id).arg(sign));
+            return it == period.constEnd() ? QVariant() : QVariant(*it);
+        };
+        const QVariant in0 = find(0, 1), in1 = find(0, -1), out0 = find(1, 1), out1 = find(1, -1);
+        const QVariant mv0 = find(2, 1), mv1 = find(3, -1), rg0 = find(4, 1), rg1 = find(5, -1);
+        const auto diff = [](const QVariant& a, const QVariant& b) { return QVariant(fieldNum(a) - fieldNum(b)); };
+        ds.AppendRecord({h.Id, h.Name, opening.Balance(h.Id), in0, in1, diff(in0, in1), out0, out1, diff(out0, out1), mv0, mv1,
+                         diff(mv0, mv1), rg0, rg1, diff(rg0, rg1), closing.Balance(h.Id)});
+    }
+}
+
+TWareTotalSet::TWareTotalSet(bool oneHouse, TDatabase* database) : TTotalSetBase(database), m_oneHouse(oneHouse)
+{
+    using stock::TFundField;
+    TWareColumns::Add(*this);
+    const QString qty = QuantityFormat();
+    addNum<TFloatField>(*this, QStringLiteral("StockA"), two("期初结存", "数量"), qty);
+    AddFieldDef<TFundField>(QStringLiteral("FundA"), two("期初结存", "金额"));
+    addNum<TFloatField>(*this, QStringLiteral("InQty"), two("本期入库", "数量"), qty);
+    AddFieldDef<TFundField>(QStringLiteral("InFund"), two("本期入库", "金额"));
+    addNum<TFloatField>(*this, QStringLiteral("OutQty"), two("本期出库", "数量"), qty);
+    AddFieldDef<TFundField>(QStringLiteral("OutFund"), two("本期出库", "金额"));
+    addNum<TFloatField>(*this, QStringLiteral("ReguQty"), two("本期盘点", "数量"), qty);
+    AddFieldDef<TFundField>(QStringLiteral("ReguFund"), two("本期盘点", "金额"));
+    if (oneHouse) {
+        addNum<TFloatField>(*this, QStringLiteral("MoveQty"), two("本期调拨", "数量"), qty);
+        AddFieldDef<TFundField>(QStringLiteral("MoveFund"), two("本期调拨", "金额"));
+        addNum<TFloatField>(*this, QStringLiteral("MoveInQty"), two("本期拨入", "数量"), qty);
+        AddFieldDef<TFundField>(QStringLiteral("MoveInFund"), two("本期拨入", "金额"));
+        addNum<TFloatField>(*this, QStringLiteral("MoveOutQty"), two("本期拨出", "数量"), qty);
+        AddFieldDef<TFundField>(QStringLiteral("MoveOutFund"), two("本期拨出", "金额"));
+    }
+    addNum<TFloatField>(*this, QStringLiteral("StockZ"), two("期末结存", "数量"), qty);
+    AddFieldDef<TFundField>(QStringLiteral("FundZ"), two("期末结存", "金额"));
+    AddFieldDef<TFundField>(QStringLiteral("PingHeing"), QStringLiteral("平衡"));
+    CreateDataSet();
+}
+
+void TWareTotalSet::Open(TPeriodWhere& where)
+{
+    QElapsedTimer timer;
+    timer.start();
+    where.PostEdits();
+    const QDate begin = where.BeginDate(), end = where.EndDate();
+    const int house = m_oneHouse ? where.HouseId2() : -1;
+    TDataSet& ds = *DataSet();
+    TFill fill(ds);
+
+    TWareWhere criteria;
+    criteria.ClassIdFld->SetValue(where.WclassIdFld->AsString());
+    criteria.LookIdFld->SetValue(where.WareLookIdFld->AsString());
+    criteria.WareCodeFld->SetValue(where.WareCodeFld->AsString());
+    criteria.WareNameFld->SetValue(where.WareNameFld->AsString());
+    criteria.PartNoFld->SetValue(where.WarePartNoFld->AsString());
+    const std::vector<TWareListRow> wares = ListWares(Database(), criteria);
+    const int n = int(wares.size());
+    for (int k = 0; k < n; ++k)
+        Progress(4 * n, k + 1);
+
+    TWareCalc opening(m_database), closing(m_database);
+    opening.Rounding = closing.Rounding = Rounding;
+    opening.Open(house, begin.addDays(-1));
+    for (int k = 0; k < n; ++k)
+        Progress(4 * n, n + k + 1);
+    closing.Open(house, end);
+    for (int k = 0; k < n; ++k)
+        Progress(4 * n, 2 * n + k + 1);
+
+    // (ware, IoId) → quantity and amount sums
+    struct TSum {
+        double Qty = 0, Fund = 0;
+    };
+    QHash<qint64, TSum> period;
+    {
+        QSqlQuery q = selectOrReport(Database(), sqlOf(house >= 1 ? kWarePeriodHouse : kWarePeriodAll), periodParams(begin, end, house));
+        while (q.next()) {
+            TSum& s = period[q.value(0).toLongLong() * 8 + q.value(1).toInt()];
+            s.Qty += num(q.value(2));
+            s.Fund += num(q.value(3));
+        }
+    }
+
+    for (int k = 0; k < n; ++k) {
+        const TWareListRow& w = wares[size_t(k)];
+        QVariantList row = TWareColumns::Values(w);
+        const TWareCalc::TBalance a = opening.Balance(w.Id), z = closing.Balance(w.Id);
+        row << nonZero(a.Qty) << nonZero(a.Fund);
+        const auto io = [&](int ioId, QVariant* qty, QVariant* fund) {
+            const auto it = period.constFind(qint64(w.Id) * 8 + ioId);
+            if (it != period.constEnd()) {
+                *qty = it->Qty;
+                *fund = it->Fund;
+            }
+        };
+        QVariant inQ, inF, outQ, outF, rgQ, rgF, miQ, miF, moQ, moF;
+        io(1, &inQ, &inF);
+        io(2, &outQ, &outF);
+        io(3, &rgQ, &rgF);
+        row << inQ << inF << outQ << outF << rgQ << rgF;
+        double computed = a.Fund + fieldNum(inF) - fieldNum(outF) + fieldNum(rgF);
+        if (m_oneHouse) {
+            io(4, &miQ, &miF);
+            io(5, &moQ, &moF);
+            const double mvF = fieldNum(miF) - fieldNum(moF);
+            row << nonZero(fieldNum(miQ) - fieldNum(moQ)) << nonZero(mvF) << miQ << miF << moQ << moF;
+            computed += mvF;
+        }
+        row << nonZero(z.Qty) << nonZero(z.Fund);
+        row << (SameAmount4(z.Fund, computed) ? QVariant() : QVariant(z.Fund - computed));
+        ds.AppendRecord(row);
+        Progress(4 * n, 3 * n + k + 1);
+    }
+    SetLostTime(timer.elapsed() / 1000.0);
+}
+
+TWclassTotalSet::TWclassTotalSet(bool oneHouse, TDatabase* database) : TTotalSetBase(database), m_oneHouse(oneHouse)
+{
+    AddFieldDef<TStringField>(QStringLiteral("WclassCode"), QStringLiteral("分类编码"), true, 50);
+    AddFieldDef<TStringField>(QStringLiteral("WclassName"), QStringLiteral("分类名称"), true, 50);
+    AddFieldDef<TStringField>(QStringLiteral("WclassName2"), QStringLiteral("分类项目"), true, 50);
+    AddFieldDef<stock::TFundField>(QStringLiteral("BeginFund"), QStringLiteral("期初结存"));
+    addHouseFundColumns(*this, oneHouse);
+    AddFieldDef<stock::TFundField>(QStringLiteral("EndFund"), QStringLiteral("期末结存"));
+    AddFieldDef<stock::TFundField>(QStringLiteral("PingHeing"), QStringLiteral("平衡"));
+    CreateDataSet();
+}
+
+void TWclassTotalSet::Open(TPeriodWhere& where)
+{
+    QElapsedTimer timer;
+    timer.start();
+    where.PostEdits();
+    const QDate begin = where.BeginDate(), end = where.EndDate();
+    const int house = m_oneHouse ? where.HouseId2() : -1;
+    TDataSet& ds = *DataSet();
+    TFill fill(ds);
+
+    struct TClassRow {
+        QString Code, Name, Name2;
+    };
+    std::vector<TClassRow> rows;
+    const QString all = QStringLiteral("全部"), nulled = QStringLiteral("未分类");
+    rows.push_back({QStringLiteral("all"), all, all});
+    {
+        QSqlQuery q = selectOrReport(Database(), QStringLiteral("select Code, Name from wareclass order by Code"));
+        while (q.next()) {
+            const QString code = q.value(0).toString();
+            const QString name = QStringLiteral("    ") + q.value(1).toString();
+            rows.push_back({code, name, QString(std::max<int>(0, 2 * int(code.size()) - 4), u' ') + name});
+        }
+    }
+    rows.push_back({QStringLiteral("null"), nulled, nulled});
+    const int n = int(rows.size()) - 2;
+    for (int k = 0; k < n; ++k)
+        Progress(4 * n, k + 1);
+
+    TWclassCalc period(m_database), opening(m_database), closing(m_database);
+    period.OpenPeriod(begin, end, house);
+    opening.OpenBalance(begin.addDays(-1), house);
+    closing.OpenBalance(end, house);
+
+    int k = 0;
+    for (const TClassRow& r : rows) {
+        QVariantList row{r.Code, r.Name, r.Name2};
+        const QVariant a = opening.Balance(r.Code), z = closing.Balance(r.Code);
+        row << a;
+        double computed = fieldNum(a);
+        const auto pair = [&](int biz0, int biz1, int sign1, int sign2, int direction) {
+            const QVariant v0 = period.PeriodSum(biz0, sign1, r.Code), v1 = period.PeriodSum(biz1, sign2, r.Code);
+            const double d = fieldNum(v0) - fieldNum(v1);
+            row << v0 << v1 << nonZero(d);
+            computed += direction * d;
+        };
+        pair(0, 0, 1, -1, 1);
+        pair(1, 1, 1, -1, -1);
+        if (m_oneHouse)
+            pair(2, 3, 1, -1, 1);
+        pair(4, 5, 1, -1, 1);
+        row << z << (SameAmount4(fieldNum(z), computed) ? QVariant() : QVariant(fieldNum(z) - computed));
+        ds.AppendRecord(row);
+        if (k >= 1 && k <= n)
+            Progress(4 * n, n + k);
+        ++k;
+    }
+    for (int j = 0; j < n; ++j)
+        Progress(4 * n, 2 * n + j + 1);
+    for (int j = 0; j < n; ++j)
+        Progress(4 * n, 3 * n + j + 1);
+    SetLostTime(timer.elapsed() / 1000.0);
+}

@@ -1,0 +1,183 @@
+#include "reports/Rep.h"
+
+#include "data/Database.h"
+#include "grid/GridExport.h"
+#include "services/Company.h"
+#include "services/Operator.h"
+#include "services/Rights.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+TRep::THook& previewHook()
+{
+    static TRep::THook hook;
+    return hook;
+}
+
+TRep::THook& designHook()
+{
+    static TRep::THook hook;
+    return hook;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TRepSet
+
+TRepSet::TRepSet(TDatabase* database) : TRecordSet(database)
+{
+    IdField = AddField<TIntegerField>(QStringLiteral("Id"), QStringLiteral("Id"));
+    TitleField = AddField<TStringField>(QStringLiteral("Title"), QStringLiteral("标题"), true, 100);
+}
+
+void TRepSet::Open(int groupId)
+{
+    OpenSql(QStringLiteral("select Id,Title from report where GrpId=:GroupId order by Title"),
+            {MakeParam(QStringLiteral("GroupId"), groupId)});
+}
+
+// ---------------------------------------------------------------- TRep
+
+TRep::TRep(TDatabase* database) : m_database(database ? database : &Db()) {}
+
+TRep::~TRep() = default;
+
+void TRep::AddDataSets(const QList<TDataSet*>& dataSets)
+{
+    for (qsizetype i = 0; i < dataSets.size(); ++i)
+        AddDataSet(QStringLiteral("d%1").arg(i), dataSets[i]);
+}
+
+void TRep::LoadTemplate(int id)
+{
+    m_report = TRepTemplate();
+    m_tag = id;
+    QSqlQuery q = Database().Select(QStringLiteral("select * from report where Id=:Id"), {MakeParam(QStringLiteral("Id"), id)});
+    if (!q.next())
+        return;
+    const QByteArray bytes = q.value(QStringLiteral("Fr3File")).toByteArray();
+    const QString title = q.value(QStringLiteral("Title")).toString();
+    if (!bytes.trimmed().isEmpty())
+        m_report = TRepTemplate::FromJson(bytes);
+    // the list keeps the name the operator gave the template; the layout shows the same one
+    m_report.Title = title;
+}
+
+int TRep::NewTemplate(const QString& title, int groupId)
+{
+    const int id = Database().SelectValue(QStringLiteral("select max(Id) from report")).toInt() + 1;
+    Database().Execute(QStringLiteral("insert into report(Id,GrpId,Title)values(:Id,:GroupId,:Title)"),
+                       {MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("GroupId"), groupId),
+                        MakeParam(QStringLiteral("Title"), title)});
+    return id;
+}
+
+void TRep::DeleteTemplate(int id)
+{
+    Database().Execute(QStringLiteral("delete from report where Id=:Id"), {MakeParam(QStringLiteral("Id"), id)});
+}
+
+void TRep::RenameTemplate(int id, const QString& title)
+{
+    Database().Execute(QStringLiteral("update report set Title=:Title where Id=:Id"),
+                       {MakeParam(QStringLiteral("Title"), title), MakeParam(QStringLiteral("Id"), id)});
+}
+
+void TRep::SaveTemplate()
+{
+    const QByteArray bytes = m_report.ToJson();
+    const TDBParameters id{MakeParam(QStringLiteral("Id"), m_tag)};
+    const TxDBParameters blob{MakeBlobParam(QStringLiteral("Fr3File"), bytes)};
+    QSqlQuery q = Database().Select(QStringLiteral("select 1 from report where Id=:Id"), id);
+    if (q.next())
+        Database().Execute(QStringLiteral("update report set Fr3File=:Fr3File where Id=:Id"), id, blob);
+    else
+        Database().Execute(QStringLiteral("insert into report (Fr3File,Id)values(:Fr3File,:Id)"), id, blob);
+}
+
+void TRep::SaveToFile(const QString& fileName) const
+{
+    QSaveFile file(fileName);
+    const QByteArray bytes = m_report.ToJson();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EZnError(QStringLiteral("无法写入文件 %1:\r\n%2").arg(fileName, file.errorString()));
+}
+
+void TRep::LoadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EZnError(QStringLiteral("无法打开文件 %1:\r\n%2").arg(fileName, file.errorString()));
+    // a layout is a few kilobytes, pictures included; anything far larger is not one of ours
+    if (file.size() > 32 * 1024 * 1024)
+        throw ETemplateError(QStringLiteral("这不是本系统的报表样式文件."));
+    TRepTemplate loaded = TRepTemplate::FromJson(file.readAll());
+    loaded.Title = m_report.Title;
+    m_report = std::move(loaded);
+}
+
+std::unique_ptr<TReportRenderer> TRep::Renderer() const
+{
+    return std::make_unique<TReportRenderer>(m_report, m_data);
+}
+
+QString TRep::TableDataSetName() const
+{
+    QString name = QStringLiteral("d0");
+    for (const TRepBand& b : m_report.Bands)
+        if (b.IsData() && !b.DataSet.isEmpty() && m_data.DataSetByName(b.DataSet))
+            name = b.DataSet;
+    return name;
+}
+
+void TRep::ExportXlsx(const QString& fileName) const
+{
+    const QString name = TableDataSetName();
+    TDataSet* ds = m_data.DataSetByName(name);
+    QList<TExportColumn> columns;
+    for (const TRepColumn& c : m_data.ColumnsOf(name))
+        columns.append({c.Title, c.FieldName});
+    WriteXlsxFile(fileName, columns, ds);
+}
+
+void TRep::Preview(int id)
+{
+    LoadTemplate(id);
+    if (previewHook())
+        previewHook()(*this);
+}
+
+void TRep::Design(int id)
+{
+    LoadTemplate(id);
+    if (designHook())
+        designHook()(*this);
+}
+
+void TRep::SetPreviewHook(THook hook) { previewHook() = std::move(hook); }
+void TRep::SetDesignHook(THook hook) { designHook() = std::move(hook); }
+
+// ---------------------------------------------------------------- TProjRep
+
+TProjRep::TProjRep(TDatabase* database) : TRep(database)
+{
+    const TCompany& c = Company();
+    SetVariable(QStringLiteral("u_Company"), c.CompanyName);
+    SetVariable(QStringLiteral("u_Tel"), c.Tel);
+    SetVariable(QStringLiteral("u_Fax"), c.Fax);
+    SetVariable(QStringLiteral("u_Address"), c.Address);
+    SetVariable(QStringLiteral("u_Zip"), c.Zip);
+    SetVariable(QStringLiteral("u_Operator"), CurrentOperator().LoginId);
+}
+
+std::unique_ptr<TProjRep> StartPrint(const QList<TDataSet*>& dataSets, int groupId)
+{
+    CurrentOperator().CheckRight(rtPrint);
+    EnsureDefaultTemplate(groupId);
+    auto rep = std::make_unique<TProjRep>();
+    rep->AddDataSets(dataSets);
+    return rep;
+}

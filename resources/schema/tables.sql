@@ -132,7 +132,9 @@ create table takeoutsign (
 );
 
 -- Bills. Masters refuse the delete of any master-data row they name; details refuse the delete
--- of their master (a bill's details are deleted first).
+-- of their master (a bill's details are deleted first). Stamp changes with every write of a
+-- bill, so that a window holding an older state (or a deleted bill whose Id was handed out
+-- again) cannot overwrite it.
 
 create table putin (
   Id integer not null primary key,
@@ -151,7 +153,8 @@ create table putin (
   BillTime {timestamp},
   Checkman varchar(20),
   CheckTime {timestamp},
-  [Note] varchar(50)
+  [Note] varchar(50),
+  Stamp integer not null default 0
 );
 
 create index ix_putin_BizDate on putin (BizDate);
@@ -187,7 +190,8 @@ create table takeout (
   BillTime {timestamp},
   Checkman varchar(20),
   CheckTime {timestamp},
-  [Note] varchar(50)
+  [Note] varchar(50),
+  Stamp integer not null default 0
 );
 
 create index ix_takeout_BizDate on takeout (BizDate);
@@ -220,7 +224,8 @@ create table move (
   BillTime {timestamp},
   Checkman varchar(20),
   CheckTime {timestamp},
-  [Note] varchar(50)
+  [Note] varchar(50),
+  Stamp integer not null default 0
 );
 
 create index ix_move_BizDate on move (BizDate);
@@ -252,7 +257,8 @@ create table regulate (
   BillTime {timestamp},
   Checkman varchar(20),
   CheckTime {timestamp},
-  [Note] varchar(50)
+  [Note] varchar(50),
+  Stamp integer not null default 0
 );
 
 create index ix_regulate_BizDate on regulate (BizDate);

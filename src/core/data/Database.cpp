@@ -243,6 +243,8 @@ QSqlQuery TDatabase::run(const QString& sql, const TDBParameters& params, const 
 {
     if (!Connected())
         SetConnected(true);
+    if (BeforeStatement)
+        BeforeStatement(sql);
     if (sql.contains(QChar(kParamMark)))
         throw EZnError(QStringLiteral("SQL语句中有无效字符\r\n") + sql);
     QStringList names;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 #include "Errors.h"
 
@@ -97,6 +98,10 @@ public:
     QVariant ToDbValue(const QVariant& value) const;
 
     QSqlDatabase& Handle() { return m_db; }
+
+    // Called with the SQL text before each statement of ExecSql, Execute, Select and SelectValue
+    // runs; what it throws fails that statement. Tests use it to make a chosen statement fail.
+    std::function<void(const QString& sql)> BeforeStatement;
 
 private:
     QString translate(const QString& sql, QStringList* paramNames) const;

@@ -14,8 +14,11 @@
 #include "stock/CostCalc.h"
 #include "stock/uWareStockSet.h"
 
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+
+#include <limits>
 
 namespace {
 
@@ -60,6 +63,17 @@ QVariant paramOf(const TField* f)
     case TFieldType::Integer: return f->IsNull() ? nullOf(QMetaType::Int) : QVariant(f->AsLargeInt());
     case TFieldType::Float: return f->IsNull() ? nullOf(QMetaType::Double) : QVariant(f->AsFloat());
     default: return f->AsString();
+    }
+}
+
+// A new value for a bill's Stamp, other than `old`. Random rather than counted: a counter kept
+// in the row would start again at the same value when a deleted bill's Id is handed out again.
+qint64 newStamp(qint64 old)
+{
+    for (;;) {
+        const qint64 v = QRandomGenerator::global()->bounded(1, std::numeric_limits<int>::max());
+        if (v != old)
+            return v;
     }
 }
 
@@ -111,6 +125,7 @@ void TBillMaster::AddTail()
     CheckmanFld = AddField<TStringField>(QStringLiteral("Checkman"), QStringLiteral("审核人"), true, 20);
     CheckTimeFld = AddField<TDateTimeField>(QStringLiteral("CheckTime"), QStringLiteral("审核时间"));
     NoteFld = AddField<TStringField>(QStringLiteral("Note"), QStringLiteral("备注"), true, 50);
+    StampFld = AddField<TIntegerField>(QStringLiteral("Stamp"), QStringLiteral("版本"), false);
 }
 
 void TBillMaster::Open(int id)
@@ -145,10 +160,12 @@ bool TBillMaster::InsertMaster()
     TDatabase& db = Database();
     const int id = db.SelectValue(QStringLiteral("select max(Id) from %1").arg(m_kind.MasterTable)).toInt() + 1;
     const QString code = NewBillCode(db, m_kind.Prefix, m_kind.MasterTable);
-    TDBParameters params{MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("Code"), code)};
+    TDBParameters params{MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("Code"), code),
+                         MakeParam(QStringLiteral("Stamp"), newStamp(0))};
     params << writeParams(m_kind.MasterColumns);
-    const int n = db.ExecSql(insertSql(m_kind.MasterTable, QStringList{QStringLiteral("Id"), QStringLiteral("Code")} + m_kind.MasterColumns),
-                             params);
+    const int n = db.ExecSql(
+        insertSql(m_kind.MasterTable, QStringList{QStringLiteral("Id"), QStringLiteral("Code"), QStringLiteral("Stamp")} + m_kind.MasterColumns),
+        params);
     if (n != 1)
         return false;
     ds.Edit();
@@ -167,11 +184,13 @@ bool TBillMaster::UpdateMaster()
     }
     PostEdits();
     ds.CheckBrowseMode();
-    // A bill that another program checked meanwhile is not overwritten.
-    const QString sql = QStringLiteral("update %1 set %2 where Id=:Id and (Checkman is null or Checkman='')")
+    // Only the bill as it was loaded is overwritten: not one that another program changed,
+    // checked or deleted meanwhile, nor a new bill that took a deleted one's Id.
+    const QString sql = QStringLiteral("update %1 set %2, Stamp=:NewStamp where Id=:Id and Stamp=:Stamp and (Checkman is null or Checkman='')")
                             .arg(m_kind.MasterTable, assignSql(m_kind.MasterColumns));
     TDBParameters params = writeParams(m_kind.MasterColumns);
-    params << MakeParam(QStringLiteral("Id"), IdFld->AsInteger());
+    params << MakeParam(QStringLiteral("NewStamp"), newStamp(StampFld->AsLargeInt()))
+           << MakeParam(QStringLiteral("Id"), IdFld->AsInteger()) << MakeParam(QStringLiteral("Stamp"), StampFld->AsLargeInt());
     return Database().ExecSql(sql, params) == 1;
 }
 
@@ -252,8 +271,10 @@ bool TBillDetail::SaveDetails(int mastId)
     ds.CheckBrowseMode();
     TDatabase& db = Database();
     const QString table = m_kind.DetailTable;
-    const QString deleteSql = QStringLiteral("delete from %1 where dlId=:dlId").arg(table);
-    const QString updateSql = QStringLiteral("update %1 set MastId=:MastId, %2 where dlId=:dlId").arg(table, assignSql(m_kind.DetailColumns));
+    // A row is written only while it still belongs to this bill; every statement must change
+    // exactly one row, or the save is refused.
+    const QString deleteSql = QStringLiteral("delete from %1 where dlId=:dlId and MastId=:MastId").arg(table);
+    const QString updateSql = QStringLiteral("update %1 set %2 where dlId=:dlId and MastId=:MastId").arg(table, assignSql(m_kind.DetailColumns));
     const QString insert = insertSql(table, QStringList{QStringLiteral("dlId"), QStringLiteral("MastId")} + m_kind.DetailColumns);
 
     ds.DisableControls();
@@ -262,14 +283,19 @@ bool TBillDetail::SaveDetails(int mastId)
         ds.SetFiltered(true);
         ds.EnableControls();
     });
+    const auto drop = [&](qint64 dl) {
+        return db.ExecSql(deleteSql, {MakeParam(QStringLiteral("dlId"), dl), MakeParam(QStringLiteral("MastId"), mastId)}) == 1;
+    };
     for (qint64 dl : m_dropped)
-        db.Execute(deleteSql, {MakeParam(QStringLiteral("dlId"), dl)});
+        if (!drop(dl))
+            return false;
     for (ds.First(); !ds.Eof(); ds.Next()) {
         const bool live = DeleIdFld->AsInteger() != 0;
         const qint64 dl = dlIdFld->AsLargeInt();
         if (!live) {
-            if (dl != 0)   // a removed row that was never stored has nothing to delete
-                db.Execute(deleteSql, {MakeParam(QStringLiteral("dlId"), dl)});
+            // a removed row that was never stored has nothing to delete
+            if (dl != 0 && !drop(dl))
+                return false;
             continue;
         }
         TDBParameters params{MakeParam(QStringLiteral("MastId"), mastId)};
@@ -277,11 +303,13 @@ bool TBillDetail::SaveDetails(int mastId)
             params << MakeParam(c, c == QLatin1String("dlNote") ? QVariant(dlNoteFld->AsString()) : paramOf(ds.FieldByName(c)));
         if (dl != 0) {
             params << MakeParam(QStringLiteral("dlId"), dl);
-            db.Execute(updateSql, params);
+            if (db.ExecSql(updateSql, params) != 1)
+                return false;
         } else {
             const qint64 next = db.SelectValue(QStringLiteral("select max(dlId) from %1").arg(table)).toLongLong() + 1;
             params << MakeParam(QStringLiteral("dlId"), next);
-            db.Execute(insert, params);
+            if (db.ExecSql(insert, params) != 1)
+                return false;
         }
     }
     return true;
@@ -522,11 +550,15 @@ bool TBill::Save()
     try {
         // Writers of this kind wait here, so max + 1 and the code stay unique between programs.
         m_db->LockTable(m_kind.MasterTable);
-        ok = m_state == bsNew ? m_master->InsertMaster() : m_master->UpdateMaster();
-        if (ok)
-            ok = m_details->SaveDetails(m_master->IdFld->AsInteger());
+        if (m_state == bsNew) {
+            if (!m_master->InsertMaster())
+                throw EZnError(BillText::SaveFailed);
+        } else if (!m_master->UpdateMaster()) {
+            throw EZnError(BillText::Stale);
+        }
+        ok = m_details->SaveDetails(m_master->IdFld->AsInteger());
         if (!ok)
-            throw EZnError(BillText::SaveFailed);
+            throw EZnError(BillText::Stale);
         const int house = m.FieldByName(m_kind.StockHouseField)->AsInteger();
         if (m_stock->CheckStock(house, d)) {
             m_db->CommitTrans();
@@ -566,20 +598,26 @@ void TBill::CheckBill(bool check)
         return;
     }
     const QVariant man = check ? QVariant(login) : nullOf(QMetaType::QString);
+    const qint64 stamp = newStamp(m_master->StampFld->AsLargeInt());
     m_db->BeginTrans();
     try {
         const QVariant time = check ? QVariant(m_db->ServerNow()) : nullOf(QMetaType::QDateTime);
-        const int n = m_db->ExecSql(QStringLiteral("update %1 set Checkman=:Checkman, CheckTime=:CheckTime where Id=:Id").arg(m_kind.MasterTable),
-                                    {MakeParam(QStringLiteral("Checkman"), man), MakeParam(QStringLiteral("CheckTime"), time),
-                                     MakeParam(QStringLiteral("Id"), m_master->IdFld->AsInteger())});
+        // only the bill as it was loaded: not one changed, checked or deleted meanwhile
+        const int n = m_db->ExecSql(
+            QStringLiteral("update %1 set Checkman=:Checkman, CheckTime=:CheckTime, Stamp=:NewStamp where Id=:Id and Stamp=:Stamp")
+                .arg(m_kind.MasterTable),
+            {MakeParam(QStringLiteral("Checkman"), man), MakeParam(QStringLiteral("CheckTime"), time),
+             MakeParam(QStringLiteral("NewStamp"), stamp), MakeParam(QStringLiteral("Id"), m_master->IdFld->AsInteger()),
+             MakeParam(QStringLiteral("Stamp"), m_master->StampFld->AsLargeInt())});
         if (n != 1)
-            throw EZnError(BillText::CheckFailed);
+            throw EZnError(BillText::Stale);
         m_db->CommitTrans();
         TDataSet& m = *m_master->DataSet();
         const QScopedValueRollback quiet(m_quiet, true);
         m.Edit();
         m_master->CheckmanFld->SetValue(man);
         m_master->CheckTimeFld->SetValue(time);
+        m_master->StampFld->SetValue(stamp);
         m.Post();
         SetState(m_master->CheckmanFld->AsString().isEmpty() ? bsBrowse : bsChecked);
     } catch (const EZnError& e) {
@@ -598,14 +636,23 @@ bool TBill::Delete()
     if (!ConfirmDelete(BillText::DeleteItem))
         return false;
     const int id = m_master->IdFld->AsInteger();
+    const TDBParameters key{MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("Stamp"), m_master->StampFld->AsLargeInt())};
+    const QString master = QStringLiteral(" from %1 where Id=:Id and Stamp=:Stamp").arg(m_kind.MasterTable);
     m_db->BeginTrans();
     try {
+        // Only the bill as it was loaded; its row is locked before its lines go.
+        if (m_db->ExecSql(QStringLiteral("update %1 set Stamp=Stamp where Id=:Id and Stamp=:Stamp").arg(m_kind.MasterTable), key) != 1) {
+            m_db->RollbackTrans();
+            ShowInfo(BillText::Stale);
+            return false;
+        }
         m_db->Execute(QStringLiteral("delete from %1 where MastId=:MastId").arg(m_kind.DetailTable), {MakeParam(QStringLiteral("MastId"), id)});
-        m_db->ExecSql(QStringLiteral("delete from %1 where Id=:Id").arg(m_kind.MasterTable), {MakeParam(QStringLiteral("Id"), id)});
+        if (m_db->ExecSql(QStringLiteral("delete") + master, key) != 1)
+            throw EZnError(BillText::Stale);
         m_db->CommitTrans();
     } catch (const EZnError& e) {
         m_db->RollbackTrans();
-        ShowInfo(BillText::DeleteFailed + e.Message() + BillText::DeleteFailedTail);
+        ShowInfo(e.Message() == BillText::Stale ? e.Message() : BillText::DeleteFailed + e.Message() + BillText::DeleteFailedTail);
         return false;
     }
     CloseBill();

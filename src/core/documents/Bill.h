@@ -62,13 +62,15 @@ public:
     TField* CheckmanFld = nullptr;
     TField* CheckTimeFld = nullptr;
     TField* NoteFld = nullptr;
+    TField* StampFld = nullptr;    // changed by every write of the bill; hidden
 
     // Opens the bill `id` (no row when there is none).
     void Open(int id);
     // Inside the save transaction, the master table locked: takes the next Id and a new code,
     // inserts the row and writes both into it. False when no row was inserted.
     bool InsertMaster();
-    // Writes the row back; the code never changes. False unless exactly one unchecked row changed.
+    // Writes the row back with a new stamp; the code never changes. False unless exactly one
+    // unchecked row with the loaded Id and stamp changed.
     bool UpdateMaster();
     // Bills in the order of first storing; the first and the last stay where they are, a closed
     // or empty set leads to the newest bill.
@@ -112,7 +114,7 @@ public:
     // Opens the rows of the bill `mastId`, every one live.
     void Open(int mastId);
     // Inside the save transaction: updates stored rows, inserts new ones with fresh keys, deletes
-    // removed ones.
+    // removed ones. False when a stored row is no longer one of the bill `mastId`'s.
     bool SaveDetails(int mastId);
     // Removes the current row from the bill; it stays hidden until the save deletes it.
     void MarkDeleted();

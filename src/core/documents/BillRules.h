@@ -35,6 +35,7 @@ inline const QString AlreadyChecked = QStringLiteral("不能保存操作,因为�
 inline const QString NotChecker = QStringLiteral("不能反审核该单据,因为您不是该单据的审核人.");
 inline const QString NotMakerDelete = QStringLiteral("您不是单据的编制人,不能删除操作.");
 inline const QString SaveFailed = QStringLiteral("单据保存时发生意外, 没有任何数据被更改.");
+inline const QString Stale = QStringLiteral("单据已被其他用户修改或删除, 请重新打开.");
 inline const QString CheckFailed = QStringLiteral("审核时发生错误, 操作已取消.");
 inline const QString DeleteFailed = QStringLiteral(
     "不能删除该单据,可能的原因是其他业务已经引用过该单据.\r\n如果您有疑问,请将以下原文转达给我们的技术支持:\r\n\r\n");
@@ -44,8 +45,9 @@ inline const QString NegativeQty = QStringLiteral("数量不允许为负数,必�
 inline const QString GainOrLoss = QStringLiteral("盘盈或盘亏只能填一项,另一项必须为空.");
 } // namespace BillText
 
-// The code of a new bill: prefix, "yymm" of the database clock, four-digit sequence that starts
-// at 0001 every month for every kind and follows the greatest code of the month. Run it inside
+// The code of a new bill: prefix, "yymm" of the database clock, a sequence of at least four digits
+// that starts at 0001 every month for every kind and follows the greatest number of the month
+// (...9999 is followed by ...10000). Run it inside
 // the save transaction, after the master table is locked, so that two programs never get the
 // same code.
 QString NewBillCode(TDatabase& db, const QString& prefix, const QString& table);

@@ -72,6 +72,9 @@ bool DeleteMasterRow(const std::function<void()>& deleteRow)
         return true;
     } catch (const EParameterError&) {
         throw;   // a fault of the program, not a refusal
+    } catch (const EStaleRow& e) {
+        ShowInfo(e.Message());
+        return false;
     } catch (const EZnError& e) {
         ShowInfo(QStringLiteral("为了数据的完整性,现在不能删除该资料,因为有的单据中已引用了,除非先把相关的单据删除.\r\n"
                                 "如果是初始使用，请选择“文件”菜单里的初始数据功能来清除. 系统描述如下:\r\n")

@@ -1,15 +1,86 @@
 #include "MasterSet.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+namespace {
+
+// Equal as stored: an empty text is stored for a null one, numbers may come back as another type.
+bool sameStored(const TField* f, const QVariant& a, const QVariant& b)
+{
+    const bool nullA = !a.isValid() || a.isNull(), nullB = !b.isValid() || b.isNull();
+    switch (f->DataType()) {
+    case TFieldType::String:
+    case TFieldType::Memo:
+        return (nullA ? QString() : a.toString()) == (nullB ? QString() : b.toString());
+    default: break;
+    }
+    if (nullA || nullB)
+        return nullA == nullB;
+    switch (f->DataType()) {
+    case TFieldType::Integer: return a.toLongLong() == b.toLongLong();
+    case TFieldType::Float: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return std::abs(x - y) <= 1e-9 * std::max(1.0, std::max(std::abs(x), std::abs(y)));
+    }
+    case TFieldType::Boolean: return a.toBool() == b.toBool();
+    default: return a == b;
+    }
+}
+
+} // namespace
+
 template <class Base>
 void TIdMasterSet<Base>::Open()
 {
+    m_loaded.clear();
     this->OpenSql(m_sql.List);
 }
 
 template <class Base>
 bool TIdMasterSet<Base>::OpenById(int id)
 {
+    m_loaded.clear();
     return this->OpenSql(m_sql.ById, {MakeParam(m_sql.IdParam, id)}) == 1;
+}
+
+template <class Base>
+QVariantList TIdMasterSet<Base>::rowValues() const
+{
+    QVariantList values;
+    const TDataSet& ds = *this->m_ds;
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        values << (ds.Fields(i)->FieldKind() == TFieldKind::Data ? ds.Fields(i)->Value() : QVariant());
+    return values;
+}
+
+template <class Base>
+void TIdMasterSet<Base>::checkLoaded(int id, const QVariantList& loaded)
+{
+    TDatabase& db = *this->m_database;
+    // the lock: no other program changes the row between the comparison and the write
+    if (db.ExecSql(QStringLiteral("update %1 set Id=Id where Id=:Id").arg(m_sql.Table), {MakeParam(QStringLiteral("Id"), id)}) != 1)
+        throw EStaleRow();
+    QSqlQuery q = db.Select(m_sql.ById, {MakeParam(m_sql.IdParam, id)});
+    if (!q.next())
+        throw EStaleRow();
+    const QSqlRecord rec = q.record();
+    const TDataSet& ds = *this->m_ds;
+    for (int i = 0; i < ds.FieldCount() && i < loaded.size(); ++i) {
+        const TField* f = ds.Fields(i);
+        const int col = rec.indexOf(f->FieldName);
+        if (f->FieldKind() != TFieldKind::Data || col < 0)
+            continue;
+        QVariant stored;
+        try {
+            stored = f->Convert(q.value(col));
+        } catch (const EZnError&) {
+            throw EStaleRow();
+        }
+        if (!sameStored(f, loaded[i], stored))
+            throw EStaleRow();
+    }
 }
 
 template <class Base>
@@ -52,7 +123,14 @@ void TIdMasterSet<Base>::Save()
             ds.UpdateRecord();
         int id = IdFld->AsInteger();
         if (id != 0) {
-            db.Execute(m_sql.Update, Params(m_sql.Update, id));
+            InSaveTransaction(db, [&] {
+                const auto loaded = m_loaded.constFind(id);
+                if (loaded != m_loaded.cend())
+                    checkLoaded(id, *loaded);
+                if (db.ExecSql(m_sql.Update, Params(m_sql.Update, id)) != 1)
+                    throw EStaleRow();
+            });
+            m_loaded.remove(id);
         } else {
             InSaveTransaction(db, [&] {
                 db.LockTable(m_sql.Table);
@@ -82,7 +160,15 @@ void TIdMasterSet<Base>::Delete()
     if (ds.IsEmpty())
         return;
     ds.Cancel();
-    this->m_database->Execute(m_sql.Delete, {MakeParam(QStringLiteral("Id"), IdFld->Value())});
+    TDatabase& db = *this->m_database;
+    const int id = IdFld->AsInteger();
+    InSaveTransaction(db, [&] {
+        const auto loaded = m_loaded.constFind(id);
+        checkLoaded(id, loaded != m_loaded.cend() ? *loaded : rowValues());
+        if (db.ExecSql(m_sql.Delete, {MakeParam(QStringLiteral("Id"), id)}) != 1)
+            throw EStaleRow();
+    });
+    m_loaded.remove(id);
     ds.Delete();
 }
 

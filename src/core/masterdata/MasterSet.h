@@ -2,7 +2,9 @@
 
 #include "data/QuerySet.h"
 
+#include <QHash>
 #include <QString>
+#include <QVariantList>
 #include <functional>
 
 // The statements of a master table whose rows are keyed by an integer Id.
@@ -15,6 +17,13 @@ struct TMasterSql {
     QString Insert;
     QString Update;
     QString Delete;
+};
+
+// A row written back or deleted is no longer the row the window loaded: another program changed
+// or deleted it (and perhaps handed its Id to a new row). Nothing was written.
+class EStaleRow : public EZnError {
+public:
+    EStaleRow() : EZnError(QStringLiteral("资料已被其他用户修改或删除, 请重新打开.")) {}
 };
 
 // Open, OpenById, Save and Delete of a master set, on top of either SQL set base. Parameters
@@ -31,21 +40,39 @@ public:
     bool OpenById(int id);
     // Writes the current row: an update when its Id is not 0, else an insert with the largest Id
     // plus 1, read inside the save transaction. The new Id is written into the row, which is
-    // posted. On failure the pending changes are cancelled and the error passed on.
+    // posted. On failure the pending changes are cancelled and the error passed on. An update
+    // of a row that is no longer as it was loaded throws EStaleRow.
     void Save();
     // Deletes the current row in the table, then from the set. A row still referenced by bills
-    // is refused by the database: the error is passed on and the row stays.
+    // is refused by the database: the error is passed on and the row stays. A row that is no
+    // longer as it was loaded throws EStaleRow and stays.
     void Delete();
 
     const TMasterSql& Sql() const { return m_sql; }
 
 protected:
-    explicit TIdMasterSet(TMasterSql sql) : m_sql(std::move(sql)) {}
+    explicit TIdMasterSet(TMasterSql sql) : m_sql(std::move(sql))
+    {
+        // what a stored row held before its first edit is what its write-back must still find
+        this->m_ds->BeforeEdit = [this](TDataSet&) {
+            const int id = IdFld ? IdFld->AsInteger() : 0;
+            if (id != 0 && !m_loaded.contains(id))
+                m_loaded.insert(id, rowValues());
+        };
+    }
     // Value of the write statements' parameter `name`; `id` is the Id the statement writes.
     virtual QVariant ParamValue(const QString& name, int id) const;
     TDBParameters Params(const QString& sql, int id) const;
 
     TMasterSql m_sql;
+
+private:
+    // Inside the write transaction: locks the stored row `id` and throws EStaleRow unless it is
+    // there with the values it had when loaded.
+    void checkLoaded(int id, const QVariantList& loaded);
+    QVariantList rowValues() const;   // the data fields of the current row
+
+    QHash<int, QVariantList> m_loaded;   // rows being edited: their values as loaded
 };
 
 // Runs `work` in the save transaction, or in the caller's when one is open already.

@@ -28,13 +28,23 @@ QString NewBillCode(TDatabase& db, const QString& prefix, const QString& table)
     // One clock for the month searched and the month written: the database's, which every
     // program sharing the database agrees on.
     const QString month = db.ServerNow().toString(QStringLiteral("yyMM"));
-    const QVariant last = db.SelectValue(QStringLiteral("select max(Code) from %1 where Code like :Pattern").arg(table),
-                                         {MakeParam(QStringLiteral("Pattern"), prefix + month + QLatin1Char('%'))});
-    int next = 1;
+    const QString head = prefix + month;
+    // The numeric maximum: past 9999 the number widens, and a longer code is a greater number,
+    // while the text maximum would put ...9999 after ...10000.
+    const QVariant last = db.SelectValue(
+        QStringLiteral("select max(Code) from %1 where Code like :Pattern and "
+                       "length(Code)=(select max(length(Code)) from %1 where Code like :Pattern)")
+            .arg(table),
+        {MakeParam(QStringLiteral("Pattern"), head + QLatin1Char('%'))});
+    qint64 next = 1;
     const QString text = last.toString();
-    if (!last.isNull() && !text.isEmpty())
-        next = text.right(4).toInt() + 1;
-    return prefix + month + QStringLiteral("%1").arg(next, 4, 10, QLatin1Char('0'));
+    if (!last.isNull() && text.size() > head.size()) {
+        bool ok = false;
+        const qint64 n = text.mid(head.size()).toLongLong(&ok);
+        if (ok)
+            next = n + 1;
+    }
+    return head + QStringLiteral("%1").arg(next, 4, 10, QLatin1Char('0'));
 }
 
 QString NewBillCode(const QString& prefix, const QString& table) { return NewBillCode(Db(), prefix, table); }

@@ -35,6 +35,9 @@ TEST_P(BillCodeTest, SequenceFollowsTheGreatestCodeOfTheMonthPerKind)
         {"greatest code, not the count", {"LK" + m + "0009", "LK" + m + "0010"}, {}, "LK" + m + "0011", "CK" + m + "0001"},
         {"a gap stays a gap", {"LK" + m + "0001", "LK" + m + "0007"}, {"CK" + m + "0002"}, "LK" + m + "0008", "CK" + m + "0003"},
         {"kinds never share a sequence", {"LK" + m + "0003"}, {"CK" + m + "0120"}, "LK" + m + "0004", "CK" + m + "0121"},
+        {"past 9999 the number widens", {"LK" + m + "9998", "LK" + m + "9999"}, {}, "LK" + m + "10000", "CK" + m + "0001"},
+        {"the numeric maximum, not the text maximum", {"LK" + m + "9999", "LK" + m + "10000"}, {"CK" + m + "10009", "CK" + m + "0999"},
+         "LK" + m + "10001", "CK" + m + "10010"},
     };
     for (const auto& c : cases) {
         for (const char* t : {"putindl", "putin", "takeoutdl", "takeout", "movedl", "move"})
@@ -48,6 +51,20 @@ TEST_P(BillCodeTest, SequenceFollowsTheGreatestCodeOfTheMonthPerKind)
         EXPECT_EQ(NewBillCode("CK", "takeout"), c.nextTakeout) << c.what;
         EXPECT_EQ(NewBillCode("DB", "move"), "DB" + m + "0001") << c.what;
     }
+}
+
+TEST_P(BillCodeTest, CodesFromNineThousandNineHundredNinetyEightOnStayUniqueAndOrdered)
+{
+    for (const char* t : {"putindl", "putin"})
+        Db().Execute(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+    const QString m = ThisMonth();
+    StoreBill("putin", 1, "LK" + m + "9998");
+    for (int id = 2; id <= 5; ++id)
+        StoreBill("putin", id, NewBillCode("LK", "putin"));
+    QStringList codes;
+    for (QSqlQuery q = Db().Select("select Code from putin order by Id"); q.next();)
+        codes << q.value(0).toString();
+    EXPECT_EQ(codes, QStringList({"LK" + m + "9998", "LK" + m + "9999", "LK" + m + "10000", "LK" + m + "10001", "LK" + m + "10002"}));
 }
 
 ZNCK_ON_BOTH_ENGINES(BillCodeTest);

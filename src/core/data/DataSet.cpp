@@ -550,6 +550,23 @@ QVariant TDataSet::fieldValue(const TField* f) const
     return row < 0 ? QVariant() : m_columns[size_t(f->m_column)]->get(size_t(row));
 }
 
+void TDataSet::checkText(const TField* f, const QVariant& value) const
+{
+    if (isNullV(value))
+        return;
+    const QString text = value.toString();
+    // SQLite would cut the value at the NUL and PostgreSQL refuse the statement
+    if (text.contains(QChar(0)))
+        throw EZnError(QStringLiteral("%1中不能含有空字符(NUL).").arg(f->DisplayLabel()));
+    // The declared size is the column's: PostgreSQL refuses longer text and SQLite would keep it,
+    // so both are told the same here. Columns made from a query have no declared size.
+    if (f->DataType() == TFieldType::String && f->Size > 0 && !f->m_fromQuery) {
+        const qsizetype chars = text.size() - std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
+        if (chars > f->Size)
+            throw EZnError(QStringLiteral("%1最多只能有%2个字符.").arg(f->DisplayLabel()).arg(f->Size));
+    }
+}
+
 void TDataSet::setFieldValue(TField* f, const QVariant& value)
 {
     checkActive();
@@ -581,6 +598,8 @@ void TDataSet::setFieldValue(TField* f, const QVariant& value)
     if (f->FieldKind() == TFieldKind::Calculated)
         throw EZnError(QStringLiteral("计算字段 %1 不能修改").arg(f->FieldName));
     const QVariant v = f->Convert(value);
+    if (f->DataType() == TFieldType::String || f->DataType() == TFieldType::Memo)
+        checkText(f, v);
     if (f->OnValidate)
         f->OnValidate(*f, v);
     m_buffer[size_t(f->m_column)] = v;

@@ -167,6 +167,8 @@ private:
     QVariant storedValue(const TField* f, int row) const;
     QVariant fieldValue(const TField* f) const;
     void setFieldValue(TField* f, const QVariant& v);
+    // Refuses a NUL anywhere and text longer than the declared size of a text field.
+    void checkText(const TField* f, const QVariant& value) const;
     void calcRow(int row);
     void calcBuffer();
     void runCalc(int row);

@@ -266,6 +266,54 @@ TEST_F(WareFixture, FieldValuesConvertAndDisplay)
     EXPECT_EQ(code->DisplayLabel(), "货号");
 }
 
+// Both engines must see the same text: no value longer than its declared column, and no NUL
+// (which SQLite would cut the value at and PostgreSQL refuse).
+TEST_F(WareFixture, TextLongerThanItsSizeOrHoldingNulIsRefusedAndTheValueKept)
+{
+    ds.Close();
+    TMemoField* note = ds.AddField<TMemoField>("Note", "备注");
+    ds.CreateDataSet();
+    ds.Append();
+    code->SetValue("001");
+    name->SetValue("扳手");
+    ds.Post();
+    const QString nul = QString(QChar(0)) + "x";
+    const struct {
+        const char* what;
+        TField* field;
+        QString value;
+        QString error;   // empty: accepted
+    } cases[] = {
+        {"exactly the size", code, QString(30, u'9'), {}},
+        {"one past the size", code, QString(31, u'9'), "货号最多只能有30个字符."},
+        {"Chinese characters count one each", name, QString(30, u'螺'), {}},
+        {"one Chinese character too many", name, QString(31, u'螺'), "名称最多只能有30个字符."},
+        {"a character outside the BMP counts once", name, QString(15, u'螺') + QString::fromUtf8("😀").repeated(15), {}},
+        {"NUL first", code, nul, "货号中不能含有空字符(NUL)."},
+        {"NUL inside", name, "ab" + QString(QChar(0)) + "c", "名称中不能含有空字符(NUL)."},
+        {"NUL in a memo", note, "memo" + nul, "备注中不能含有空字符(NUL)."},
+        {"a memo has no size", note, QString(5000, u'x'), {}},
+    };
+    for (const auto& c : cases) {
+        ds.First();
+        const QVariant before = c.field->Value();
+        ds.Edit();
+        if (c.error.isEmpty()) {
+            EXPECT_NO_THROW(c.field->SetValue(c.value)) << c.what;
+            EXPECT_EQ(c.field->AsString(), c.value) << c.what;
+        } else {
+            try {
+                c.field->SetText(c.value);
+                ADD_FAILURE() << c.what << ": accepted";
+            } catch (const EZnError& e) {
+                EXPECT_EQ(e.Message(), c.error) << c.what;
+            }
+            EXPECT_EQ(c.field->Value(), before) << c.what;
+        }
+        ds.Cancel();
+    }
+}
+
 TEST_F(WareFixture, DisableControlsBatchesViewUpdates)
 {
     TDataSetModel model(&ds);

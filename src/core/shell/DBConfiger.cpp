@@ -39,6 +39,7 @@ TDBConfiger::TDBConfiger() : TDBConfiger(ConfigFilePath()) {}
 TDBConfiger::TDBConfiger(const QString& fileName) : m_fileName(fileName)
 {
     const TIniFile ini(m_fileName);
+    LoadError = ini.LoadError();
     ProviderIdx = ini.ReadInteger(kDb, QStringLiteral("providerIdx"), pvPostgres);
     DefaultCon = ini.ReadBool(kDb, QStringLiteral("defaultCon"), true);
     MssqlServer = ini.ReadString(kDb, QStringLiteral("mssqlServer"));

@@ -50,6 +50,7 @@ public:
     bool DefaultCon = true;
     QString ConnStr;             // as last saved
     QString LastLoginId;
+    QString LoadError;           // why cfg.ini could not be read (every setting its default then)
 
     int DipTimeoutMs = 10000;
 

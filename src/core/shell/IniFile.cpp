@@ -12,14 +12,18 @@ TIniFile::TIniFile(QString fileName) : m_fileName(std::move(fileName))
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QString text = QString::fromUtf8(file.readAll());
+    if (file.size() > MaxFileSize) {
+        m_loadError = QStringLiteral("配置文件 %1 太大(超过1MB), 没有读取.").arg(m_fileName);
+        return;
+    }
+    QString text = QString::fromUtf8(file.read(MaxFileSize + 1));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     for (const QString& raw : text.split(lineBreak)) {
         const QString trimmed = raw.trimmed();
         if (trimmed.startsWith(u'[') && trimmed.endsWith(u']')) {
-            m_sections.append(Section{trimmed.mid(1, trimmed.size() - 2).trimmed(), {}});
+            addSection(trimmed.mid(1, trimmed.size() - 2).trimmed(), true);
             continue;
         }
         const int eq = raw.indexOf(u'=');
@@ -32,23 +36,42 @@ TIniFile::TIniFile(QString fileName) : m_fileName(std::move(fileName))
     auto& last = m_sections.last().Lines;
     if (!last.isEmpty() && last.last().Key.isEmpty() && last.last().Text.isEmpty())
         last.removeLast();
+    for (Section& s : m_sections)
+        s.indexKeys();
+}
+
+void TIniFile::Section::indexKeys()
+{
+    Keys.clear();
+    for (qsizetype i = 0; i < Lines.size(); ++i)
+        if (!Lines[i].Key.isEmpty() && !Keys.contains(Lines[i].Key.toLower()))
+            Keys.insert(Lines[i].Key.toLower(), i);   // the first line of a key wins
+}
+
+TIniFile::Section& TIniFile::addSection(const QString& name, bool hasHeader)
+{
+    m_sections.append(Section{name, hasHeader, {}, {}});
+    // an empty name is kept for writing back but never looked up
+    if (!name.isEmpty() && !m_sectionIndex.contains(name.toLower()))
+        m_sectionIndex.insert(name.toLower(), m_sections.size() - 1);
+    return m_sections.last();
 }
 
 const TIniFile::Section* TIniFile::findSection(const QString& name) const
 {
-    for (const Section& s : m_sections)
-        if (!s.Name.isEmpty() && s.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    if (name.isEmpty())
+        return nullptr;
+    const auto it = m_sectionIndex.constFind(name.toLower());
+    return it == m_sectionIndex.cend() ? nullptr : &m_sections[*it];
 }
 
 const TIniFile::Line* TIniFile::findLine(const QString& section, const QString& key) const
 {
-    if (const Section* s = findSection(section))
-        for (const Line& l : s->Lines)
-            if (!l.Key.isEmpty() && l.Key.compare(key, Qt::CaseInsensitive) == 0)
-                return &l;
-    return nullptr;
+    const Section* s = findSection(section);
+    if (!s || key.isEmpty())
+        return nullptr;
+    const auto it = s->Keys.constFind(key.toLower());
+    return it == s->Keys.cend() ? nullptr : &s->Lines[*it];
 }
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const
@@ -86,22 +109,20 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     v.replace(u'\r', u' ').replace(u'\n', u' ');
 
     Section* s = findSection(section);
-    if (!s) {
-        m_sections.append(Section{section, {}});
-        s = &m_sections.last();
-    }
-    for (Line& l : s->Lines) {
-        if (!l.Key.isEmpty() && l.Key.compare(key, Qt::CaseInsensitive) == 0) {
-            l.Value = v;
-            l.Text.clear();
-            return;
-        }
+    if (!s)
+        s = &addSection(section, true);
+    if (const auto it = s->Keys.constFind(key.toLower()); it != s->Keys.cend()) {
+        Line& l = s->Lines[*it];
+        l.Value = v;
+        l.Text.clear();
+        return;
     }
     // New keys go after the section's last key, before trailing blank lines.
     qsizetype at = s->Lines.size();
     while (at > 0 && s->Lines.at(at - 1).Key.isEmpty() && s->Lines.at(at - 1).Text.trimmed().isEmpty())
         --at;
     s->Lines.insert(at, Line{{}, key, v});
+    s->indexKeys();
 }
 
 void TIniFile::WriteInteger(const QString& section, const QString& key, int value)
@@ -118,12 +139,20 @@ void TIniFile::UpdateFile() const
 {
     QString text;
     for (const Section& s : m_sections) {
-        if (!s.Name.isEmpty())
+        if (s.HasHeader)
             text += u'[' + s.Name + QStringLiteral("]\n");
         for (const Line& l : s.Lines)
             text += (l.Key.isEmpty() ? l.Text : l.Key + u'=' + l.Value) + u'\n';
     }
 
+    if (!m_loadError.isEmpty()) {
+        // what was too large to read is not thrown away unseen
+        const QString backup = m_fileName + QStringLiteral(".bak");
+        QFile::remove(backup);
+        if (QFile::exists(m_fileName) && !QFile::rename(m_fileName, backup))
+            throw EZnError(QStringLiteral("无法写入配置文件 %1").arg(m_fileName));
+        m_loadError.clear();
+    }
     QSaveFile file(m_fileName);
     const auto fail = [&] {
         throw EZnError(QStringLiteral("无法写入配置文件 %1:\r\n%2").arg(m_fileName, file.errorString()));

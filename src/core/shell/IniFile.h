@@ -1,19 +1,26 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <utility>
 
 // A small INI file: "[section]" lines and "key=value" lines, UTF-8, section and key names
-// matched without regard to case. Lines it does not understand (comments, other sections) are
-// kept as they were when the file is written back.
+// matched without regard to case. Lines it does not understand (comments, other sections, an
+// empty "[]" header) are kept as they were when the file is written back.
 class TIniFile {
 public:
-    // Reads `fileName` if it exists; a missing file reads as empty.
+    // Larger files are not read: a settings file is a few hundred bytes.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
+
+    // Reads `fileName` if it exists; a missing file reads as empty, and so does one larger than
+    // MaxFileSize, with LoadError set.
     explicit TIniFile(QString fileName);
 
     QString FileName() const { return m_fileName; }
+    // Why the file was not read; empty when it was (or is missing).
+    QString LoadError() const { return m_loadError; }
 
     QString ReadString(const QString& section, const QString& key, const QString& def = {}) const;
     int ReadInteger(const QString& section, const QString& key, int def) const;
@@ -25,7 +32,8 @@ public:
     void WriteBool(const QString& section, const QString& key, bool value);
 
     // Writes the whole file at once (no half-written file on a crash), readable and writable by
-    // its owner only: it may hold a database password. Throws EZnError when it cannot.
+    // its owner only: it may hold a database password. A file that was too large to read is
+    // kept beside it as "<name>.bak". Throws EZnError when it cannot.
     void UpdateFile() const;
 
 private:
@@ -35,10 +43,14 @@ private:
         QString Value;
     };
     struct Section {
-        QString Name;     // empty for lines before the first header
+        QString Name;
+        bool HasHeader = false;   // false only for the lines before the first header
         QList<Line> Lines;
+        QHash<QString, qsizetype> Keys;   // lower-case key -> its first line
+        void indexKeys();
     };
 
+    Section& addSection(const QString& name, bool hasHeader);
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name)
     {
@@ -47,5 +59,7 @@ private:
     const Line* findLine(const QString& section, const QString& key) const;
 
     QString m_fileName;
+    mutable QString m_loadError;   // cleared once the unread file is kept aside
     QList<Section> m_sections;
+    QHash<QString, qsizetype> m_sectionIndex;   // lower-case name -> its first section
 };

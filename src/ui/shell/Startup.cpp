@@ -46,15 +46,42 @@ void TStartup::PrepareHome()
     }
 }
 
-bool TStartup::ConnectLoop()
+bool TStartup::ConnectLoop(bool askFirst)
 {
     TDBConfigFrm config;   // reads cfg.ini now
+    if (!config.Configer().LoadError.isEmpty()) {
+        ShowInfo(config.Configer().LoadError);
+        askFirst = true;
+    }
     for (;;) {
+        if (askFirst) {
+            askFirst = false;
+            if (!ShowConfigWindow(config))
+                return false;
+            QCoreApplication::processEvents();
+        }
         if (Db().Connect(config.ConnectionString()))
             return true;
         if (!ShowConfigWindow(config))
             return false;
         QCoreApplication::processEvents();
+    }
+}
+
+bool TStartup::ConnectAndInitialize()
+{
+    for (bool askFirst = false;; askFirst = true) {
+        if (!ConnectLoop(askFirst))
+            return false;
+        hint(QStringLiteral("正在初始化程序,请稍候..."));
+        try {
+            InitializeProgram();
+            return true;
+        } catch (const EZnError& e) {
+            Db().Close();
+            ShowInfo(QStringLiteral("无法使用该数据库,提示如下:\r\n%1").arg(e.Message()));
+        }
+        hint(QStringLiteral("正在连接数据库,请稍候..."));
     }
 }
 
@@ -70,11 +97,8 @@ int TStartup::Run()
     m_splash = std::make_unique<TSplashFrm>();
     m_splash->show();
     hint(QStringLiteral("正在连接数据库,请稍候..."));
-    if (!ConnectLoop())
+    if (!ConnectAndInitialize())
         return 0;
-
-    hint(QStringLiteral("正在初始化程序,请稍候..."));
-    InitializeProgram();
 
     hint(QStringLiteral("正在创建主界面,请稍候..."));
     // the shared handler for errors no window handled, in place before any window exists

@@ -23,10 +23,15 @@ public:
     // Installs the home folder on first start: cfg.ini and the default database.
     void PrepareHome();
     // Tries the configured connection; after each failure shows the connection window and tries
-    // again with what it saved. False when the operator cancels.
-    bool ConnectLoop();
+    // again with what it saved. With `askFirst`, or when cfg.ini could not be read (its reason
+    // shown first), the window comes before the first try. False when the operator cancels.
+    bool ConnectLoop(bool askFirst = false);
     // Loads settings and master data once the database is open.
     void InitializeProgram();
+    // ConnectLoop, then InitializeProgram; a database that opens but cannot be used (no tables
+    // of this program, an unreadable file) is told and the connection window offered again.
+    // False when the operator cancels.
+    bool ConnectAndInitialize();
     // Logs in (the command line first, then the login window), shows the window maximised and
     // offers the start windows. False when nobody logged in: the window is closed then.
     bool StartMainWindow(Tmain1Frm& main);

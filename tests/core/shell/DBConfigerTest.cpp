@@ -157,6 +157,57 @@ TEST_F(DBConfigerTest, HandWrittenFileIsReadAndItsOtherLinesKept)
     EXPECT_EQ(TDBConfiger().MssqlDb, QStringLiteral("stock"));
 }
 
+// Edge cases of the file itself: what is written back must select the same database next time.
+TEST_F(DBConfigerTest, IniEdgeCasesKeepTheirMeaningOnWriteBack)
+{
+    const struct {
+        const char* what;
+        QByteArray file;
+        int providerIdx;   // read before and after writing back
+        QByteArray kept;   // must survive the write-back as it stands
+    } cases[] = {
+        {"an empty section header keeps its keys out of [db]",
+         "[db]\nproviderIdx=1\n[]\nproviderIdx=0\n", 1, "[]\nproviderIdx=0\n"},
+        {"a lone CR ends a line", "[db]\rproviderIdx=1\r[x]\ra=b\r", 1, "[x]\na=b\n"},
+        {"the first of two equal keys wins", "[DB]\nProviderIdx=1\nproviderIdx=0\n", 1, "providerIdx=0\n"},
+        {"the first of two equal sections wins", "[db]\nproviderIdx=1\n[Db]\nproviderIdx=0\n", 1, "[Db]\nproviderIdx=0\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(ConfigFilePath(), c.file);
+        TDBConfiger read;
+        EXPECT_EQ(read.ProviderIdx, c.providerIdx) << c.what;
+        read.SaveLastLoginId(QStringLiteral("sa"));
+        read.MssqlDb = QStringLiteral("stock");
+        read.Save();
+        EXPECT_EQ(TDBConfiger().ProviderIdx, c.providerIdx) << c.what;
+        EXPECT_TRUE(ReadFile(ConfigFilePath()).contains(c.kept)) << c.what << "\n" << ReadFile(ConfigFilePath()).toStdString();
+    }
+}
+
+TEST_F(DBConfigerTest, FileOverOneMegabyteIsNotReadAndKeptAsideWhenSaved)
+{
+    QByteArray big("[db]\nproviderIdx=1\nmssqlServer=far\n");
+    big += QByteArray(1024 * 1024, ';');
+    WriteFile(ConfigFilePath(), big);
+    TDBConfiger c;
+    EXPECT_TRUE(c.LoadError.contains(QStringLiteral("太大"))) << c.LoadError.toStdString();
+    EXPECT_EQ(c.ProviderIdx, int(TDBConfiger::pvPostgres));   // the defaults
+    EXPECT_TRUE(c.MssqlServer.isEmpty());
+    c.MssqlServer = QStringLiteral("near");
+    c.Save();
+    EXPECT_EQ(ReadFile(ConfigFilePath() + ".bak"), big);
+    TDBConfiger again;
+    EXPECT_TRUE(again.LoadError.isEmpty());
+    EXPECT_EQ(again.MssqlServer, QStringLiteral("near"));
+    QFile::remove(ConfigFilePath() + ".bak");
+
+    // just at the limit it is read
+    QByteArray limit("[db]\nmssqlServer=far\n");
+    limit += QByteArray(1024 * 1024 - limit.size(), '\n');
+    WriteFile(ConfigFilePath(), limit);
+    EXPECT_EQ(TDBConfiger().MssqlServer, QStringLiteral("far"));
+}
+
 struct KindCase {
     const char* Name;
     int Kind;

@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -73,6 +74,68 @@ TEST_F(StartupTest, FailureShowsMessageThenWindowAndOkRetriesWithNewSettings)
     EXPECT_TRUE(prompts.Last().contains(QStringLiteral("连接时失败,提示如下:")));
     EXPECT_EQ(Db().GetDataSource(), good);
     EXPECT_EQ(TDBConfiger().JetFile, good);   // OK saved the new settings
+}
+
+// Whatever goes wrong with the configured database, the connection window is offered again.
+TEST_F(StartupTest, EveryFailureOffersTheConnectionWindow)
+{
+    const QString good = home.File("good.db");
+    CreateDefaultDatabase(good);
+    const QString notADatabase = home.File("notes.db");
+    {
+        QFile f(notADatabase);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QString emptyDatabase = home.File("empty.db");
+    {
+        TDatabase db;
+        db.Open("Provider=QSQLITE;Data Source=" + emptyDatabase, true);
+        db.Execute("create table other (a integer)");
+    }
+    const struct {
+        const char* what;
+        QString file;       // the configured database file; empty: cfg.ini too large
+        QString message;    // part of the one message shown
+    } cases[] = {
+        {"a file that is not a database", notADatabase, QStringLiteral("提示如下:")},
+        {"a database without this program's tables", emptyDatabase, QStringLiteral("提示如下:")},
+        {"cfg.ini over 1 MB", QString(), QStringLiteral("太大")},
+    };
+    for (const auto& c : cases) {
+        Db().Close();
+        prompts.Entries.clear();
+        if (c.file.isEmpty()) {
+            QFile f(ConfigFilePath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(2 * 1024 * 1024, '#'));
+        } else {
+            QFile::remove(ConfigFilePath());
+            TDBConfiger configer;
+            configer.ProviderIdx = TDBConfiger::pvSqliteFile;
+            configer.DefaultCon = false;
+            configer.JetFile = c.file;
+            configer.Save();
+        }
+        TStartup startup({});
+        int windows = 0;
+        startup.ShowConfigWindow = [&](QWidget& window) {
+            ++windows;
+            auto& dialog = dynamic_cast<TDBConfigFrm&>(window);
+            dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1);
+            dialog.findChild<QCheckBox*>("jetDefaultCheckBox1")->setChecked(false);
+            dialog.findChild<QLineEdit*>("jetfileEdit1")->setText(good);
+            dialog.findChild<QPushButton*>("Button1")->click();
+            return dialog.result() == QDialog::Accepted;
+        };
+        EXPECT_TRUE(startup.ConnectAndInitialize()) << c.what;
+        EXPECT_EQ(windows, 1) << c.what;
+        ASSERT_EQ(prompts.Entries.size(), 1) << c.what;
+        EXPECT_TRUE(prompts.Last().contains(c.message)) << c.what << prompts.Last().toStdString();
+        EXPECT_EQ(Db().GetDataSource(), good) << c.what;
+        CloseMasterData();
+    }
+    QFile::remove(ConfigFilePath() + ".bak");
 }
 
 TEST_F(StartupTest, CancelEndsTheLoop)

@@ -74,8 +74,8 @@ bool ApplyLayoutText(std::vector<TLayoutColumn>& columns, const QString& text)
         const int width = digits.trimmed().toInt(&ok);
         if (!ok)
             return false;
-        c.Visible = value.contains(QStringLiteral("True"));
-        c.Width = width;
+        c.Visible = value.contains(QStringLiteral("True"), Qt::CaseInsensitive);
+        c.Width = std::clamp(width, MinLayoutColumnWidth, MaxLayoutColumnWidth);
     }
 
     // Moving from the last line to the first leaves the named columns in the lines' order.

@@ -16,10 +16,15 @@ struct TLayoutColumn {
 // the field name, "True" or "False" for visibility, then the width in pixels.
 QString LayoutTextOf(const std::vector<TLayoutColumn>& columns);
 
+// Widths read from a layout text are kept in this range: a stored 0 or a huge number would hide
+// a column or push the others out of sight.
+constexpr int MinLayoutColumnWidth = 16;
+constexpr int MaxLayoutColumnWidth = 2000;
+
 // Applies a layout text to `columns` (display order, the default columns on entry): first the
 // visibility and width of every column named in the text, then, from the last line to the first,
 // each named column moves to its line's position. Unnamed lines are skipped; columns without a
-// line keep their default place. A line that cannot be read (a width that is no number) stops
+// line keep their default place. "True" and "False" are read in any case. A line that cannot be read (a width that is no number) stops
 // the application there, keeping what was applied: the result is false then.
 bool ApplyLayoutText(std::vector<TLayoutColumn>& columns, const QString& text);
 

@@ -3,20 +3,20 @@
 #include "data/Database.h"
 #include "data/QuerySet.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace {
 
-// Stored texts may come from any program version: accept "\r\n" and "\n".
+// Stored texts may come from any program version: "\r\n", "\n" and a lone "\r" end a line.
 QStringList SplitLines(const QString& text)
 {
+    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|\\r|\\n"));
     QStringList lines;
-    for (QString line : text.split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    for (const QString& line : text.split(lineBreak))
         if (!line.trimmed().isEmpty())
             lines << line;
-    }
     return lines;
 }
 
@@ -47,6 +47,13 @@ std::optional<QPoint> ParseIconPosition(const QString& value)
     if (!okLeft || !okTop)
         return std::nullopt;
     return QPoint(left, top);
+}
+
+QPoint ClampIconPosition(const QPoint& pos, const QSize& desktop, const QSize& icon)
+{
+    const int right = std::max(0, desktop.width() - icon.width());
+    const int bottom = std::max(0, desktop.height() - icon.height());
+    return QPoint(std::clamp(pos.x(), 0, right), std::clamp(pos.y(), 0, bottom));
 }
 
 QString IconPositionText(const QPoint& pos) { return QStringLiteral("%1,%2").arg(pos.x()).arg(pos.y()); }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,9 @@ struct TDesktopItem {
 // The icon position a line's value gives: nothing for "0,0", for a value without ",", or for
 // numbers that do not read as integers.
 std::optional<QPoint> ParseIconPosition(const QString& value);
+// A stored position moved onto a desktop of that size, so that the whole icon is seen (a text
+// written on a larger screen, or by hand, may place it anywhere).
+QPoint ClampIconPosition(const QPoint& pos, const QSize& desktop, const QSize& icon);
 // "left,top"
 QString IconPositionText(const QPoint& pos);
 

@@ -1,5 +1,7 @@
 #include "shell/DesktopView.h"
 
+#include "shell/Desktop.h"
+
 #include <QDropEvent>
 
 namespace {
@@ -44,10 +46,13 @@ void TDesktopView::SetIconPos(QListWidgetItem* item, const QPoint& pos)
 void TDesktopView::PlaceIcons()
 {
     doItemsLayout();
+    // a view not laid out yet has no real size to keep the icons on
+    const bool sized = viewport()->width() > gridSize().width() && viewport()->height() > gridSize().height();
     for (int i = 0; i < count(); ++i) {
         const QVariant place = item(i)->data(PlaceRole);
         if (place.isValid())
-            setPositionForIndex(place.toPoint(), indexFromItem(item(i)));
+            setPositionForIndex(sized ? ClampIconPosition(place.toPoint(), viewport()->size(), gridSize()) : place.toPoint(),
+                                indexFromItem(item(i)));
     }
     viewport()->update();
 }

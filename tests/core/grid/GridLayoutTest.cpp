@@ -61,12 +61,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "Name:120 Price:70 Unit:40 Code:80", true},
         ApplyCase{"names ignore case, lines may end in LF or a trailing CR LF",
                   "price=True71\ncode=False81\r\n", "Price:71 Name:120 Code(hidden):81 Unit:40", true},
-        ApplyCase{"True and False are removed without regard to case before the width is read",
-                  "Code=TRUE33", "Code(hidden):33 Name:120 Unit:40 Price:70", true},
+        ApplyCase{"True and False are read without regard to case",
+                  "Code=TRUE33\r\nName=false120\r\nUnit=tRuE40", "Code:33 Name(hidden):120 Unit:40 Price:70", true},
+        ApplyCase{"a lone CR ends a line", "Price=True71\rCode=False81\r", "Price:71 Name:120 Code(hidden):81 Unit:40", true},
+        ApplyCase{"widths are kept in a sane range",
+                  "Code=True0\r\nName=True99999\r\nUnit=True-5\r\nPrice=False2000",
+                  "Code:16 Name:2000 Unit:16 Price(hidden):2000", true},
         // columns are read in their own order: Code applied, Name fails, Unit and moves never run
         ApplyCase{"a width that is no number ends the application silently",
-                  "Unit=False10\r\nName=Truewide\r\nCode=False5",
-                  "Code(hidden):5 Name:120 Unit:40 Price:70", false},
+                  "Unit=False10\r\nName=Truewide\r\nCode=False25",
+                  "Code(hidden):25 Name:120 Unit:40 Price:70", false},
         ApplyCase{"a line without a width stops too", "Code=True", "Code:80 Name:120 Unit:40 Price:70", false}));
 
 TEST(GridLayoutText, RoundTripGivesTheSameText)

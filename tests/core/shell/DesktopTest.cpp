@@ -46,16 +46,35 @@ TEST(DesktopText, LinesGiveCaptionsAndPositions)
     }
 }
 
-TEST(DesktopText, KeepsOrderSkipsBlankLinesAndReadsBothLineEnds)
+TEST(DesktopText, KeepsOrderSkipsBlankLinesAndReadsEveryLineEnd)
 {
-    const auto items = ParseDesktopText(QStringLiteral("入库登记=10,20\r\n\r\n出库登记=0,0\n  \n关于...=30,40"));
-    ASSERT_EQ(items.size(), 3);
+    const auto items = ParseDesktopText(QStringLiteral("入库登记=10,20\r\n\r\n出库登记=0,0\n  \n关于...=30,40\r计算器=1,2\r"));
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[3].Caption, QStringLiteral("计算器"));
+    EXPECT_EQ(items[3].Pos, QPoint(1, 2));
+    EXPECT_EQ(DesktopCaptions(QStringLiteral("a=1,1\rb=2,2")), QStringList({"a", "b"}));
     EXPECT_EQ(items[0].Caption, QStringLiteral("入库登记"));
     EXPECT_EQ(items[0].Pos, QPoint(10, 20));
     EXPECT_EQ(items[1].Caption, QStringLiteral("出库登记"));
     EXPECT_FALSE(items[1].Pos);
     EXPECT_EQ(items[2].Caption, QStringLiteral("关于..."));
     EXPECT_EQ(items[2].Pos, QPoint(30, 40));
+}
+
+TEST(DesktopText, PositionsAreKeptOnTheDesktop)
+{
+    const QSize desktop(800, 600), icon(100, 76);
+    const struct {
+        QPoint in, out;
+    } cases[] = {
+        {{10, 20}, {10, 20}},       // inside stays
+        {{-5, 7}, {0, 7}},          // left of the desktop
+        {{5000, 9000}, {700, 524}}, // past the right and bottom: the whole icon is seen
+        {{700, 524}, {700, 524}},   // the last place that shows the whole icon
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClampIconPosition(c.in, desktop, icon), c.out) << c.in.x() << "," << c.in.y();
+    EXPECT_EQ(ClampIconPosition({50, 50}, QSize(60, 40), icon), QPoint(0, 0));   // smaller than one icon
 }
 
 TEST(DesktopText, SavedTextReadsBackTheSamePositions)

@@ -6,8 +6,6 @@
 #include "services/Operator.h"
 #include "services/Rights.h"
 
-#include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -55,11 +53,13 @@ void TRep::LoadTemplate(int id)
 {
     m_report = TRepTemplate();
     m_tag = id;
+    m_groupId = 0;
     QSqlQuery q = Database().Select(QStringLiteral("select * from report where Id=:Id"), {MakeParam(QStringLiteral("Id"), id)});
     if (!q.next())
         return;
     const QByteArray bytes = q.value(QStringLiteral("Fr3File")).toByteArray();
     const QString title = q.value(QStringLiteral("Title")).toString();
+    m_groupId = q.value(QStringLiteral("GrpId")).toInt();
     if (!bytes.trimmed().isEmpty())
         m_report = TRepTemplate::FromJson(bytes);
     // the list keeps the name the operator gave the template; the layout shows the same one
@@ -100,21 +100,12 @@ void TRep::SaveTemplate()
 
 void TRep::SaveToFile(const QString& fileName) const
 {
-    QSaveFile file(fileName);
-    const QByteArray bytes = m_report.ToJson();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EZnError(QStringLiteral("无法写入文件 %1:\r\n%2").arg(fileName, file.errorString()));
+    m_report.SaveToFile(fileName);
 }
 
 void TRep::LoadFromFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EZnError(QStringLiteral("无法打开文件 %1:\r\n%2").arg(fileName, file.errorString()));
-    // a layout is a few kilobytes, pictures included; anything far larger is not one of ours
-    if (file.size() > 32 * 1024 * 1024)
-        throw ETemplateError(QStringLiteral("这不是本系统的报表样式文件."));
-    TRepTemplate loaded = TRepTemplate::FromJson(file.readAll());
+    TRepTemplate loaded = TRepTemplate::FromFile(fileName);
     loaded.Title = m_report.Title;
     m_report = std::move(loaded);
 }

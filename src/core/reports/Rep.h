@@ -54,6 +54,8 @@ public:
 
     // ---- the loaded template
     int Tag() const { return m_tag; }
+    // The report group of the template loaded (0 before one is loaded).
+    int GroupId() const { return m_groupId; }
     TRepTemplate& Report() { return m_report; }
     const TRepTemplate& Report() const { return m_report; }
     // Clears the report, then loads the stored layout of template `id` (none: an empty report).
@@ -95,6 +97,7 @@ private:
     TRepData m_data;
     TRepTemplate m_report;
     int m_tag = 0;
+    int m_groupId = 0;
 };
 
 // A report with the company's and the operator's variables: "u_Company", "u_Tel", "u_Fax",

@@ -1,8 +1,10 @@
 #include "reports/ReportTemplate.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 
 namespace {
 
@@ -256,4 +258,23 @@ TRepTemplate TRepTemplate::FromJson(const QByteArray& bytes)
         t.Bands.push_back(std::move(b));
     }
     return t;
+}
+
+void TRepTemplate::SaveToFile(const QString& fileName) const
+{
+    QSaveFile file(fileName);
+    const QByteArray bytes = ToJson();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EZnError(QStringLiteral("无法写入文件 %1:\r\n%2").arg(fileName, file.errorString()));
+}
+
+TRepTemplate TRepTemplate::FromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EZnError(QStringLiteral("无法打开文件 %1:\r\n%2").arg(fileName, file.errorString()));
+    // a layout is a few kilobytes, pictures included; anything far larger is not one of ours
+    if (file.size() > 32 * 1024 * 1024)
+        throw ETemplateError(QStringLiteral("这不是本系统的报表样式文件."));
+    return FromJson(file.readAll());
 }

@@ -88,6 +88,10 @@ public:
     QByteArray ToJson() const;
     // Throws ETemplateError when the bytes are not a layout of ours or a newer one.
     static TRepTemplate FromJson(const QByteArray& bytes);
+    // A layout file: written whole or not at all; read refusing anything that is not a layout of
+    // ours (ETemplateError). Throws EZnError when the file cannot be written or opened.
+    void SaveToFile(const QString& fileName) const;
+    static TRepTemplate FromFile(const QString& fileName);
 
     bool operator==(const TRepTemplate&) const = default;
 };

@@ -233,6 +233,51 @@ TEST_P(BillPrintTest, APutinBillPrintsAsAFormWithItsLinesTotalCapitalsAndCompany
     EXPECT_TRUE(NoBlanks(text).contains("第1页共1页"));
 }
 
+// The forms of the four bill kinds find every field and variable they print: nothing is left in
+// brackets on any object.
+TEST_P(BillPrintTest, EveryBillKindsFormFindsAllItsFieldsAndVariables)
+{
+    LoadMasterData();
+    TPutinBill in;
+    in.NewBill();
+    FillMaster(in, 1);
+    AddRow(in, 1, 50, 2);
+    ASSERT_TRUE(in.Save());
+    TTakeoutBill out;
+    out.NewBill();
+    FillMaster(out, 1);
+    AddRow(out, 1, 5, 3);
+    ASSERT_TRUE(out.Save());
+    TMoveBill move;
+    move.NewBill();
+    FillMaster(move, 1, 3);
+    AddRow(move, 1, 7, 2);
+    ASSERT_TRUE(move.Save());
+    TRegulateBill reg;
+    reg.NewBill();
+    FillMaster(reg, 1);
+    reg.Details().DataSet()->Append();
+    SetWare(reg.Details(), 1);
+    reg.Details().OutQtyFld->SetValue(2);
+    reg.Details().PriceFld->SetValue(5);
+    reg.Details().DataSet()->Post();
+    ASSERT_TRUE(reg.Save());
+
+    for (TBill* bill : std::initializer_list<TBill*>{&in, &out, &move, &reg}) {
+        const int group = bill->Kind().ReportGroup;
+        SCOPED_TRACE(group);
+        TProjRep rep;
+        rep.AddDataSets({bill->MasterSet().DataSet(), bill->DetailSet().DataSet()});
+        const TRepTemplate form = DefaultTemplate(group);
+        TReportRenderer r(form, rep.Data());
+        EXPECT_EQ(r.PageCount(), 1);
+        for (const TRepBand& band : form.Bands)
+            for (const TRepObject& ob : band.Objects)
+                if (ob.Kind == TRepObjectKind::Text)
+                    EXPECT_FALSE(r.TextOf(ob).contains(u'[')) << r.TextOf(ob).toStdString();
+    }
+}
+
 ZNCK_ON_BOTH_ENGINES(RepTest);
 ZNCK_ON_BOTH_ENGINES(BillPrintTest);
 

@@ -6,6 +6,7 @@
 #include "data/Field.h"
 #include "data/Prompt.h"
 #include "grid/GridLayout.h"
+#include "reports/ReporterFrm.h"
 #include "services/Operator.h"
 #include "services/Rights.h"
 #include "shell/ActionGuard.h"
@@ -695,6 +696,27 @@ QList<TExportColumn> TznDBGrid::ExportColumns() const
         if (ColumnVisible(c))
             columns.append({ColumnTitle(c), ColumnField(c)->FieldName});
     return columns;
+}
+
+int TznDBGrid::ReportGroup() const
+{
+    return m_layoutId ? m_layoutId : Tag;
+}
+
+std::vector<TRepColumn> TznDBGrid::ReportColumns() const
+{
+    std::vector<TRepColumn> columns;
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (ColumnVisible(c) && ColumnField(c))
+            columns.push_back({ColumnField(c)->FieldName, ColumnTitle(c), qMax(1, ColumnWidth(c))});
+    return columns;
+}
+
+void TznDBGrid::PrintClick(const QList<TDataSet*>& more)
+{
+    if (!CheckDataReady())
+        return;
+    PrintReport(QList<TDataSet*>{DataSet()} + more, ReportGroup(), window(), ReportColumns());
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "grid/GridExport.h"
 #include "grid/GridSort.h"
+#include "reports/ReportEngine.h"
 #include "shell/znPopupMenu.h"
 
 #include <QFrame>
@@ -166,6 +167,15 @@ public:
     // A web page of the visible columns; asks whether to open it.
     virtual void ExportToHtml(TTextEncoding encoding = TTextEncoding::Gbk);
     QList<TExportColumn> ExportColumns() const;
+
+    // ---- printing
+    // The templates the grid prints with: those of its layout number, else of its Tag.
+    int ReportGroup() const;
+    // The visible columns in display order with their titles and widths, for list templates.
+    std::vector<TRepColumn> ReportColumns() const;
+    // Prints the grid's data set ("d0", then `more` as "d1", …) through the print window with
+    // the templates of ReportGroup(), its columns as the grid shows them.
+    virtual void PrintClick(const QList<TDataSet*>& more = {});
 
     // Replaceable for tests: the save dialog (returns the chosen name, empty when cancelled) and
     // the opener of exported files.

@@ -16,6 +16,7 @@
 #include "services/SettingKeys.h"
 #include "shell/BuggerFrm.h"
 #include "stock/StockShortageFrm.h"
+#include "reports/ReporterFrm.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -93,6 +94,7 @@ void TStartup::InitializeProgram()
 int TStartup::Run()
 {
     InstallStockShortageWindow();
+    InstallReportWindows();
     PrepareHome();
     m_splash = std::make_unique<TSplashFrm>();
     m_splash->show();

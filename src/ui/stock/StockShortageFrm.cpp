@@ -2,6 +2,8 @@
 
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
+#include "reports/ReporterFrm.h"
+#include "shell/ActionGuard.h"
 #include "stock/uWareStockSet.h"
 
 #include <QAbstractItemView>
@@ -52,10 +54,14 @@ TStockNotEnoughDlgFrm::TStockNotEnoughDlgFrm(QWidget* parent) : TADlgFrm(parent)
     m_menu = new QMenu(this);
     m_menu->addSeparator();
     m_print = m_menu->addAction(QStringLiteral("打印"));
-    m_print->setEnabled(bool(printHandler()));
+    m_print->setObjectName(QStringLiteral("ActPrint"));
     connect(m_print, &QAction::triggered, this, [this] {
-        if (m_dataSet && printHandler())
+        if (!m_dataSet)
+            return;
+        if (printHandler())
             printHandler()(*m_dataSet, ReportGroup, this);
+        else
+            RunAction([this] { PrintReport({m_dataSet}, ReportGroup, this); });
     });
     auto* functions = new QPushButton(QStringLiteral("功能 ▼"), this);
     functions->setObjectName(QStringLiteral("BtnFunction"));

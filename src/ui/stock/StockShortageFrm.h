@@ -21,7 +21,7 @@ public:
     static constexpr int GridLayoutKey = 310;
     // Report group its "打印" prints with.
     static constexpr int ReportGroup = 108;
-    // Prints a data set through the templates of a report group; the print window installs it.
+    // Replaces what "打印" does (the print window over the shortage set); empty restores it.
     using TPrintHandler = std::function<void(TDataSet& dataSet, int reportGroup, QWidget* parent)>;
     static void SetPrintHandler(TPrintHandler handler);
 

@@ -1,0 +1,1390 @@
+#include "reports/ReportDesignerFrm.h"
+
+#include "data/DataSet.h"
+#include "data/Errors.h"
+#include "data/Prompt.h"
+#include "grid/GridExport.h"
+#include "reports/PreviewFrm.h"
+#include "reports/Rep.h"
+#include "reports/ReportEngine.h"
+#include "shell/ActionGuard.h"
+#include "shell/FileDialogs.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const QString FileFilter = QStringLiteral("Fr3文件 (*.Fr3 *.fr3);;所有文件 (*)");
+constexpr double Snap = 0.5;       // mm: objects and bands move in half millimetres
+constexpr int HandleSize = 6;      // px
+constexpr std::size_t UndoDepth = 100;
+
+double snapped(double mm)
+{
+    return std::round(mm / Snap) * Snap;
+}
+
+const TRepBandKind KindOrder[] = {TRepBandKind::ReportTitle, TRepBandKind::PageHeader, TRepBandKind::Header,
+                                  TRepBandKind::MasterData,  TRepBandKind::DetailData, TRepBandKind::Summary,
+                                  TRepBandKind::PageFooter};
+
+int rankOf(TRepBandKind kind)
+{
+    for (int i = 0; i < int(std::size(KindOrder)); ++i)
+        if (KindOrder[i] == kind)
+            return i;
+    return 0;
+}
+
+QString kindName(TRepObjectKind kind)
+{
+    switch (kind) {
+    case TRepObjectKind::Text: return QStringLiteral("文本");
+    case TRepObjectKind::Line: return QStringLiteral("线条");
+    case TRepObjectKind::Rect: return QStringLiteral("矩形");
+    case TRepObjectKind::Picture: return QStringLiteral("图片");
+    }
+    return {};
+}
+
+QDoubleSpinBox* mmBox(QWidget* parent, double max, double min = 0)
+{
+    auto* box = new QDoubleSpinBox(parent);
+    box->setRange(min, max);
+    box->setDecimals(1);
+    box->setSingleStep(Snap);
+    box->setSuffix(QStringLiteral(" mm"));
+    box->setKeyboardTracking(false);
+    return box;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TDesignCanvas
+
+TDesignCanvas::TDesignCanvas(TReportDesignerFrm* designer) : QWidget(designer), m_designer(designer)
+{
+    setObjectName(QStringLiteral("Canvas"));
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TDesignCanvas::SetScale(double scale)
+{
+    m_scale = scale;
+    updateGeometry();
+    resize(sizeHint());
+    update();
+}
+
+QSize TDesignCanvas::sizeHint() const
+{
+    const TRepTemplate& t = m_designer->Layout();
+    double h = (t.MarginTop + t.MarginBottom) * m_scale;
+    for (const TRepBand& b : t.Bands)
+        h += CaptionHeight + b.Height * m_scale;
+    return QSize(qCeil(t.PageSize().width() * m_scale) + 2 * Border, qCeil(h) + 2 * Border + 40);
+}
+
+QRectF TDesignCanvas::BandRect(int band) const
+{
+    const TRepTemplate& t = m_designer->Layout();
+    double y = Border + t.MarginTop * m_scale;
+    for (int i = 0; i < int(t.Bands.size()); ++i) {
+        y += CaptionHeight;
+        if (i == band)
+            return QRectF(Border + t.MarginLeft * m_scale, y, t.ContentRect().width() * m_scale, t.Bands[i].Height * m_scale);
+        y += t.Bands[i].Height * m_scale;
+    }
+    return {};
+}
+
+QRectF TDesignCanvas::ObjectRect(int band, int object) const
+{
+    const QRectF area = BandRect(band);
+    const QRectF& r = m_designer->Layout().Bands[band].Objects[object].Rect;
+    return QRectF(area.left() + r.x() * m_scale, area.top() + r.y() * m_scale, r.width() * m_scale, r.height() * m_scale);
+}
+
+QPointF TDesignCanvas::ToMm(const QPointF& pixel, int band) const
+{
+    const QRectF area = BandRect(band);
+    return (pixel - area.topLeft()) / m_scale;
+}
+
+int TDesignCanvas::BandAt(const QPointF& pixel, bool withCaption) const
+{
+    for (int i = 0; i < int(m_designer->Layout().Bands.size()); ++i) {
+        QRectF r = BandRect(i);
+        if (withCaption)
+            r.setTop(r.top() - CaptionHeight);
+        if (pixel.y() >= r.top() && pixel.y() < r.bottom() + (withCaption ? 0 : 1))
+            return i;
+    }
+    return -1;
+}
+
+Qt::Edges TDesignCanvas::handleAt(const QPointF& pixel) const
+{
+    const TDesignSelection s = m_designer->Selection();
+    if (s.Band < 0 || s.Object < 0)
+        return {};
+    const QRectF r = ObjectRect(s.Band, s.Object);
+    const double tol = HandleSize;
+    Qt::Edges edges;
+    const bool inX = pixel.x() > r.left() - tol && pixel.x() < r.right() + tol;
+    const bool inY = pixel.y() > r.top() - tol && pixel.y() < r.bottom() + tol;
+    if (!inX || !inY)
+        return {};
+    if (qAbs(pixel.x() - r.left()) <= tol / 2 + 1) edges |= Qt::LeftEdge;
+    else if (qAbs(pixel.x() - r.right()) <= tol / 2 + 1) edges |= Qt::RightEdge;
+    if (qAbs(pixel.y() - r.top()) <= tol / 2 + 1) edges |= Qt::TopEdge;
+    else if (qAbs(pixel.y() - r.bottom()) <= tol / 2 + 1) edges |= Qt::BottomEdge;
+    // a handle sits at a corner or the middle of a side, not anywhere along the frame
+    const bool midX = qAbs(pixel.x() - r.center().x()) <= tol / 2 + 1;
+    const bool midY = qAbs(pixel.y() - r.center().y()) <= tol / 2 + 1;
+    const bool corner = (edges & (Qt::LeftEdge | Qt::RightEdge)) && (edges & (Qt::TopEdge | Qt::BottomEdge));
+    if (corner)
+        return edges;
+    if ((edges & (Qt::LeftEdge | Qt::RightEdge)) && midY)
+        return edges;
+    if ((edges & (Qt::TopEdge | Qt::BottomEdge)) && midX)
+        return edges;
+    return {};
+}
+
+void TDesignCanvas::updateCursor(const QPointF& pixel)
+{
+    if (m_designer->Inserting()) {
+        setCursor(Qt::CrossCursor);
+        return;
+    }
+    const Qt::Edges e = handleAt(pixel);
+    if (e == (Qt::LeftEdge | Qt::TopEdge) || e == (Qt::RightEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeFDiagCursor);
+    else if (e == (Qt::RightEdge | Qt::TopEdge) || e == (Qt::LeftEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeBDiagCursor);
+    else if (e & (Qt::LeftEdge | Qt::RightEdge))
+        setCursor(Qt::SizeHorCursor);
+    else if (e & (Qt::TopEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeVerCursor);
+    else {
+        const int band = BandAt(pixel, false);
+        if (band >= 0 && qAbs(pixel.y() - BandRect(band).bottom()) <= 3)
+            setCursor(Qt::SplitVCursor);
+        else
+            setCursor(Qt::ArrowCursor);
+    }
+}
+
+void TDesignCanvas::paintEvent(QPaintEvent*)
+{
+    const TRepTemplate& t = m_designer->Layout();
+    QPainter p(this);
+    p.fillRect(rect(), QColor(150, 150, 150));
+    const QSize page = sizeHint() - QSize(2 * Border, 2 * Border + 40);
+    p.fillRect(QRect(Border, Border, page.width(), page.height()), Qt::white);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    const TDesignSelection sel = m_designer->Selection();
+    QFont captionFont = font();
+    captionFont.setPixelSize(11);
+    for (int b = 0; b < int(t.Bands.size()); ++b) {
+        const TRepBand& band = t.Bands[b];
+        const QRectF area = BandRect(b);
+        const QRectF caption(area.left(), area.top() - CaptionHeight, area.width(), CaptionHeight);
+        p.fillRect(caption, sel.Band == b && sel.Object < 0 ? QColor(150, 190, 240) : QColor(215, 228, 245));
+        p.setPen(QColor(40, 40, 80));
+        p.setFont(captionFont);
+        QString label = BandKindCaption(band.Kind);
+        if (band.IsData())
+            label += QStringLiteral(": %1").arg(band.DataSet.isEmpty() ? QStringLiteral("(未指定数据集)") : band.DataSet);
+        if (band.AutoColumns)
+            label += QStringLiteral("  (按表格列自动排列)");
+        p.drawText(caption.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, label);
+        p.setPen(QPen(QColor(180, 180, 200), 1, Qt::DotLine));
+        p.drawRect(area);
+
+        if (band.AutoColumns && band.IsData()) {
+            // the table columns the band will lay out, so the designer sees what will print
+            const std::vector<TRepColumn> cols = m_designer->Data().ColumnsOf(band.DataSet);
+            double total = 0;
+            for (const TRepColumn& c : cols)
+                total += qMax(1, c.Width);
+            double x = area.left();
+            TRepObject cell;
+            cell.Frame = frAll;
+            cell.FontSize = 9;
+            cell.Align = Qt::AlignCenter;
+            cell.Fill = QColor(235, 235, 235);
+            for (const TRepColumn& c : cols) {
+                const double w = area.width() * qMax(1, c.Width) / total;
+                PaintReportObject(p, cell, QRectF(x, area.top(), w, area.height()), m_scale, c.Title);
+                x += w;
+            }
+        }
+        p.save();
+        p.setClipRect(area.adjusted(-1, -1, 1, 1));
+        for (int o = 0; o < int(band.Objects.size()); ++o) {
+            const TRepObject& ob = band.Objects[o];
+            const QRectF r = ObjectRect(b, o);
+            PaintReportObject(p, ob, r, m_scale, ob.Text);
+            if (ob.Kind == TRepObjectKind::Text && ob.Frame == frNone) {
+                p.setPen(QPen(QColor(200, 200, 200), 1, Qt::DotLine));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(r);
+            }
+        }
+        p.restore();
+    }
+    if (m_drag == TDrag::Insert && m_insertBand >= 0) {
+        const QRectF area = BandRect(m_insertBand);
+        p.setPen(QPen(Qt::blue, 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(area.topLeft() + m_insertRect.topLeft() * m_scale, m_insertRect.size() * m_scale));
+    }
+    if (sel.Band >= 0 && sel.Object >= 0 && sel.Band < int(t.Bands.size())
+        && sel.Object < int(t.Bands[sel.Band].Objects.size())) {
+        const QRectF r = ObjectRect(sel.Band, sel.Object);
+        p.setPen(QPen(QColor(0, 90, 220), 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r);
+        p.setPen(QColor(0, 90, 220));
+        p.setBrush(Qt::white);
+        for (double x : {r.left(), r.center().x(), r.right()})
+            for (double y : {r.top(), r.center().y(), r.bottom()})
+                if (x != r.center().x() || y != r.center().y())
+                    p.drawRect(QRectF(x - HandleSize / 2.0, y - HandleSize / 2.0, HandleSize, HandleSize));
+    }
+}
+
+void TDesignCanvas::mousePressEvent(QMouseEvent* event)
+{
+    setFocus();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF pos = event->position();
+    m_pressPixel = pos;
+    m_changed = false;
+    TRepTemplate& t = m_designer->Layout();
+
+    if (m_designer->Inserting()) {
+        const int band = BandAt(pos);
+        if (band < 0)
+            return;
+        m_drag = TDrag::Insert;
+        m_insertBand = band;
+        QPointF at = ToMm(pos, band);
+        at = QPointF(snapped(qMax(0.0, at.x())), snapped(qMax(0.0, at.y())));
+        m_insertRect = QRectF(at, QSizeF(0, 0));
+        return;
+    }
+    if (const Qt::Edges edges = handleAt(pos)) {
+        m_drag = TDrag::Resize;
+        m_edges = edges;
+        m_startRect = m_designer->SelectedObject()->Rect;
+        return;
+    }
+    for (int b = int(t.Bands.size()) - 1; b >= 0; --b)
+        for (int o = int(t.Bands[b].Objects.size()) - 1; o >= 0; --o)
+            if (ObjectRect(b, o).adjusted(-3, -3, 3, 3).contains(pos)) {
+                m_designer->Select({b, o});
+                m_drag = TDrag::Move;
+                m_startRect = ObjectRect(b, o);   // pixels: the object may change bands
+                return;
+            }
+    for (int b = 0; b < int(t.Bands.size()); ++b) {
+        const QRectF area = BandRect(b);
+        if (qAbs(pos.y() - area.bottom()) <= 3 && pos.x() >= area.left() && pos.x() <= area.right()) {
+            m_designer->Select({b, -1});
+            m_drag = TDrag::BandHeight;
+            m_startRect = QRectF(0, 0, 0, t.Bands[b].Height);
+            return;
+        }
+    }
+    m_designer->Select({BandAt(pos), -1});
+}
+
+void TDesignCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF pos = event->position();
+    if (m_drag == TDrag::None) {
+        updateCursor(pos);
+        return;
+    }
+    const QPointF delta = pos - m_pressPixel;
+    if (!m_changed && delta.manhattanLength() < 3)
+        return;   // a click, not a drag
+    TRepTemplate& t = m_designer->Layout();
+    const double contentW = t.ContentRect().width();
+    if (m_drag == TDrag::Insert) {
+        const QRectF band = BandRect(m_insertBand);
+        QPointF end = ToMm(pos, m_insertBand);
+        end = QPointF(snapped(qBound(0.0, end.x(), contentW)), snapped(qBound(0.0, end.y(), band.height() / m_scale)));
+        m_insertRect = QRectF(m_insertRect.topLeft(), end);
+        m_changed = true;
+        update();
+        return;
+    }
+    if (!m_changed) {
+        m_designer->BeginChange();
+        m_changed = true;
+    }
+    const TDesignSelection s = m_designer->Selection();
+    if (m_drag == TDrag::BandHeight) {
+        const double maxH = t.ContentRect().height();
+        t.Bands[s.Band].Height = qBound(1.0, snapped(m_startRect.height() + delta.y() / m_scale), maxH);
+    } else if (m_drag == TDrag::Move) {
+        // the band under the pointer takes the object
+        int band = s.Band;
+        const int under = BandAt(pos, false);
+        if (under >= 0 && under != s.Band) {
+            TRepObject ob = t.Bands[s.Band].Objects[s.Object];
+            t.Bands[s.Band].Objects.erase(t.Bands[s.Band].Objects.begin() + s.Object);
+            t.Bands[under].Objects.push_back(ob);
+            band = under;
+            m_designer->Select({under, int(t.Bands[under].Objects.size()) - 1});
+        }
+        TRepObject& ob = *m_designer->SelectedObject();
+        const QPointF topLeft = ToMm(m_startRect.topLeft() + delta, band);
+        const double bandH = t.Bands[band].Height;
+        ob.Rect.moveTo(snapped(qBound(0.0, topLeft.x(), qMax(0.0, contentW - ob.Rect.width()))),
+                       snapped(qBound(0.0, topLeft.y(), qMax(0.0, bandH - ob.Rect.height()))));
+        // a band that takes a taller object grows to hold it
+        TRepBand& target = t.Bands[band];
+        target.Height = qMin(t.ContentRect().height(), qMax(target.Height, ob.Rect.bottom()));
+    } else if (m_drag == TDrag::Resize) {
+        TRepObject& ob = *m_designer->SelectedObject();
+        QRectF r = m_startRect;
+        const double dx = delta.x() / m_scale, dy = delta.y() / m_scale;
+        // lines may be flat; everything else keeps a millimetre
+        const double minSize = ob.Kind == TRepObjectKind::Line ? 0 : 1;
+        if (m_edges & Qt::LeftEdge) r.setLeft(qMin(snapped(r.left() + dx), r.right() - minSize));
+        if (m_edges & Qt::RightEdge) r.setRight(qMax(snapped(r.right() + dx), r.left() + minSize));
+        if (m_edges & Qt::TopEdge) r.setTop(qMin(snapped(r.top() + dy), r.bottom() - minSize));
+        if (m_edges & Qt::BottomEdge) r.setBottom(qMax(snapped(r.bottom() + dy), r.top() + minSize));
+        if (r.left() < 0) r.setLeft(0);
+        if (r.top() < 0) r.setTop(0);
+        ob.Rect = r;
+    }
+    m_designer->EndChange();
+}
+
+void TDesignCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const TDrag drag = std::exchange(m_drag, TDrag::None);
+    if (drag == TDrag::Insert && m_insertBand >= 0) {
+        QRectF r = m_insertRect.normalized();
+        const TRepObjectKind kind = m_designer->InsertKind();
+        // a click gives an object of a usual size
+        if (r.width() < 2 && r.height() < 2) {
+            switch (kind) {
+            case TRepObjectKind::Text: r.setSize(QSizeF(30, 6)); break;
+            case TRepObjectKind::Line: r.setSize(QSizeF(40, 0)); break;
+            case TRepObjectKind::Rect: r.setSize(QSizeF(30, 12)); break;
+            case TRepObjectKind::Picture: r.setSize(QSizeF(25, 20)); break;
+            }
+        } else if (kind != TRepObjectKind::Line) {
+            r.setWidth(qMax(1.0, r.width()));
+            r.setHeight(qMax(1.0, r.height()));
+        } else {
+            r = QRectF(m_insertRect.topLeft(), m_insertRect.bottomRight());   // a line keeps its direction
+        }
+        const int band = std::exchange(m_insertBand, -1);
+        m_designer->AddObject(band, kind, r, kind == TRepObjectKind::Text ? QStringLiteral("文本") : QString());
+        m_designer->SetInsertKind(-1);
+    }
+    update();
+}
+
+void TDesignCanvas::keyPressEvent(QKeyEvent* event)
+{
+    TRepObject* ob = m_designer->SelectedObject();
+    if (event->key() == Qt::Key_Escape && m_designer->Inserting()) {
+        m_designer->SetInsertKind(-1);
+        return;
+    }
+    if (event->key() == Qt::Key_Delete) {
+        m_designer->DeleteSelection();
+        return;
+    }
+    QPointF step;
+    switch (event->key()) {
+    case Qt::Key_Left: step = QPointF(-Snap, 0); break;
+    case Qt::Key_Right: step = QPointF(Snap, 0); break;
+    case Qt::Key_Up: step = QPointF(0, -Snap); break;
+    case Qt::Key_Down: step = QPointF(0, Snap); break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    if (!ob) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_designer->BeginChange(true);
+    ob = m_designer->SelectedObject();
+    if (event->modifiers() & Qt::ShiftModifier) {
+        // Shift with an arrow changes the size
+        const double minSize = ob->Kind == TRepObjectKind::Line ? 0 : 1;
+        ob->Rect.setWidth(qMax(minSize, ob->Rect.width() + step.x()));
+        ob->Rect.setHeight(qMax(minSize, ob->Rect.height() + step.y()));
+    } else {
+        ob->Rect.moveTo(qMax(0.0, ob->Rect.x() + step.x()), qMax(0.0, ob->Rect.y() + step.y()));
+    }
+    m_designer->EndChange();
+}
+
+// ---------------------------------------------------------------- TReportDesignerFrm
+
+TReportDesignerFrm::TReportDesignerFrm(TRep& rep, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint), TFrmCommon(this),
+      m_rep(rep), m_layout(rep.Report())
+{
+    setObjectName(QStringLiteral("ReportDesignerFrm"));
+    setWindowTitle(QStringLiteral("报表设计 - %1").arg(rep.Report().Title));
+
+    auto* tools = new QToolBar(this);
+    tools->setObjectName(QStringLiteral("ToolBar"));
+    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [&](const QString& text, const char* name, const QKeySequence& key = {}) {
+        QAction* a = tools->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setToolTip(QStringLiteral("%1 (%2)").arg(text, key.toString(QKeySequence::NativeText)));
+        }
+        return a;
+    };
+    ActSave = add(QStringLiteral("保存"), "ActSave", QKeySequence::Save);
+    ActSaveAs = add(QStringLiteral("另存为"), "ActSaveAs");
+    ActOpen = add(QStringLiteral("打开"), "ActOpen", QKeySequence::Open);
+    ActDefault = add(QStringLiteral("默认样式"), "ActDefault");
+    tools->addSeparator();
+    ActPick = add(QStringLiteral("选择"), "ActPick");
+    ActText = add(QStringLiteral("文本"), "ActText");
+    ActLine = add(QStringLiteral("线条"), "ActLine");
+    ActRect = add(QStringLiteral("矩形"), "ActRect");
+    ActPicture = add(QStringLiteral("图片"), "ActPicture");
+    auto* modes = new QActionGroup(this);
+    for (QAction* a : {ActPick, ActText, ActLine, ActRect, ActPicture}) {
+        a->setCheckable(true);
+        modes->addAction(a);
+    }
+    ActPick->setChecked(true);
+    tools->addSeparator();
+    ActAddBand = add(QStringLiteral("添加栏目"), "ActAddBand");
+    auto* bandMenu = new QMenu(this);
+    for (TRepBandKind kind : KindOrder)
+        bandMenu->addAction(BandKindCaption(kind), this, [this, kind] { AddBand(kind); });
+    ActAddBand->setMenu(bandMenu);
+    if (auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(ActAddBand)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    ActBandUp = add(QStringLiteral("栏目上移"), "ActBandUp");
+    ActBandDown = add(QStringLiteral("栏目下移"), "ActBandDown");
+    ActDelete = add(QStringLiteral("删除"), "ActDelete");
+    ActUndo = add(QStringLiteral("撤销"), "ActUndo", QKeySequence::Undo);
+    tools->addSeparator();
+    ActPreview = add(QStringLiteral("预览"), "ActPreview", QKeySequence(Qt::Key_F5));
+    ActPreview->setCheckable(true);
+    ActClose = add(QStringLiteral("关闭"), "ActClose");
+
+    // left: data and variables over the property editor
+    FieldTree = new QTreeWidget(this);
+    FieldTree->setObjectName(QStringLiteral("FieldTree"));
+    FieldTree->setHeaderLabel(QStringLiteral("数据字段与变量 (双击插入)"));
+    Properties = new QStackedWidget(this);
+    Properties->setObjectName(QStringLiteral("Properties"));
+    Properties->addWidget(buildPageEditor());
+    Properties->addWidget(buildBandEditor());
+    Properties->addWidget(buildObjectEditor());
+    auto* propScroll = new QScrollArea(this);
+    propScroll->setWidgetResizable(true);
+    propScroll->setWidget(Properties);
+    auto* left = new QSplitter(Qt::Vertical, this);
+    left->addWidget(FieldTree);
+    left->addWidget(propScroll);
+    left->setStretchFactor(1, 2);
+
+    Canvas = new TDesignCanvas(this);
+    CanvasScroller = new QScrollArea(this);
+    CanvasScroller->setObjectName(QStringLiteral("CanvasScroller"));
+    CanvasScroller->setBackgroundRole(QPalette::Dark);
+    CanvasScroller->setWidget(Canvas);
+
+    PreviewPane = new QWidget(this);
+    PreviewPane->setObjectName(QStringLiteral("PreviewPane"));
+    PreviewPageBox = new QSpinBox(PreviewPane);
+    PreviewPageBox->setObjectName(QStringLiteral("PreviewPageBox"));
+    PreviewPageBox->setRange(1, 1);
+    PreviewPageBox->setPrefix(QStringLiteral("第 "));
+    PreviewPageBox->setSuffix(QStringLiteral(" 页"));
+    PreviewPage = new TPreviewPage(PreviewPane);
+    PreviewPage->SetZoom(0.5);
+    auto* previewScroll = new QScrollArea(PreviewPane);
+    previewScroll->setBackgroundRole(QPalette::Dark);
+    previewScroll->setWidget(PreviewPage);
+    auto* previewLayout = new QVBoxLayout(PreviewPane);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    auto* previewTitle = new QHBoxLayout;
+    previewTitle->addWidget(new QLabel(QStringLiteral("预览"), PreviewPane));
+    previewTitle->addStretch();
+    previewTitle->addWidget(PreviewPageBox);
+    previewLayout->addLayout(previewTitle);
+    previewLayout->addWidget(previewScroll, 1);
+    PreviewPane->hide();
+
+    auto* main = new QSplitter(Qt::Horizontal, this);
+    main->addWidget(left);
+    main->addWidget(CanvasScroller);
+    main->addWidget(PreviewPane);
+    main->setStretchFactor(1, 3);
+    main->setStretchFactor(2, 2);
+
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tools);
+    layout->addWidget(main, 1);
+    layout->addWidget(StatusLabel);
+
+    m_previewTimer = new QTimer(this);
+    m_previewTimer->setSingleShot(true);
+    m_previewTimer->setInterval(250);
+    connect(m_previewTimer, &QTimer::timeout, this, [this] { RunAction([this] { RefreshPreview(); }); });
+
+    connect(ActSave, &QAction::triggered, this, [this] { RunAction([this] { SaveClick(); }); });
+    connect(ActSaveAs, &QAction::triggered, this, [this] { RunAction([this] { SaveAsClick(); }); });
+    connect(ActOpen, &QAction::triggered, this, [this] { RunAction([this] { OpenClick(); }); });
+    connect(ActDefault, &QAction::triggered, this, [this] { RunAction([this] { DefaultClick(); }); });
+    connect(ActPick, &QAction::triggered, this, [this] { SetInsertKind(-1); });
+    connect(ActText, &QAction::triggered, this, [this] { SetInsertKind(int(TRepObjectKind::Text)); });
+    connect(ActLine, &QAction::triggered, this, [this] { SetInsertKind(int(TRepObjectKind::Line)); });
+    connect(ActRect, &QAction::triggered, this, [this] { SetInsertKind(int(TRepObjectKind::Rect)); });
+    connect(ActPicture, &QAction::triggered, this, [this] { SetInsertKind(int(TRepObjectKind::Picture)); });
+    connect(ActDelete, &QAction::triggered, this, [this] { DeleteSelection(); });
+    connect(ActBandUp, &QAction::triggered, this, [this] { MoveBand(m_selection.Band, -1); });
+    connect(ActBandDown, &QAction::triggered, this, [this] { MoveBand(m_selection.Band, 1); });
+    connect(ActUndo, &QAction::triggered, this, [this] { Undo(); });
+    connect(ActPreview, &QAction::toggled, this, [this](bool on) { SetPreviewVisible(on); });
+    connect(ActClose, &QAction::triggered, this, &QDialog::reject);
+    connect(FieldTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        const QString expression = item->data(0, Qt::UserRole).toString();
+        if (!expression.isEmpty())
+            RunAction([&] { InsertExpression(expression); });
+    });
+    connect(PreviewPageBox, &QSpinBox::valueChanged, this, [this](int page) { RunAction([&] { PreviewPage->SetPage(page); }); });
+
+    fillFieldTree();
+    Canvas->resize(Canvas->sizeHint());
+    showProperties();
+    updateActions();
+    resize(1200, 760);
+}
+
+TReportDesignerFrm::~TReportDesignerFrm() = default;
+
+const TRepData& TReportDesignerFrm::Data() const
+{
+    return m_rep.Data();
+}
+
+// ---- property editors
+
+QWidget* TReportDesignerFrm::buildPageEditor()
+{
+    auto* w = new QGroupBox(QStringLiteral("页面"), this);
+    auto* form = new QFormLayout(w);
+    PaperWidth = mmBox(w, 2000, 20);
+    PaperWidth->setObjectName(QStringLiteral("PaperWidth"));
+    PaperHeight = mmBox(w, 2000, 20);
+    PaperHeight->setObjectName(QStringLiteral("PaperHeight"));
+    Landscape = new QCheckBox(QStringLiteral("横向打印"), w);
+    Landscape->setObjectName(QStringLiteral("Landscape"));
+    auto* paper = new QComboBox(w);
+    paper->setObjectName(QStringLiteral("PaperSize"));
+    paper->addItem(QStringLiteral("选择纸张…"));
+    const struct {
+        const char* name;
+        double w, h;
+    } papers[] = {{"A4 (210×297)", 210, 297}, {"A5 (148×210)", 148, 210}, {"B5 (176×250)", 176, 250},
+                  {"A3 (297×420)", 297, 420}, {"三等分纸 (241×93)", 241, 93}, {"二等分纸 (241×140)", 241, 140}};
+    for (const auto& p : papers)
+        paper->addItem(QString::fromUtf8(p.name), QSizeF(p.w, p.h));
+    form->addRow(QStringLiteral("纸张"), paper);
+    form->addRow(QStringLiteral("宽度"), PaperWidth);
+    form->addRow(QStringLiteral("高度"), PaperHeight);
+    form->addRow(QString(), Landscape);
+    const char* names[] = {"左边距", "上边距", "右边距", "下边距"};
+    for (int i = 0; i < 4; ++i) {
+        Margins[i] = mmBox(w, 200);
+        Margins[i]->setObjectName(QStringLiteral("Margin%1").arg(i));
+        form->addRow(QString::fromUtf8(names[i]), Margins[i]);
+    }
+    connect(paper, &QComboBox::activated, this, [this, paper](int index) {
+        const QSizeF s = paper->itemData(index).toSizeF();
+        if (s.isEmpty())
+            return;
+        m_filling = true;
+        PaperWidth->setValue(s.width());
+        PaperHeight->setValue(s.height());
+        m_filling = false;
+        applyPage();
+        paper->setCurrentIndex(0);
+    });
+    for (QDoubleSpinBox* box : {PaperWidth, PaperHeight, Margins[0], Margins[1], Margins[2], Margins[3]})
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { RunAction([this] { applyPage(); }); });
+    connect(Landscape, &QCheckBox::toggled, this, [this] { RunAction([this] { applyPage(); }); });
+    return w;
+}
+
+QWidget* TReportDesignerFrm::buildBandEditor()
+{
+    auto* w = new QGroupBox(QStringLiteral("栏目"), this);
+    auto* form = new QFormLayout(w);
+    BandKind = new QComboBox(w);
+    BandKind->setObjectName(QStringLiteral("BandKind"));
+    for (TRepBandKind kind : KindOrder)
+        BandKind->addItem(BandKindCaption(kind), int(kind));
+    BandHeight = mmBox(w, 2000, 1);
+    BandHeight->setObjectName(QStringLiteral("BandHeight"));
+    BandDataSet = new QComboBox(w);
+    BandDataSet->setObjectName(QStringLiteral("BandDataSet"));
+    BandDataSet->setEditable(true);
+    QStringList sets = m_rep.Data().DataSetNames();
+    if (sets.isEmpty())
+        sets = {QStringLiteral("d0"), QStringLiteral("d1")};
+    BandDataSet->addItems(sets);
+    BandAutoColumns = new QCheckBox(QStringLiteral("按表格的列自动排列"), w);
+    BandAutoColumns->setObjectName(QStringLiteral("BandAutoColumns"));
+    form->addRow(QStringLiteral("类型"), BandKind);
+    form->addRow(QStringLiteral("高度"), BandHeight);
+    form->addRow(QStringLiteral("数据集"), BandDataSet);
+    form->addRow(QString(), BandAutoColumns);
+    connect(BandKind, &QComboBox::activated, this, [this] { RunAction([this] { applyBand(); }); });
+    connect(BandHeight, &QDoubleSpinBox::valueChanged, this, [this] { RunAction([this] { applyBand(); }); });
+    connect(BandDataSet, &QComboBox::currentTextChanged, this, [this] { RunAction([this] { applyBand(); }); });
+    connect(BandAutoColumns, &QCheckBox::toggled, this, [this] { RunAction([this] { applyBand(); }); });
+    return w;
+}
+
+QWidget* TReportDesignerFrm::buildObjectEditor()
+{
+    auto* w = new QGroupBox(QStringLiteral("对象"), this);
+    auto* form = new QFormLayout(w);
+    ObjectKind = new QLabel(w);
+    ObjectKind->setObjectName(QStringLiteral("ObjectKind"));
+    ObjX = mmBox(w, 2000);
+    ObjY = mmBox(w, 2000);
+    ObjW = mmBox(w, 2000);
+    ObjH = mmBox(w, 2000);
+    ObjX->setObjectName(QStringLiteral("ObjX"));
+    ObjY->setObjectName(QStringLiteral("ObjY"));
+    ObjW->setObjectName(QStringLiteral("ObjW"));
+    ObjH->setObjectName(QStringLiteral("ObjH"));
+    ObjText = new QLineEdit(w);
+    ObjText->setObjectName(QStringLiteral("ObjText"));
+    ObjExpression = new QPushButton(QStringLiteral("插入表达式 ▼"), w);
+    ObjExpression->setObjectName(QStringLiteral("ObjExpression"));
+    ObjFont = new QFontComboBox(w);
+    ObjFont->setObjectName(QStringLiteral("ObjFont"));
+    ObjFontSize = new QDoubleSpinBox(w);
+    ObjFontSize->setObjectName(QStringLiteral("ObjFontSize"));
+    ObjFontSize->setRange(4, 200);
+    ObjFontSize->setDecimals(1);
+    ObjFontSize->setSuffix(QStringLiteral(" 磅"));
+    ObjFontSize->setKeyboardTracking(false);
+    ObjBold = new QCheckBox(QStringLiteral("粗体"), w);
+    ObjItalic = new QCheckBox(QStringLiteral("斜体"), w);
+    ObjBold->setObjectName(QStringLiteral("ObjBold"));
+    ObjItalic->setObjectName(QStringLiteral("ObjItalic"));
+    ObjHAlign = new QComboBox(w);
+    ObjHAlign->setObjectName(QStringLiteral("ObjHAlign"));
+    ObjHAlign->addItem(QStringLiteral("居左"), int(Qt::AlignLeft));
+    ObjHAlign->addItem(QStringLiteral("居中"), int(Qt::AlignHCenter));
+    ObjHAlign->addItem(QStringLiteral("居右"), int(Qt::AlignRight));
+    ObjVAlign = new QComboBox(w);
+    ObjVAlign->setObjectName(QStringLiteral("ObjVAlign"));
+    ObjVAlign->addItem(QStringLiteral("靠上"), int(Qt::AlignTop));
+    ObjVAlign->addItem(QStringLiteral("居中"), int(Qt::AlignVCenter));
+    ObjVAlign->addItem(QStringLiteral("靠下"), int(Qt::AlignBottom));
+    ObjWrap = new QCheckBox(QStringLiteral("自动换行"), w);
+    ObjWrap->setObjectName(QStringLiteral("ObjWrap"));
+    ObjFormat = new QComboBox(w);
+    ObjFormat->setObjectName(QStringLiteral("ObjFormat"));
+    ObjFormat->setEditable(true);
+    ObjFormat->addItems({QString(), QStringLiteral("#,0.00"), QStringLiteral("0.00"), QStringLiteral("0.##"),
+                         QStringLiteral("#,0"), QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy年M月d日")});
+    ObjFormat->setToolTip(QStringLiteral("数字如 #,0.00, 日期如 yyyy-MM-dd; 空着按字段自己的格式"));
+    auto* frames = new QWidget(w);
+    auto* frameRow = new QHBoxLayout(frames);
+    frameRow->setContentsMargins(0, 0, 0, 0);
+    const char* sides[] = {"左", "上", "右", "下"};
+    for (int i = 0; i < 4; ++i) {
+        ObjFrame[i] = new QCheckBox(QString::fromUtf8(sides[i]), frames);
+        ObjFrame[i]->setObjectName(QStringLiteral("ObjFrame%1").arg(i));
+        frameRow->addWidget(ObjFrame[i]);
+    }
+    ObjPen = new QDoubleSpinBox(w);
+    ObjPen->setObjectName(QStringLiteral("ObjPen"));
+    ObjPen->setRange(0.05, 5);
+    ObjPen->setDecimals(2);
+    ObjPen->setSingleStep(0.1);
+    ObjPen->setSuffix(QStringLiteral(" mm"));
+    ObjPen->setKeyboardTracking(false);
+    auto* fillRow = new QWidget(w);
+    auto* fillLayout = new QHBoxLayout(fillRow);
+    fillLayout->setContentsMargins(0, 0, 0, 0);
+    ObjFill = new QCheckBox(QStringLiteral("填充"), fillRow);
+    ObjFill->setObjectName(QStringLiteral("ObjFill"));
+    ObjFillColor = new QPushButton(QStringLiteral("颜色…"), fillRow);
+    ObjFillColor->setObjectName(QStringLiteral("ObjFillColor"));
+    fillLayout->addWidget(ObjFill);
+    fillLayout->addWidget(ObjFillColor);
+    ObjPicture = new QPushButton(QStringLiteral("选择图片…"), w);
+    ObjPicture->setObjectName(QStringLiteral("ObjPicture"));
+
+    form->addRow(QStringLiteral("类型"), ObjectKind);
+    form->addRow(QStringLiteral("左"), ObjX);
+    form->addRow(QStringLiteral("上"), ObjY);
+    form->addRow(QStringLiteral("宽"), ObjW);
+    form->addRow(QStringLiteral("高"), ObjH);
+    form->addRow(QStringLiteral("文本"), ObjText);
+    form->addRow(QString(), ObjExpression);
+    form->addRow(QStringLiteral("字体"), ObjFont);
+    form->addRow(QStringLiteral("字号"), ObjFontSize);
+    auto* style = new QWidget(w);
+    auto* styleRow = new QHBoxLayout(style);
+    styleRow->setContentsMargins(0, 0, 0, 0);
+    styleRow->addWidget(ObjBold);
+    styleRow->addWidget(ObjItalic);
+    styleRow->addWidget(ObjWrap);
+    form->addRow(QString(), style);
+    form->addRow(QStringLiteral("水平对齐"), ObjHAlign);
+    form->addRow(QStringLiteral("垂直对齐"), ObjVAlign);
+    form->addRow(QStringLiteral("显示格式"), ObjFormat);
+    form->addRow(QStringLiteral("边框"), frames);
+    form->addRow(QStringLiteral("线宽"), ObjPen);
+    form->addRow(QStringLiteral("底色"), fillRow);
+    form->addRow(QStringLiteral("图片"), ObjPicture);
+
+    for (QDoubleSpinBox* box : {ObjX, ObjY, ObjW, ObjH, ObjFontSize, ObjPen})
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { RunAction([this] { applyObject(); }); });
+    for (QCheckBox* box : {ObjBold, ObjItalic, ObjWrap, ObjFill, ObjFrame[0], ObjFrame[1], ObjFrame[2], ObjFrame[3]})
+        connect(box, &QCheckBox::toggled, this, [this] { RunAction([this] { applyObject(); }); });
+    connect(ObjText, &QLineEdit::textEdited, this, [this] { RunAction([this] { applyObject(); }); });
+    connect(ObjFont, &QFontComboBox::currentFontChanged, this, [this] { RunAction([this] { applyObject(); }); });
+    connect(ObjHAlign, &QComboBox::activated, this, [this] { RunAction([this] { applyObject(); }); });
+    connect(ObjVAlign, &QComboBox::activated, this, [this] { RunAction([this] { applyObject(); }); });
+    connect(ObjFormat, &QComboBox::currentTextChanged, this, [this] { RunAction([this] { applyObject(); }); });
+    connect(ObjExpression, &QPushButton::clicked, this, [this] { expressionMenu(); });
+    connect(ObjFillColor, &QPushButton::clicked, this, [this] { chooseFill(); });
+    connect(ObjPicture, &QPushButton::clicked, this, [this] { RunAction([this] { choosePicture(); }); });
+    // Enter moves on to the next field, as everywhere in the program
+    connect(ObjText, &QLineEdit::returnPressed, this, [this] { ObjFont->setFocus(); });
+    return w;
+}
+
+void TReportDesignerFrm::fillFieldTree()
+{
+    FieldTree->clear();
+    auto item = [](QTreeWidgetItem* parent, const QString& text, const QString& expression) {
+        auto* i = new QTreeWidgetItem(parent, {text});
+        i->setData(0, Qt::UserRole, expression);
+        i->setToolTip(0, expression);
+        return i;
+    };
+    for (const QString& name : m_rep.Data().DataSetNames()) {
+        auto* top = new QTreeWidgetItem(FieldTree, {QStringLiteral("数据集 %1").arg(name)});
+        auto* sums = new QTreeWidgetItem(top, {QStringLiteral("合计")});
+        TDataSet* ds = m_rep.Data().DataSetByName(name);
+        if (!ds)
+            continue;
+        for (int i = 0; i < ds->FieldCount(); ++i) {
+            TField* f = ds->Fields(i);
+            const QString label = f->DisplayLabel() == f->FieldName ? f->FieldName
+                                                                     : QStringLiteral("%1 (%2)").arg(f->DisplayLabel(), f->FieldName);
+            item(top, label, QStringLiteral("[%1.%2]").arg(name, f->FieldName));
+            if (f->IsNumeric()) {
+                item(sums, QStringLiteral("合计 %1").arg(label), QStringLiteral("[SUM(%1.%2)]").arg(name, f->FieldName));
+                if (f->FieldName.contains(QLatin1String("Fund"), Qt::CaseInsensitive))
+                    item(sums, QStringLiteral("大写金额 %1").arg(label),
+                         QStringLiteral("[AmountInCapitals(SUM(%1.%2))]").arg(name, f->FieldName));
+            }
+        }
+        item(sums, QStringLiteral("记录数"), QStringLiteral("[COUNT(%1)]").arg(name));
+        top->setExpanded(true);
+    }
+    auto* vars = new QTreeWidgetItem(FieldTree, {QStringLiteral("变量")});
+    const QHash<QString, QString> captions{{QStringLiteral("u_Company"), QStringLiteral("公司名称")},
+                                           {QStringLiteral("u_Tel"), QStringLiteral("电话")},
+                                           {QStringLiteral("u_Fax"), QStringLiteral("传真")},
+                                           {QStringLiteral("u_Address"), QStringLiteral("地址")},
+                                           {QStringLiteral("u_Zip"), QStringLiteral("邮编")},
+                                           {QStringLiteral("u_Operator"), QStringLiteral("操作员")}};
+    for (const auto& v : m_rep.Data().Variables())
+        item(vars, captions.contains(v.first) ? QStringLiteral("%1 (%2)").arg(captions[v.first], v.first) : v.first,
+             QStringLiteral("[%1]").arg(v.first));
+    vars->setExpanded(true);
+    auto* system = new QTreeWidgetItem(FieldTree, {QStringLiteral("系统")});
+    item(system, QStringLiteral("页码"), QStringLiteral("[Page]"));
+    item(system, QStringLiteral("总页数"), QStringLiteral("[TotalPages]"));
+    item(system, QStringLiteral("第 n 页 共 m 页"), QStringLiteral("第 [Page] 页 共 [TotalPages] 页"));
+    item(system, QStringLiteral("今天的日期"), QStringLiteral("[Date]"));
+    item(system, QStringLiteral("行号"), QStringLiteral("[Line]"));
+    item(system, QStringLiteral("报表标题"), QStringLiteral("[Title]"));
+    system->setExpanded(true);
+}
+
+QStringList TReportDesignerFrm::Expressions() const
+{
+    QStringList out;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* i) {
+        const QString e = i->data(0, Qt::UserRole).toString();
+        if (!e.isEmpty())
+            out << e;
+        for (int k = 0; k < i->childCount(); ++k)
+            walk(i->child(k));
+    };
+    for (int k = 0; k < FieldTree->topLevelItemCount(); ++k)
+        walk(FieldTree->topLevelItem(k));
+    return out;
+}
+
+void TReportDesignerFrm::expressionMenu()
+{
+    QMenu menu(this);
+    std::function<void(QMenu*, QTreeWidgetItem*)> fill = [&](QMenu* m, QTreeWidgetItem* i) {
+        for (int k = 0; k < i->childCount(); ++k) {
+            QTreeWidgetItem* c = i->child(k);
+            if (c->childCount() > 0) {
+                fill(m->addMenu(c->text(0)), c);
+            } else {
+                const QString e = c->data(0, Qt::UserRole).toString();
+                m->addAction(c->text(0), this, [this, e] { RunAction([&] { InsertExpression(e); }); });
+            }
+        }
+    };
+    for (int k = 0; k < FieldTree->topLevelItemCount(); ++k) {
+        QTreeWidgetItem* top = FieldTree->topLevelItem(k);
+        fill(menu.addMenu(top->text(0)), top);
+    }
+    menu.exec(ObjExpression->mapToGlobal(QPoint(0, ObjExpression->height())));
+}
+
+// ---- selection and editing
+
+void TReportDesignerFrm::Select(TDesignSelection selection)
+{
+    if (selection.Band >= int(m_layout.Bands.size()))
+        selection = {};
+    if (selection.Band >= 0 && selection.Object >= int(m_layout.Bands[selection.Band].Objects.size()))
+        selection.Object = -1;
+    if (selection.Band < 0)
+        selection.Object = -1;
+    if (!(selection == m_selection))
+        m_mergeOpen = false;
+    m_selection = selection;
+    showProperties();
+    updateActions();
+    Canvas->update();
+}
+
+TRepObject* TReportDesignerFrm::SelectedObject()
+{
+    if (m_selection.Band < 0 || m_selection.Object < 0)
+        return nullptr;
+    return &m_layout.Bands[m_selection.Band].Objects[m_selection.Object];
+}
+
+TRepBand* TReportDesignerFrm::SelectedBand()
+{
+    return m_selection.Band >= 0 ? &m_layout.Bands[m_selection.Band] : nullptr;
+}
+
+void TReportDesignerFrm::BeginChange(bool merge)
+{
+    if (merge && m_mergeOpen)
+        return;
+    m_undo.push_back(m_layout);
+    if (m_undo.size() > UndoDepth)
+        m_undo.erase(m_undo.begin());
+    m_mergeOpen = merge;
+}
+
+void TReportDesignerFrm::EndChange()
+{
+    setModified(true);
+    Canvas->updateGeometry();
+    Canvas->resize(Canvas->sizeHint());
+    Canvas->update();
+    showProperties();
+    updateActions();
+    if (PreviewVisible())
+        m_previewTimer->start();
+}
+
+void TReportDesignerFrm::Undo()
+{
+    if (m_undo.empty())
+        return;
+    m_layout = std::move(m_undo.back());
+    m_undo.pop_back();
+    m_mergeOpen = false;
+    Select(m_selection);
+    EndChange();
+}
+
+int TReportDesignerFrm::AddBand(TRepBandKind kind)
+{
+    BeginChange();
+    TRepBand band;
+    band.Kind = kind;
+    band.Height = kind == TRepBandKind::ReportTitle ? 15 : kind == TRepBandKind::Summary ? 12 : 8;
+    const QStringList sets = m_rep.Data().DataSetNames();
+    if (kind == TRepBandKind::MasterData)
+        band.DataSet = QStringLiteral("d0");
+    else if (kind == TRepBandKind::DetailData)
+        band.DataSet = sets.size() > 1 ? sets[1] : QStringLiteral("d1");
+    // where the kind belongs: a column header goes in front of the selected data band, the rest
+    // after the last band of the same or an earlier kind
+    int at = int(m_layout.Bands.size());
+    const TRepBand* selected = SelectedBand();
+    if (kind == TRepBandKind::Header && selected && selected->IsData()) {
+        at = m_selection.Band;
+    } else {
+        at = 0;
+        for (int i = 0; i < int(m_layout.Bands.size()); ++i)
+            if (rankOf(m_layout.Bands[i].Kind) <= rankOf(kind))
+                at = i + 1;
+    }
+    band.Height = qMin(band.Height, m_layout.ContentRect().height());
+    m_layout.Bands.insert(m_layout.Bands.begin() + at, band);
+    m_selection = {at, -1};
+    EndChange();
+    return at;
+}
+
+int TReportDesignerFrm::AddObject(int band, TRepObjectKind kind, const QRectF& rect, const QString& text)
+{
+    if (band < 0 || band >= int(m_layout.Bands.size()))
+        return -1;
+    BeginChange();
+    TRepObject ob;
+    ob.Kind = kind;
+    ob.Rect = rect;
+    ob.Text = text;
+    TRepBand& b = m_layout.Bands[band];
+    // the band grows to hold what is put in it
+    b.Height = qMin(m_layout.ContentRect().height(), qMax(b.Height, rect.bottom()));
+    b.Objects.push_back(ob);
+    m_selection = {band, int(b.Objects.size()) - 1};
+    EndChange();
+    if (kind == TRepObjectKind::Picture)
+        RunAction([this] { choosePicture(); });
+    return m_selection.Object;
+}
+
+void TReportDesignerFrm::DeleteSelection()
+{
+    if (m_selection.Band < 0)
+        return;
+    if (m_selection.Object < 0) {
+        const TRepBand& band = m_layout.Bands[m_selection.Band];
+        if (!band.Objects.empty()
+            && !AskYesNo(QStringLiteral("删除栏目“%1”和它上面的 %2 个对象吗?").arg(BandKindCaption(band.Kind)).arg(band.Objects.size())))
+            return;
+    }
+    BeginChange();
+    if (m_selection.Object >= 0) {
+        auto& objects = m_layout.Bands[m_selection.Band].Objects;
+        objects.erase(objects.begin() + m_selection.Object);
+        m_selection.Object = -1;
+    } else {
+        m_layout.Bands.erase(m_layout.Bands.begin() + m_selection.Band);
+        m_selection = {};
+    }
+    EndChange();
+}
+
+void TReportDesignerFrm::MoveBand(int band, int delta)
+{
+    const int to = band + delta;
+    if (band < 0 || to < 0 || to >= int(m_layout.Bands.size()))
+        return;
+    BeginChange();
+    std::swap(m_layout.Bands[band], m_layout.Bands[to]);
+    m_selection = {to, -1};
+    EndChange();
+}
+
+void TReportDesignerFrm::InsertExpression(const QString& expression)
+{
+    if (TRepObject* ob = SelectedObject(); ob && ob->Kind == TRepObjectKind::Text) {
+        QString text = ObjText->text();
+        int at = ObjText->hasSelectedText() ? ObjText->selectionStart() : ObjText->cursorPosition();
+        if (ObjText->hasSelectedText())
+            text.remove(at, ObjText->selectedText().size());
+        at = qBound(0, at, int(text.size()));
+        text.insert(at, expression);
+        BeginChange();
+        SelectedObject()->Text = text;
+        EndChange();
+        ObjText->setCursorPosition(at + int(expression.size()));
+        return;
+    }
+    if (m_selection.Band < 0)
+        throw EZnError(QStringLiteral("请先在设计区选中一个栏目或文本对象, 再插入表达式."));
+    // a new text object after the last one of the band
+    double x = 0;
+    for (const TRepObject& o : m_layout.Bands[m_selection.Band].Objects)
+        if (o.Rect.y() < 6)
+            x = qMax(x, o.Rect.right());
+    const double w = 35;
+    const double contentW = m_layout.ContentRect().width();
+    if (x + w > contentW)
+        x = qMax(0.0, contentW - w);
+    AddObject(m_selection.Band, TRepObjectKind::Text, QRectF(x, 0, w, qMin(6.0, qMax(1.0, m_layout.Bands[m_selection.Band].Height))),
+              expression);
+}
+
+void TReportDesignerFrm::SetInsertKind(int kind)
+{
+    m_insertKind = kind;
+    QAction* const modes[] = {ActText, ActLine, ActRect, ActPicture};
+    QAction* a = kind < 0 || kind > 3 ? ActPick : modes[kind];
+    a->setChecked(true);
+    StatusLabel->setText(kind < 0 ? QString()
+                                  : QStringLiteral("在栏目中拖出%1的位置和大小; Esc 取消.").arg(kindName(TRepObjectKind(kind))));
+    Canvas->setCursor(kind < 0 ? Qt::ArrowCursor : Qt::CrossCursor);
+}
+
+void TReportDesignerFrm::showProperties()
+{
+    m_filling = true;
+    if (TRepObject* ob = SelectedObject()) {
+        Properties->setCurrentIndex(2);
+        ObjectKind->setText(kindName(ob->Kind));
+        ObjX->setValue(ob->Rect.x());
+        ObjY->setValue(ob->Rect.y());
+        ObjW->setValue(ob->Rect.width());
+        ObjH->setValue(ob->Rect.height());
+        if (ObjText->text() != ob->Text)
+            ObjText->setText(ob->Text);
+        const QFont f(ob->FontFamily.isEmpty() ? font().family() : ob->FontFamily);
+        ObjFont->setCurrentFont(f);
+        ObjFontSize->setValue(ob->FontSize);
+        ObjBold->setChecked(ob->Bold);
+        ObjItalic->setChecked(ob->Italic);
+        ObjWrap->setChecked(ob->WordWrap);
+        ObjHAlign->setCurrentIndex(ob->Align & Qt::AlignHCenter ? 1 : ob->Align & Qt::AlignRight ? 2 : 0);
+        ObjVAlign->setCurrentIndex(ob->Align & Qt::AlignTop ? 0 : ob->Align & Qt::AlignBottom ? 2 : 1);
+        if (ObjFormat->currentText() != ob->Format)
+            ObjFormat->setEditText(ob->Format);
+        const int sides[] = {frLeft, frTop, frRight, frBottom};
+        for (int i = 0; i < 4; ++i)
+            ObjFrame[i]->setChecked(ob->Frame & sides[i]);
+        ObjPen->setValue(ob->FrameWidth);
+        ObjFill->setChecked(ob->Fill.isValid());
+        const bool text = ob->Kind == TRepObjectKind::Text;
+        for (QWidget* w : std::initializer_list<QWidget*>{ObjText, ObjExpression, ObjFont, ObjFontSize, ObjBold, ObjItalic,
+                                                          ObjWrap, ObjHAlign, ObjVAlign, ObjFormat})
+            w->setEnabled(text);
+        for (QCheckBox* c : ObjFrame)
+            c->setEnabled(ob->Kind != TRepObjectKind::Line);
+        ObjFill->setEnabled(ob->Kind != TRepObjectKind::Line);
+        ObjFillColor->setEnabled(ob->Kind != TRepObjectKind::Line);
+        ObjPicture->setEnabled(ob->Kind == TRepObjectKind::Picture);
+    } else if (TRepBand* band = SelectedBand()) {
+        Properties->setCurrentIndex(1);
+        BandKind->setCurrentIndex(rankOf(band->Kind));
+        BandHeight->setMaximum(m_layout.ContentRect().height());
+        BandHeight->setValue(band->Height);
+        if (BandDataSet->currentText() != band->DataSet)
+            BandDataSet->setEditText(band->DataSet);
+        BandAutoColumns->setChecked(band->AutoColumns);
+        BandDataSet->setEnabled(band->IsData());
+        BandAutoColumns->setEnabled(band->IsData());
+    } else {
+        Properties->setCurrentIndex(0);
+        PaperWidth->setValue(m_layout.PaperSize.width());
+        PaperHeight->setValue(m_layout.PaperSize.height());
+        Landscape->setChecked(m_layout.Landscape);
+        const double m[] = {m_layout.MarginLeft, m_layout.MarginTop, m_layout.MarginRight, m_layout.MarginBottom};
+        for (int i = 0; i < 4; ++i)
+            Margins[i]->setValue(m[i]);
+    }
+    m_filling = false;
+}
+
+void TReportDesignerFrm::applyPage()
+{
+    if (m_filling)
+        return;
+    TRepTemplate page = m_layout;
+    page.PaperSize = QSizeF(PaperWidth->value(), PaperHeight->value());
+    page.Landscape = Landscape->isChecked();
+    page.MarginLeft = Margins[0]->value();
+    page.MarginTop = Margins[1]->value();
+    page.MarginRight = Margins[2]->value();
+    page.MarginBottom = Margins[3]->value();
+    if (page.ContentRect().width() < 10 || page.ContentRect().height() < 10) {
+        showProperties();   // back to what the layout holds
+        throw EZnError(QStringLiteral("页边距太大, 纸上没有可以打印的地方了."));
+    }
+    BeginChange(true);
+    m_layout.PaperSize = page.PaperSize;
+    m_layout.Landscape = page.Landscape;
+    m_layout.MarginLeft = page.MarginLeft;
+    m_layout.MarginTop = page.MarginTop;
+    m_layout.MarginRight = page.MarginRight;
+    m_layout.MarginBottom = page.MarginBottom;
+    clampToPage();
+    EndChange();
+}
+
+void TReportDesignerFrm::clampToPage()
+{
+    const double maxH = m_layout.ContentRect().height();
+    for (TRepBand& b : m_layout.Bands)
+        b.Height = qMin(b.Height, maxH);
+}
+
+void TReportDesignerFrm::applyBand()
+{
+    if (m_filling || !SelectedBand())
+        return;
+    BeginChange(true);
+    TRepBand& band = *SelectedBand();
+    band.Kind = TRepBandKind(BandKind->currentData().toInt());
+    band.Height = qMin(BandHeight->value(), m_layout.ContentRect().height());
+    band.DataSet = band.IsData() ? BandDataSet->currentText().trimmed() : QString();
+    band.AutoColumns = band.IsData() && BandAutoColumns->isChecked();
+    EndChange();
+}
+
+void TReportDesignerFrm::applyObject()
+{
+    if (m_filling || !SelectedObject())
+        return;
+    BeginChange(true);
+    TRepObject& ob = *SelectedObject();
+    ob.Rect = QRectF(ObjX->value(), ObjY->value(), ObjW->value(), ObjH->value());
+    if (ob.Kind == TRepObjectKind::Text) {
+        ob.Text = ObjText->text();
+        const QString family = ObjFont->currentFont().family();
+        // the program's own font stays "default", so the layout prints alike on every machine
+        ob.FontFamily = family == font().family() ? QString() : family;
+        ob.FontSize = ObjFontSize->value();
+        ob.Bold = ObjBold->isChecked();
+        ob.Italic = ObjItalic->isChecked();
+        ob.WordWrap = ObjWrap->isChecked();
+        ob.Align = Qt::Alignment(ObjHAlign->currentData().toInt() | ObjVAlign->currentData().toInt());
+        ob.Format = ObjFormat->currentText().trimmed();
+    }
+    const int sides[] = {frLeft, frTop, frRight, frBottom};
+    ob.Frame = frNone;
+    for (int i = 0; i < 4; ++i)
+        if (ObjFrame[i]->isChecked())
+            ob.Frame |= sides[i];
+    ob.FrameWidth = ObjPen->value();
+    if (!ObjFill->isChecked())
+        ob.Fill = QColor();
+    else if (!ob.Fill.isValid())
+        ob.Fill = QColor(235, 235, 235);
+    TRepBand& band = *SelectedBand();
+    band.Height = qMin(m_layout.ContentRect().height(), qMax(band.Height, ob.Rect.bottom()));
+    EndChange();
+}
+
+void TReportDesignerFrm::chooseFill()
+{
+    TRepObject* ob = SelectedObject();
+    if (!ob)
+        return;
+    const QColor color = QColorDialog::getColor(ob->Fill.isValid() ? ob->Fill : QColor(235, 235, 235), this,
+                                                QStringLiteral("底色"));
+    if (!color.isValid())
+        return;
+    BeginChange();
+    SelectedObject()->Fill = color;
+    EndChange();
+}
+
+void TReportDesignerFrm::choosePicture()
+{
+    TRepObject* ob = SelectedObject();
+    if (!ob || ob->Kind != TRepObjectKind::Picture)
+        return;
+    const QString name = AskOpenFileName(this, QStringLiteral("选择图片"), QString(),
+                                         QStringLiteral("图片文件 (*.png *.jpg *.jpeg *.bmp);;所有文件 (*)"));
+    if (name.isEmpty())
+        return;
+    QImageReader reader(name);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw EZnError(QStringLiteral("无法读取图片 %1: 不是可用的图片文件.").arg(QFileInfo(name).fileName()));
+    // stored as PNG, scaled down so a logo does not make the layout megabytes big
+    const QImage small = image.width() > 1200 || image.height() > 1200
+                             ? image.scaled(1200, 1200, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             : image;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "PNG");
+    BeginChange();
+    SelectedObject()->Picture = bytes;
+    EndChange();
+}
+
+// ---- file and database
+
+void TReportDesignerFrm::SaveClick()
+{
+    TRepTemplate layout = m_layout;
+    layout.Title = m_rep.Report().Title;
+    m_rep.Report() = layout;
+    m_rep.SaveTemplate();
+    setModified(false);
+    StatusLabel->setText(QStringLiteral("已保存到“%1”.").arg(layout.Title));
+}
+
+bool TReportDesignerFrm::SaveAsClick()
+{
+    QString name = AskSaveFileName(this, QStringLiteral("另存为"),
+                                   QDir(ExportFolder()).filePath(m_rep.Report().Title + QStringLiteral(".fr3")), FileFilter);
+    if (name.isEmpty())
+        return false;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".fr3");
+    m_layout.SaveToFile(name);
+    StatusLabel->setText(QStringLiteral("已保存到文件 %1.").arg(name));
+    return true;
+}
+
+bool TReportDesignerFrm::OpenClick()
+{
+    const QString name = AskOpenFileName(this, QStringLiteral("打开"), ExportFolder(), FileFilter);
+    if (name.isEmpty()) {
+        StatusLabel->setText(QStringLiteral("没有打开文件."));
+        return false;
+    }
+    TRepTemplate loaded = TRepTemplate::FromFile(name);   // refused files change nothing
+    loaded.Title = m_layout.Title;
+    BeginChange();
+    m_layout = std::move(loaded);
+    m_selection = {};
+    EndChange();
+    StatusLabel->setText(QStringLiteral("已打开 %1; “保存”将把它存为“%2”.").arg(QFileInfo(name).fileName(), m_rep.Report().Title));
+    return true;
+}
+
+void TReportDesignerFrm::DefaultClick()
+{
+    if (!AskYesNo(QStringLiteral("用系统默认的样式替换现在的设计吗?")))
+        return;
+    TRepTemplate layout = DefaultTemplate(m_rep.GroupId());
+    layout.Title = m_layout.Title;
+    BeginChange();
+    m_layout = std::move(layout);
+    m_selection = {};
+    EndChange();
+}
+
+// ---- preview
+
+void TReportDesignerFrm::SetPreviewVisible(bool visible)
+{
+    PreviewPane->setVisible(visible);
+    if (ActPreview->isChecked() != visible)
+        ActPreview->setChecked(visible);
+    if (visible)
+        RunAction([this] { RefreshPreview(); });
+}
+
+bool TReportDesignerFrm::PreviewVisible() const
+{
+    return !PreviewPane->isHidden();
+}
+
+void TReportDesignerFrm::RefreshPreview()
+{
+    m_previewTimer->stop();
+    PreviewPage->SetRenderer(nullptr);
+    m_previewRenderer = std::make_unique<TReportRenderer>(m_layout, m_rep.Data());
+    const int count = qMax(1, m_previewRenderer->PageCount());
+    {
+        const QSignalBlocker block(PreviewPageBox);
+        PreviewPageBox->setMaximum(count);
+        PreviewPageBox->setSuffix(QStringLiteral(" 页 (共 %1 页)").arg(count));
+    }
+    PreviewPage->SetPage(qMin(PreviewPageBox->value(), count));
+    PreviewPage->SetRenderer(m_previewRenderer.get());
+}
+
+// ---- state
+
+void TReportDesignerFrm::setModified(bool modified)
+{
+    m_modified = modified;
+    setWindowTitle(QStringLiteral("报表设计 - %1%2").arg(m_rep.Report().Title, modified ? QStringLiteral(" *") : QString()));
+}
+
+void TReportDesignerFrm::updateActions()
+{
+    ActDelete->setEnabled(m_selection.Band >= 0);
+    ActBandUp->setEnabled(m_selection.Band > 0 && m_selection.Object < 0);
+    ActBandDown->setEnabled(m_selection.Band >= 0 && m_selection.Object < 0
+                            && m_selection.Band < int(m_layout.Bands.size()) - 1);
+    ActUndo->setEnabled(!m_undo.empty());
+    ActDefault->setEnabled(m_rep.GroupId() != 0);
+}
+
+bool TReportDesignerFrm::maybeSave()
+{
+    if (m_modified && AskYesNo(QStringLiteral("报表样式已修改, 是否保存?")))
+        SaveClick();
+    return true;
+}
+
+void TReportDesignerFrm::reject()
+{
+    // a save that fails keeps the designer open with the work in it
+    bool close = false;
+    RunAction([&] { close = maybeSave(); });
+    if (close)
+        QDialog::reject();
+}

@@ -1,0 +1,240 @@
+#pragma once
+
+#include "reports/ReportEngine.h"
+#include "reports/ReportTemplate.h"
+#include "shell/FrmCommon.h"
+
+#include <QDialog>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFontComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QStackedWidget;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TPreviewPage;
+class TRep;
+class TReportDesignerFrm;
+class TReportRenderer;
+
+// What the designer has picked: the page (band -1), a band (object -1) or one object of a band.
+struct TDesignSelection {
+    int Band = -1;
+    int Object = -1;
+    bool operator==(const TDesignSelection&) const = default;
+};
+
+// The design surface: the page's bands one under the other, each under a caption strip, with
+// their objects drawn as laid out. Objects are picked, moved and resized with the mouse (and the
+// arrow keys); in an insert mode a drag inside a band draws a new object; a band's lower edge is
+// dragged to change its height.
+class TDesignCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDesignCanvas(TReportDesignerFrm* designer);
+
+    // Pixels per millimetre.
+    double Scale() const { return m_scale; }
+    void SetScale(double scale);
+    QSize sizeHint() const override;
+
+    // Where things are, in canvas pixels.
+    QRectF BandRect(int band) const;             // the band's area below its caption strip
+    QRectF ObjectRect(int band, int object) const;
+    QPointF ToMm(const QPointF& pixel, int band) const;   // inside the band
+    // The band whose area (caption strip included) holds the point; -1 when none.
+    int BandAt(const QPointF& pixel, bool withCaption = true) const;
+
+    static constexpr int Border = 16;
+    static constexpr int CaptionHeight = 16;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    enum class TDrag { None, Move, Resize, BandHeight, Insert };
+    // Which edges a handle at the point moves (none: no handle of the selected object there).
+    Qt::Edges handleAt(const QPointF& pixel) const;
+    void updateCursor(const QPointF& pixel);
+
+    TReportDesignerFrm* m_designer;
+    double m_scale = 4.0;
+    TDrag m_drag = TDrag::None;
+    Qt::Edges m_edges;
+    QPointF m_pressPixel;
+    QRectF m_startRect;        // mm: the object's rectangle, or the band height in height()
+    int m_insertBand = -1;
+    QRectF m_insertRect;       // mm inside m_insertBand
+    bool m_changed = false;
+};
+
+// The report designer: bands and their text, line, rectangle and picture objects laid out with
+// the mouse, a property editor, the data sets' fields and the variables to pick expressions
+// from, and a live preview over the report's data. "保存" stores the layout under the template
+// being designed; "另存为" and "打开" write and read layout files.
+class TReportDesignerFrm : public QDialog, public TFrmCommon {
+    Q_OBJECT
+public:
+    explicit TReportDesignerFrm(TRep& rep, QWidget* parent = nullptr);
+    ~TReportDesignerFrm() override;
+
+    // The layout being designed (stored in the report only by a save).
+    TRepTemplate& Layout() { return m_layout; }
+    const TRepTemplate& Layout() const { return m_layout; }
+    bool Modified() const { return m_modified; }
+    // The data and variables of the report being designed.
+    const TRepData& Data() const;
+
+    TDesignSelection Selection() const { return m_selection; }
+    void Select(TDesignSelection selection);
+    // The selected object; null when a band or the page is selected.
+    TRepObject* SelectedObject();
+    TRepBand* SelectedBand();
+
+    // ---- editing (each a step "撤销" takes back)
+    // Call before changing the layout; `merge` folds a run of small moves into one step.
+    void BeginChange(bool merge = false);
+    // Call after changing the layout: marks it modified, refreshes the views.
+    void EndChange();
+    // Adds a band of a kind where that kind belongs; returns its index.
+    int AddBand(TRepBandKind kind);
+    // Adds an object to a band; returns its index.
+    int AddObject(int band, TRepObjectKind kind, const QRectF& rect, const QString& text = QString());
+    void DeleteSelection();
+    void MoveBand(int band, int delta);
+    // Puts an expression into the selected text object at the cursor of the text editor, or
+    // into a new text object when a band is selected.
+    void InsertExpression(const QString& expression);
+    void Undo();
+    bool CanUndo() const { return !m_undo.empty(); }
+
+    // The insert mode of the tool bar: an object kind, or none for picking.
+    bool Inserting() const { return m_insertKind >= 0; }
+    TRepObjectKind InsertKind() const { return TRepObjectKind(m_insertKind); }
+    void SetInsertKind(int kind);   // -1: none
+
+    // ---- file and database
+    // Stores the layout under the template being designed.
+    void SaveClick();
+    // Writes the layout to a file the operator names ("Fr3文件|*.Fr3|所有文件|*.*", ".fr3");
+    // the database is not touched. False when cancelled.
+    bool SaveAsClick();
+    // Reads a layout file in place of the layout; it is stored under this template by the next
+    // save. A file that is not a layout of ours is refused and nothing changes.
+    bool OpenClick();
+    // The group's layout as the program ships it, in place of the layout.
+    void DefaultClick();
+
+    // The expressions offered for the report's data: "[d0.Code]", "[SUM(d1.Fund)]", "[u_Company]"…
+    QStringList Expressions() const;
+
+    // Live preview: the page shown is drawn over the current layout after each change.
+    void SetPreviewVisible(bool visible);
+    bool PreviewVisible() const;
+    void RefreshPreview();
+
+    TDesignCanvas* Canvas;
+    QScrollArea* CanvasScroller;
+    QTreeWidget* FieldTree;
+    QStackedWidget* Properties;
+    TPreviewPage* PreviewPage;
+    QSpinBox* PreviewPageBox;
+    QWidget* PreviewPane;
+    QLabel* StatusLabel;
+
+    QAction* ActSave;
+    QAction* ActSaveAs;
+    QAction* ActOpen;
+    QAction* ActDefault;
+    QAction* ActPick;
+    QAction* ActText;
+    QAction* ActLine;
+    QAction* ActRect;
+    QAction* ActPicture;
+    QAction* ActAddBand;
+    QAction* ActDelete;
+    QAction* ActBandUp;
+    QAction* ActBandDown;
+    QAction* ActUndo;
+    QAction* ActPreview;
+    QAction* ActClose;
+
+    // ---- property editor controls (page, band, object)
+    QDoubleSpinBox* PaperWidth;
+    QDoubleSpinBox* PaperHeight;
+    QCheckBox* Landscape;
+    QDoubleSpinBox* Margins[4];
+    QComboBox* BandKind;
+    QDoubleSpinBox* BandHeight;
+    QComboBox* BandDataSet;
+    QCheckBox* BandAutoColumns;
+    QLabel* ObjectKind;
+    QDoubleSpinBox* ObjX;
+    QDoubleSpinBox* ObjY;
+    QDoubleSpinBox* ObjW;
+    QDoubleSpinBox* ObjH;
+    QLineEdit* ObjText;
+    QPushButton* ObjExpression;
+    QFontComboBox* ObjFont;
+    QDoubleSpinBox* ObjFontSize;
+    QCheckBox* ObjBold;
+    QCheckBox* ObjItalic;
+    QComboBox* ObjHAlign;
+    QComboBox* ObjVAlign;
+    QCheckBox* ObjWrap;
+    QComboBox* ObjFormat;
+    QCheckBox* ObjFrame[4];   // left, top, right, bottom
+    QDoubleSpinBox* ObjPen;
+    QCheckBox* ObjFill;
+    QPushButton* ObjFillColor;
+    QPushButton* ObjPicture;
+
+protected:
+    void reject() override;
+
+private:
+    QWidget* buildPageEditor();
+    QWidget* buildBandEditor();
+    QWidget* buildObjectEditor();
+    void fillFieldTree();
+    void showProperties();   // the editor of the selection, filled from the layout
+    void applyPage();
+    void applyBand();
+    void applyObject();
+    void setModified(bool modified);
+    void updateActions();
+    void expressionMenu();
+    void choosePicture();
+    void chooseFill();
+    // False when the operator chose to stay in the designer.
+    bool maybeSave();
+    // The heights and margins a stored layout must keep to be read back.
+    void clampToPage();
+
+    TRep& m_rep;
+    TRepTemplate m_layout;
+    TDesignSelection m_selection;
+    std::vector<TRepTemplate> m_undo;
+    bool m_mergeOpen = false;
+    bool m_modified = false;
+    bool m_filling = false;   // the property editor is being filled, not edited
+    int m_insertKind = -1;
+    std::unique_ptr<TReportRenderer> m_previewRenderer;
+    QTimer* m_previewTimer;
+};

@@ -316,15 +316,9 @@ void TPreviewFrm::updateControls()
     ActFitPage->setChecked(m_fit == TFit::Page);
     const QString zoomText = QStringLiteral("%1%").arg(qRound(Zoom() * 100));
     const int index = ZoomBox->findText(zoomText);
-    if (index >= 0) {
-        ZoomBox->setCurrentIndex(index);
-    } else {
-        ZoomBox->setEditable(true);
-        ZoomBox->setEditText(zoomText);
-        ZoomBox->setEditable(false);
-        ZoomBox->setCurrentIndex(-1);
-        ZoomBox->setPlaceholderText(zoomText);
-    }
+    // a zoom between the steps (fitted to the window) shows as the box's empty text
+    ZoomBox->setPlaceholderText(zoomText);
+    ZoomBox->setCurrentIndex(index);
 }
 
 void TPreviewFrm::resizeEvent(QResizeEvent* event)

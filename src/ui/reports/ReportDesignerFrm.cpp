@@ -207,6 +207,18 @@ void TDesignCanvas::updateCursor(const QPointF& pixel)
     }
 }
 
+void TDesignCanvas::paintObject(QPainter& p, const TRepObject& ob, const QRectF& r, const QString& text) const
+{
+    // fonts are sized by the screen's resolution: draw at that scale, then stretch to the
+    // canvas, so text takes the room on the canvas that it takes on paper
+    const double screenDpm = logicalDpiX() / 25.4;
+    const double k = m_scale / screenDpm;
+    p.save();
+    p.scale(k, k);
+    PaintReportObject(p, ob, QRectF(r.topLeft() / k, r.size() / k), screenDpm, text);
+    p.restore();
+}
+
 void TDesignCanvas::paintEvent(QPaintEvent*)
 {
     const TRepTemplate& t = m_designer->Layout();
@@ -250,7 +262,7 @@ void TDesignCanvas::paintEvent(QPaintEvent*)
             cell.Fill = QColor(235, 235, 235);
             for (const TRepColumn& c : cols) {
                 const double w = area.width() * qMax(1, c.Width) / total;
-                PaintReportObject(p, cell, QRectF(x, area.top(), w, area.height()), m_scale, c.Title);
+                paintObject(p, cell, QRectF(x, area.top(), w, area.height()), c.Title);
                 x += w;
             }
         }
@@ -259,7 +271,7 @@ void TDesignCanvas::paintEvent(QPaintEvent*)
         for (int o = 0; o < int(band.Objects.size()); ++o) {
             const TRepObject& ob = band.Objects[o];
             const QRectF r = ObjectRect(b, o);
-            PaintReportObject(p, ob, r, m_scale, ob.Text);
+            paintObject(p, ob, r, ob.Text);
             if (ob.Kind == TRepObjectKind::Text && ob.Frame == frNone) {
                 p.setPen(QPen(QColor(200, 200, 200), 1, Qt::DotLine));
                 p.setBrush(Qt::NoBrush);
@@ -441,6 +453,14 @@ void TDesignCanvas::keyPressEvent(QKeyEvent* event)
         m_designer->DeleteSelection();
         return;
     }
+    if (event->matches(QKeySequence::Copy)) {
+        m_designer->CopySelection();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        m_designer->Paste();
+        return;
+    }
     QPointF step;
     switch (event->key()) {
     case Qt::Key_Left: step = QPointF(-Snap, 0); break;
@@ -601,7 +621,8 @@ TReportDesignerFrm::TReportDesignerFrm(TRep& rep, QWidget* parent)
     connect(ActUndo, &QAction::triggered, this, [this] { Undo(); });
     connect(ActPreview, &QAction::toggled, this, [this](bool on) { SetPreviewVisible(on); });
     connect(ActClose, &QAction::triggered, this, &QDialog::reject);
-    connect(FieldTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    // a double-click or Enter on a field puts it into the layout
+    connect(FieldTree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
         const QString expression = item->data(0, Qt::UserRole).toString();
         if (!expression.isEmpty())
             RunAction([&] { InsertExpression(expression); });
@@ -719,6 +740,7 @@ QWidget* TReportDesignerFrm::buildObjectEditor()
     ObjText->setObjectName(QStringLiteral("ObjText"));
     ObjExpression = new QPushButton(QStringLiteral("插入表达式 ▼"), w);
     ObjExpression->setObjectName(QStringLiteral("ObjExpression"));
+    ObjExpression->setAutoDefault(false);
     ObjFont = new QFontComboBox(w);
     ObjFont->setObjectName(QStringLiteral("ObjFont"));
     ObjFontSize = new QDoubleSpinBox(w);
@@ -772,10 +794,12 @@ QWidget* TReportDesignerFrm::buildObjectEditor()
     ObjFill->setObjectName(QStringLiteral("ObjFill"));
     ObjFillColor = new QPushButton(QStringLiteral("颜色…"), fillRow);
     ObjFillColor->setObjectName(QStringLiteral("ObjFillColor"));
+    ObjFillColor->setAutoDefault(false);
     fillLayout->addWidget(ObjFill);
     fillLayout->addWidget(ObjFillColor);
     ObjPicture = new QPushButton(QStringLiteral("选择图片…"), w);
     ObjPicture->setObjectName(QStringLiteral("ObjPicture"));
+    ObjPicture->setAutoDefault(false);
 
     form->addRow(QStringLiteral("类型"), ObjectKind);
     form->addRow(QStringLiteral("左"), ObjX);
@@ -813,8 +837,6 @@ QWidget* TReportDesignerFrm::buildObjectEditor()
     connect(ObjExpression, &QPushButton::clicked, this, [this] { expressionMenu(); });
     connect(ObjFillColor, &QPushButton::clicked, this, [this] { chooseFill(); });
     connect(ObjPicture, &QPushButton::clicked, this, [this] { RunAction([this] { choosePicture(); }); });
-    // Enter moves on to the next field, as everywhere in the program
-    connect(ObjText, &QLineEdit::returnPressed, this, [this] { ObjFont->setFocus(); });
     return w;
 }
 
@@ -1378,6 +1400,42 @@ bool TReportDesignerFrm::maybeSave()
     if (m_modified && AskYesNo(QStringLiteral("报表样式已修改, 是否保存?")))
         SaveClick();
     return true;
+}
+
+void TReportDesignerFrm::keyPressEvent(QKeyEvent* event)
+{
+    // Enter moves to the next field of the property editor instead of pressing a button
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
+        && Properties->isAncestorOf(focusWidget())) {
+        focusNextChild();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TReportDesignerFrm::CopySelection()
+{
+    if (const TRepObject* ob = SelectedObject())
+        m_clipboard = std::make_unique<TRepObject>(*ob);
+}
+
+void TReportDesignerFrm::Paste()
+{
+    if (!m_clipboard || m_selection.Band < 0)
+        return;
+    TRepObject ob = *m_clipboard;
+    // a copy pasted where it came from is set off so that both can be seen
+    const double contentW = m_layout.ContentRect().width();
+    ob.Rect.moveTo(qMin(ob.Rect.x() + 2, qMax(0.0, contentW - ob.Rect.width())), ob.Rect.y() + 2);
+    const int band = m_selection.Band;
+    BeginChange();
+    TRepBand& b = m_layout.Bands[band];
+    if (ob.Rect.bottom() > b.Height)
+        ob.Rect.moveTop(qMax(0.0, b.Height - ob.Rect.height()));
+    b.Objects.push_back(ob);
+    m_selection = {band, int(b.Objects.size()) - 1};
+    m_clipboard = std::make_unique<TRepObject>(ob);
+    EndChange();
 }
 
 void TReportDesignerFrm::reject()

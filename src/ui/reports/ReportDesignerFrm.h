@@ -16,6 +16,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QFontComboBox;
 class QLabel;
+class QPainter;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -72,6 +73,7 @@ private:
     // Which edges a handle at the point moves (none: no handle of the selected object there).
     Qt::Edges handleAt(const QPointF& pixel) const;
     void updateCursor(const QPointF& pixel);
+    void paintObject(QPainter& p, const TRepObject& ob, const QRectF& r, const QString& text) const;
 
     TReportDesignerFrm* m_designer;
     double m_scale = 4.0;
@@ -117,6 +119,9 @@ public:
     // Adds an object to a band; returns its index.
     int AddObject(int band, TRepObjectKind kind, const QRectF& rect, const QString& text = QString());
     void DeleteSelection();
+    // Ctrl+C and Ctrl+V on the canvas: the selected object, pasted into the selected band.
+    void CopySelection();
+    void Paste();
     void MoveBand(int band, int delta);
     // Puts an expression into the selected text object at the cursor of the text editor, or
     // into a new text object when a band is selected.
@@ -207,6 +212,7 @@ public:
 
 protected:
     void reject() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* buildPageEditor();
@@ -235,6 +241,7 @@ private:
     bool m_modified = false;
     bool m_filling = false;   // the property editor is being filled, not edited
     int m_insertKind = -1;
+    std::unique_ptr<TRepObject> m_clipboard;
     std::unique_ptr<TReportRenderer> m_previewRenderer;
     QTimer* m_previewTimer;
 };

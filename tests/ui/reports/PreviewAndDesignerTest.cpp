@@ -289,10 +289,21 @@ TEST_P(DesignerTest, ObjectsAreDrawnMovedAndResizedWithTheMouseAndUndone)
     QTest::keyClick(d.Canvas, Qt::Key_Right);
     QTest::keyClick(d.Canvas, Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(d.Layout().Bands[1].Objects[0].Rect, before.translated(0.5, 0).adjusted(0, 0, 0, 0.5));
+    QTest::keyClick(d.Canvas, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(d.Canvas, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(d.Layout().Bands[1].Objects.size(), 2u);
+    EXPECT_EQ(d.Layout().Bands[1].Objects[1].Rect.topLeft(), before.topLeft() + QPointF(2.5, 0));   // set off, kept in the band
+    EXPECT_EQ(d.Selection(), (TDesignSelection{1, 1}));
+    QTest::keyClick(d.Canvas, Qt::Key_Delete);
+    EXPECT_EQ(d.Selection(), (TDesignSelection{1, -1}));
+    d.Select({1, 0});
     QTest::keyClick(d.Canvas, Qt::Key_Delete);
     EXPECT_TRUE(d.Layout().Bands[1].Objects.empty());
 
-    // every step is taken back in turn: delete, the two key steps (one), the move to the band
+    // every step is taken back in turn: the deletes, the paste, the two key steps (one), the
+    // move to the band
+    d.ActUndo->trigger();
+    d.ActUndo->trigger();
     d.ActUndo->trigger();
     EXPECT_EQ(d.Layout().Bands[1].Objects.size(), 1u);
     d.ActUndo->trigger();
@@ -319,7 +330,7 @@ TEST_P(DesignerTest, PropertiesExpressionsAndLivePreviewAndTheSaveShowsAtTheNext
     // with the band selected, a picked field becomes a text object of its own
     QTreeWidgetItem* code = d.FieldTree->findItems("编号 (Code)", Qt::MatchRecursive).value(0);
     ASSERT_NE(code, nullptr);
-    emit d.FieldTree->itemDoubleClicked(code, 0);
+    emit d.FieldTree->itemActivated(code, 0);
     ASSERT_EQ(d.Layout().Bands[band].Objects.size(), 1u);
     EXPECT_EQ(d.Layout().Bands[band].Objects[0].Text, "[d0.Code]");
     // in a selected text object it goes in at the cursor
@@ -328,6 +339,13 @@ TEST_P(DesignerTest, PropertiesExpressionsAndLivePreviewAndTheSaveShowsAtTheNext
     QTest::keyClicks(d.ObjText, "No:");
     d.InsertExpression("[Line]");
     EXPECT_EQ(d.Layout().Bands[band].Objects[0].Text, "No:[Line][d0.Code]");
+
+    // Enter moves through the property editor
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.ObjX->setFocus();
+    QTest::keyClick(d.ObjX, Qt::Key_Return);
+    EXPECT_TRUE(d.ObjY->hasFocus());
 
     // the property editor writes through
     d.ObjW->setValue(60);

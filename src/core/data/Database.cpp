@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "Errors.h"
+#include "PgDriver.h"
 #include "Prompt.h"
 
 #include <QAtomicInt>
@@ -8,9 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlRecord>
 
 namespace {
@@ -87,7 +86,9 @@ void TDatabase::Open(const QString& connectionString, bool create)
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
     }
-    m_db = QSqlDatabase::addDatabase(provider, m_name);
+    // PostgreSQL through our own driver: Qt's writes the values into the statement text
+    m_db = provider == QLatin1String("QPSQL") ? QSqlDatabase::addDatabase(new TPgDriver, m_name)
+                                              : QSqlDatabase::addDatabase(provider, m_name);
     if (!m_db.isValid())
         throw EZnError(QStringLiteral("无法加载数据库驱动 %1").arg(provider));
 
@@ -224,16 +225,17 @@ QVariant TDatabase::ToDbValue(const QVariant& value) const
         // keep the type where known so that the driver binds a typed NULL
         return value.isValid() ? value : QVariant();
     }
+    // PostgreSQL's driver sends dates and times typed, as the local wall clock
+    if (IsSqlServer())
+        return value;
     switch (value.typeId()) {
     case QMetaType::QDate:
         return value.toDate().toString(Qt::ISODate);
     case QMetaType::QDateTime:
-        // stored as local time text on both engines: no time-zone shift through the driver
+        // stored as local time text: no time-zone shift through the driver
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     case QMetaType::Bool:
-        if (!IsSqlServer())
-            return value.toBool() ? 1 : 0;
-        return value;
+        return value.toBool() ? 1 : 0;
     default:
         return value;
     }
@@ -282,26 +284,6 @@ QSqlQuery TDatabase::run(const QString& sql, const TDBParameters& params, const 
     q.setForwardOnly(forwardOnly);
     if (names.isEmpty()) {
         if (!q.exec(text))
-            throwSqlError(q.lastError(), sql);
-        return q;
-    }
-    if (IsSqlServer()) {
-        // PostgreSQL types a prepared parameter from its context and refuses "$1 + $2"; values
-        // escaped by the driver itself (as its own prepared execution does) keep their types.
-        QString inlined;
-        inlined.reserve(text.size() + 16 * values.size());
-        int k = 0;
-        for (QChar c : text) {
-            if (c == QChar(kParamMark) && k < values.size()) {
-                QSqlField field(QString(), values[k].metaType());
-                field.setValue(values[k]);
-                inlined += m_db.driver()->formatValue(field);
-                ++k;
-            } else {
-                inlined += c;
-            }
-        }
-        if (!q.exec(inlined))
             throwSqlError(q.lastError(), sql);
         return q;
     }

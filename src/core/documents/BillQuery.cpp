@@ -8,7 +8,7 @@
 namespace {
 
 // A list of " and <condition>" texts with their parameters. Typed text becomes a parameter
-// whose like pattern escapes the wildcards, so "'", "%", "_" and "\" find themselves.
+// whose like pattern escapes the wildcards, so "'", "%", "_", "!" and "\" find themselves.
 class TConditions {
 public:
     explicit TConditions(int* counter) : m_counter(counter) {}
@@ -19,7 +19,7 @@ public:
         if (text.isEmpty())
             return;
         const QString name = next();
-        m_text += QStringLiteral(" and upper(%1) like upper(:%2) escape '\\'").arg(column, name);
+        m_text += QStringLiteral(" and upper(%1) like upper(:%2) escape '!'").arg(column, name);
         m_params << MakeParam(name, QStringLiteral("%") + EscapeLike(text) + QStringLiteral("%"));
     }
     void Id(const QString& column, const TField* field)

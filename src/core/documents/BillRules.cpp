@@ -3,6 +3,7 @@
 #include "data/DataSet.h"
 #include "data/Database.h"
 #include "data/Prompt.h"
+#include "masterdata/MasterSet.h"
 
 #include <QSet>
 
@@ -32,10 +33,10 @@ QString NewBillCode(TDatabase& db, const QString& prefix, const QString& table)
     // The numeric maximum: past 9999 the number widens, and a longer code is a greater number,
     // while the text maximum would put ...9999 after ...10000.
     const QVariant last = db.SelectValue(
-        QStringLiteral("select max(Code) from %1 where Code like :Pattern and "
-                       "length(Code)=(select max(length(Code)) from %1 where Code like :Pattern)")
+        QStringLiteral("select max(Code) from %1 where Code like :Pattern escape '!' and "
+                       "length(Code)=(select max(length(Code)) from %1 where Code like :Pattern escape '!')")
             .arg(table),
-        {MakeParam(QStringLiteral("Pattern"), head + QLatin1Char('%'))});
+        {MakeParam(QStringLiteral("Pattern"), EscapeLike(head) + QLatin1Char('%'))});
     qint64 next = 1;
     const QString text = last.toString();
     if (!last.isNull() && text.size() > head.size()) {

@@ -193,8 +193,8 @@ QString EscapeLike(const QString& text)
     QString out;
     out.reserve(text.size() + 4);
     for (QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            out += u'\\';
+        if (c == u'!' || c == u'%' || c == u'_')
+            out += u'!';
         out += c;
     }
     return out;

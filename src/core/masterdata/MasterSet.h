@@ -80,6 +80,7 @@ void InSaveTransaction(TDatabase& db, const std::function<void()>& work);
 // The next Id of a table: its largest Id plus 1, 1 for an empty table.
 int NextId(TDatabase& db, const QString& maxIdSql);
 
-// A `like` pattern that matches `text` literally: backslash, % and _ are escaped with a
-// backslash, for statements written with "escape '\'".
+// A `like` pattern that matches `text` literally: "!", % and _ are escaped with "!", for
+// statements written with "escape '!'". A backslash would not do: PostgreSQL reads '\' as an
+// unfinished literal while standard_conforming_strings is off.
 QString EscapeLike(const QString& text);

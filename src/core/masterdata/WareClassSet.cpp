@@ -74,7 +74,7 @@ QString TWareClassSet::AddClass(const QString& fatherCode, const QString& name)
         db.LockTable(QStringLiteral("wareclass"));
         // the direct children: the father's code and two more characters
         const QVariant last = db.SelectValue(
-            QStringLiteral("select Code from wareclass where Code like :Father escape '\\' order by Code desc"),
+            QStringLiteral("select Code from wareclass where Code like :Father escape '!' order by Code desc"),
             {MakeParam(QStringLiteral("Father"), EscapeLike(fatherCode) + QStringLiteral("__"))});
         QString suffix = QStringLiteral("00");
         if (!last.isNull()) {
@@ -106,7 +106,7 @@ void TWareClassSet::DeleteClass(const QString& code)
     // an empty code would match every class
     if (code.isEmpty() || IsSpecialClassCode(code))
         return;
-    database().Execute(QStringLiteral("delete from wareclass where Code like :Code escape '\\'"),
+    database().Execute(QStringLiteral("delete from wareclass where Code like :Code escape '!'"),
                        {MakeParam(QStringLiteral("Code"), EscapeLike(code) + QStringLiteral("%"))});
     Open();
 }

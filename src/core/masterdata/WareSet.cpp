@@ -115,14 +115,14 @@ QString TWareSet::WhereCondition(TWareWhere& where, TDBParameters* params)
     else if (c.ClassId == SysClassedClass)
         cond += QStringLiteral(" and ClassId is not null");
     else if (c.ClassIsReal()) {
-        cond += QStringLiteral(" and ClassId like :ClassId escape '\\'");
+        cond += QStringLiteral(" and ClassId like :ClassId escape '!'");
         *params << MakeParam(QStringLiteral("ClassId"), EscapeLike(c.ClassId) + QStringLiteral("%"));
     }
     // contains-tests, case-insensitive on both engines
     const auto contains = [&](const QString& column, const QString& param, const QString& value) {
         if (value.isEmpty())
             return;
-        cond += QStringLiteral(" and upper(%1) like upper(:%2) escape '\\'").arg(column, param);
+        cond += QStringLiteral(" and upper(%1) like upper(:%2) escape '!'").arg(column, param);
         *params << MakeParam(param, QStringLiteral("%") + EscapeLike(value) + QStringLiteral("%"));
     };
     contains(QStringLiteral("LookId"), QStringLiteral("LookId"), c.LookId);
@@ -205,6 +205,6 @@ void TWareSet::ClearClass(const QString& classCode)
     // an empty code would un-classify every ware
     if (classCode.isEmpty() || IsSpecialClassCode(classCode))
         return;
-    Db().Execute(QStringLiteral("update ware set ClassId=null where ClassId like :ClassId escape '\\'"),
+    Db().Execute(QStringLiteral("update ware set ClassId=null where ClassId like :ClassId escape '!'"),
                  {MakeParam(QStringLiteral("ClassId"), EscapeLike(classCode) + QStringLiteral("%"))});
 }

@@ -1,0 +1,671 @@
+#include "PgDriver.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTime>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <libpq-fe.h>
+
+namespace {
+
+// Type OIDs of the server's built-in types (fixed since the earliest supported versions).
+enum : Oid {
+    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kXid = 28, kCid = 29,
+    kFloat4 = 700, kFloat8 = 701, kDate = 1082, kTime = 1083, kTimestamp = 1114,
+    kTimestampTz = 1184, kTimeTz = 1266, kNumeric = 1700,
+};
+
+QMetaType metaTypeOf(Oid type)
+{
+    switch (type) {
+    case kBool: return QMetaType(QMetaType::Bool);
+    case kInt8: case kOid: return QMetaType(QMetaType::LongLong);
+    case kInt2: case kInt4: case kXid: case kCid: return QMetaType(QMetaType::Int);
+    case kFloat4: case kFloat8: case kNumeric: return QMetaType(QMetaType::Double);
+    case kDate: return QMetaType(QMetaType::QDate);
+    case kTime: case kTimeTz: return QMetaType(QMetaType::QTime);
+    case kTimestamp: case kTimestampTz: return QMetaType(QMetaType::QDateTime);
+    case kBytea: return QMetaType(QMetaType::QByteArray);
+    default: return QMetaType(QMetaType::QString);
+    }
+}
+
+QSqlError makeError(const QString& what, PGconn* conn, const PGresult* result, QSqlError::ErrorType type)
+{
+    QString message = result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : QString();
+    if (message.isEmpty() && conn)
+        message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return QSqlError(what, message, type, state ? QString::fromLatin1(state) : QString());
+}
+
+void ignoreNotice(void*, const char*) {}
+
+bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+// A value the server stores as NULL: no value, or a null string, array, date or time.
+bool isNullValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray: return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDate: return !static_cast<const QDate*>(v.constData())->isValid();
+    case QMetaType::QTime: return !static_cast<const QTime*>(v.constData())->isValid();
+    case QMetaType::QDateTime: return !static_cast<const QDateTime*>(v.constData())->isValid();
+    default: return false;
+    }
+}
+
+QByteArray doubleText(double d)
+{
+    if (std::isnan(d))
+        return QByteArrayLiteral("NaN");
+    if (std::isinf(d))
+        return d < 0 ? QByteArrayLiteral("-Infinity") : QByteArrayLiteral("Infinity");
+    return QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
+}
+
+QString dateTimeText(const QDateTime& dt)
+{
+    // timestamps hold the local wall clock, as the program reads them back
+    return dt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+struct TParam {
+    Oid Type = 0;
+    QByteArray Data;
+    bool Null = false;
+    int Format = 0;   // 0 text, 1 binary
+};
+
+// The parameter for one bound value; false with `problem` set when it cannot be sent.
+bool toParam(const QVariant& v, TParam* p, QString* problem)
+{
+    p->Null = isNullValue(v);
+    const int id = v.isValid() ? v.typeId() : QMetaType::UnknownType;
+    switch (id) {
+    case QMetaType::Bool:
+        p->Type = kBool;
+        if (!p->Null) p->Data = v.toBool() ? "t" : "f";
+        return true;
+    case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char:
+    case QMetaType::SChar: case QMetaType::UChar: case QMetaType::UInt: case QMetaType::Long:
+    case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong: {
+        const bool wide = id == QMetaType::LongLong || id == QMetaType::ULongLong || id == QMetaType::Long
+                          || id == QMetaType::ULong || id == QMetaType::UInt;
+        if (p->Null) {
+            p->Type = wide ? kInt8 : kInt4;
+            return true;
+        }
+        // typed as the server types the same number written as a literal
+        if (id == QMetaType::ULongLong || id == QMetaType::ULong) {
+            const qulonglong u = v.toULongLong();
+            p->Data = QByteArray::number(u);
+            p->Type = u <= qulonglong(std::numeric_limits<qint32>::max()) ? kInt4
+                      : u <= qulonglong(std::numeric_limits<qint64>::max()) ? kInt8 : kNumeric;
+            return true;
+        }
+        const qlonglong n = v.toLongLong();
+        p->Data = QByteArray::number(n);
+        p->Type = (n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max()) ? kInt4 : kInt8;
+        return true;
+    }
+    case QMetaType::Double: case QMetaType::Float:
+        p->Type = kFloat8;
+        if (!p->Null) p->Data = doubleText(v.toDouble());
+        return true;
+    case QMetaType::QDate:
+        p->Type = kDate;
+        if (!p->Null) p->Data = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+        return true;
+    case QMetaType::QTime:
+        p->Type = kTime;
+        if (!p->Null) p->Data = v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+        return true;
+    case QMetaType::QDateTime:
+        p->Type = kTimestamp;
+        if (!p->Null) p->Data = dateTimeText(v.toDateTime()).toLatin1();
+        return true;
+    case QMetaType::QByteArray:
+        p->Type = kBytea;
+        p->Format = 1;
+        if (!p->Null) p->Data = v.toByteArray();
+        return true;
+    default:
+        break;
+    }
+    // text and anything else shown as text: untyped, so that it takes the type of its column
+    p->Type = 0;
+    if (p->Null)
+        return true;
+    if (id != QMetaType::QString && !v.canConvert<QString>()) {
+        *problem = QStringLiteral("不支持的参数类型: %1").arg(QString::fromLatin1(v.typeName()));
+        return false;
+    }
+    const QString text = v.toString();
+    if (text.contains(QChar(0))) {
+        *problem = QStringLiteral("参数值中含有空字符(NUL)");
+        return false;
+    }
+    p->Data = text.toUtf8();
+    return true;
+}
+
+// The first word of a statement, upper-cased.
+QByteArray firstWord(const QByteArray& sql)
+{
+    int i = 0;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    int j = i;
+    while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
+    return sql.mid(i, j - i).toUpper();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TPgDriver::TPgDriver(QObject* parent) : QSqlDriver(parent) {}
+
+TPgDriver::~TPgDriver()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+}
+
+bool TPgDriver::hasFeature(DriverFeature feature) const
+{
+    switch (feature) {
+    case Transactions: case QuerySize: case BLOB: case Unicode: case PreparedQueries:
+    case PositionalPlaceholders: case LowPrecisionNumbers:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TPgDriver::open(const QString& db, const QString& user, const QString& password, const QString& host,
+                     int port, const QString& connectOptions)
+{
+    close();
+    QList<QByteArray> keys, values;
+    const auto add = [&](const QByteArray& key, const QString& value) {
+        if (!value.isEmpty()) {
+            keys << key;
+            values << value.toUtf8();
+        }
+    };
+    add("host", host);
+    add("port", port > 0 ? QString::number(port) : QString());
+    add("dbname", db);
+    add("user", user);
+    add("password", password);
+    // options as "key=value" items separated by ";"
+    for (const QString& item : connectOptions.split(u';', Qt::SkipEmptyParts)) {
+        const int eq = item.indexOf(u'=');
+        if (eq > 0)
+            add(item.left(eq).trimmed().toUtf8(), item.mid(eq + 1).trimmed());
+    }
+    add("client_encoding", QStringLiteral("UTF8"));
+
+    std::vector<const char*> k, v;
+    for (int i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    m_conn = PQconnectdbParams(k.data(), v.data(), 0);
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+        setLastError(makeError(QStringLiteral("无法连接数据库"), m_conn, nullptr, QSqlError::ConnectionError));
+        if (m_conn)
+            PQfinish(m_conn);
+        m_conn = nullptr;
+        setOpenError(true);
+        return false;
+    }
+    // the server's notices (such as warnings about backslashes in literals) are not the user's concern
+    PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
+    // dates in the form they are read back; floating-point values printed exactly
+    if (!command("set datestyle to 'ISO'", QStringLiteral("无法设置日期格式"), QSqlError::ConnectionError)
+        || !command("set extra_float_digits to 3", QStringLiteral("无法设置数字格式"), QSqlError::ConnectionError)) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+        setOpenError(true);
+        return false;
+    }
+    setOpen(true);
+    setOpenError(false);
+    return true;
+}
+
+void TPgDriver::close()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+    m_conn = nullptr;
+    setOpen(false);
+    setOpenError(false);
+}
+
+bool TPgDriver::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+
+bool TPgDriver::StandardStrings() const
+{
+    const char* value = m_conn ? PQparameterStatus(m_conn, "standard_conforming_strings") : nullptr;
+    return !value || qstricmp(value, "off") != 0;
+}
+
+QSqlResult* TPgDriver::createResult() const { return new TPgResult(this); }
+
+bool TPgDriver::command(const char* sql, const QString& failure, QSqlError::ErrorType type)
+{
+    PGresult* r = PQexec(m_conn, sql);
+    bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    // a transaction that failed earlier ends in a rollback however it is closed
+    if (ok && qstrcmp(sql, "COMMIT") == 0 && qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0)
+        ok = false;
+    if (!ok)
+        setLastError(makeError(failure, m_conn, r, type));
+    PQclear(r);
+    return ok;
+}
+
+bool TPgDriver::beginTransaction()
+{
+    return isOpen() && command("BEGIN", QStringLiteral("无法开始事务"), QSqlError::TransactionError);
+}
+
+bool TPgDriver::commitTransaction()
+{
+    return isOpen() && command("COMMIT", QStringLiteral("无法提交事务"), QSqlError::TransactionError);
+}
+
+bool TPgDriver::rollbackTransaction()
+{
+    return isOpen() && command("ROLLBACK", QStringLiteral("无法回滚事务"), QSqlError::TransactionError);
+}
+
+QString TPgDriver::formatValue(const QSqlField& field, bool trimStrings) const
+{
+    // Statements of this program never carry values in their text; this serves Qt's own
+    // helpers, escaped by the server's library for its current string settings.
+    if (field.isNull() || isNullValue(field.value()) || !m_conn)
+        return QSqlDriver::formatValue(field, trimStrings);
+    const QVariant v = field.value();
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QMetaType::QDate:
+        return u'\'' + v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + u'\'';
+    case QMetaType::QDateTime:
+        return u'\'' + dateTimeText(v.toDateTime()) + u'\'';
+    case QMetaType::QByteArray: {
+        const QByteArray data = v.toByteArray();
+        size_t length = 0;
+        unsigned char* escaped = PQescapeByteaConn(m_conn, reinterpret_cast<const unsigned char*>(data.constData()),
+                                                   size_t(data.size()), &length);
+        // escaped for a plain '...' literal under the connection's current string setting
+        const QString out = u'\'' + QString::fromLatin1(reinterpret_cast<const char*>(escaped)) + u'\'';
+        PQfreemem(escaped);
+        return out;
+    }
+    case QMetaType::QString: {
+        QString s = v.toString();
+        if (trimStrings)
+            s = s.trimmed();
+        const QByteArray utf8 = s.toUtf8();
+        char* escaped = PQescapeLiteral(m_conn, utf8.constData(), size_t(utf8.size()));
+        if (!escaped)
+            return QStringLiteral("NULL");
+        const QString out = QString::fromUtf8(escaped);
+        PQfreemem(escaped);
+        return out;
+    }
+    default:
+        return QSqlDriver::formatValue(field, trimStrings);
+    }
+}
+
+QString TPgDriver::escapeIdentifier(const QString& identifier, IdentifierType) const
+{
+    if (identifier.startsWith(u'"') && identifier.endsWith(u'"') && identifier.size() > 1)
+        return identifier;
+    QString out = identifier;
+    out.replace(u'"', QLatin1String("\"\""));
+    return u'"' + out + u'"';
+}
+
+QVariant TPgDriver::handle() const { return QVariant::fromValue(static_cast<void*>(m_conn)); }
+
+// ---------------------------------------------------------------------------------------------
+
+TPgResult::TPgResult(const TPgDriver* driver) : QSqlResult(driver) {}
+
+TPgResult::~TPgResult() { clearResult(); }
+
+QString TPgResult::NumberPlaceholders(const QString& sql, bool standardStrings, int* count)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int number = 0;
+    const int n = sql.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == u'\'') {
+            // E'...' always reads backslash escapes; '...' only while strings are not standard
+            const bool escapes = !standardStrings
+                                 || (i > 0 && (sql[i - 1] == u'E' || sql[i - 1] == u'e')
+                                     && (i == 1 || !isIdentChar(sql[i - 2])));
+            int j = i + 1;
+            while (j < n) {
+                if (escapes && sql[j] == u'\\') { j += 2; continue; }
+                if (sql[j] == u'\'') {
+                    if (j + 1 < n && sql[j + 1] == u'\'') { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            j = qMin(j, n - 1);
+            out += QStringView(sql).mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == u'"') {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == u'"') {
+                    if (j + 1 < n && sql[j + 1] == u'"') { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            j = qMin(j, n - 1);
+            out += QStringView(sql).mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            int j = sql.indexOf(u'\n', i);
+            if (j < 0) j = n;
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            // block comments nest
+            int depth = 0;
+            int j = i;
+            while (j < n) {
+                if (sql[j] == u'/' && j + 1 < n && sql[j + 1] == u'*') { ++depth; j += 2; continue; }
+                if (sql[j] == u'*' && j + 1 < n && sql[j + 1] == u'/') {
+                    j += 2;
+                    if (--depth == 0) break;
+                    continue;
+                }
+                ++j;
+            }
+            j = qMin(j, n);
+            out += QStringView(sql).mid(i, j - i);
+            i = j;
+        } else if (c == u'$' && (i == 0 || !isIdentChar(sql[i - 1])) && i + 1 < n && !sql[i + 1].isDigit()) {
+            // a dollar-quoted string: $tag$ ... $tag$
+            int j = i + 1;
+            while (j < n && sql[j] != u'$' && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
+            if (j < n && sql[j] == u'$') {
+                const QString tag = sql.mid(i, j - i + 1);
+                const int close = sql.indexOf(tag, j + 1);
+                const int end = close < 0 ? n : close + tag.size();
+                out += QStringView(sql).mid(i, end - i);
+                i = end;
+            } else {
+                out += c;
+                ++i;
+            }
+        } else if (c == u'?') {
+            out += u'$';
+            out += QString::number(++number);
+            ++i;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    if (count)
+        *count = number;
+    return out;
+}
+
+void TPgResult::clearResult()
+{
+    if (m_result)
+        PQclear(m_result);
+    m_result = nullptr;
+    m_rows = 0;
+    setAt(QSql::BeforeFirstRow);
+}
+
+void TPgResult::detachFromResultSet() { clearResult(); }
+
+bool TPgResult::take(PGresult* result)
+{
+    m_result = result;
+    m_rows = 0;
+    const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_TUPLES_OK) {
+        m_rows = PQntuples(result);
+        setSelect(true);
+        setActive(true);
+        return true;
+    }
+    if (status == PGRES_COMMAND_OK) {
+        setSelect(false);
+        setActive(true);
+        return true;
+    }
+    setLastError(makeError(QStringLiteral("语句执行失败"), pg()->Connection(), result, QSqlError::StatementError));
+    clearResult();
+    setSelect(false);
+    setActive(false);
+    return false;
+}
+
+bool TPgResult::reset(const QString& sql)
+{
+    clearResult();
+    if (!pg() || !pg()->isOpen()) {
+        setLastError(QSqlError(QStringLiteral("数据库没有连接"), QString(), QSqlError::ConnectionError));
+        return false;
+    }
+    const QByteArray text = sql.toUtf8();
+    PGresult* r = PQexec(pg()->Connection(), text.constData());
+    // a transaction that failed earlier ends in a rollback however it is closed: not a success
+    if (r && PQresultStatus(r) == PGRES_COMMAND_OK && qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0) {
+        const QByteArray word = firstWord(text);
+        if (word == "COMMIT" || word == "END") {
+            PQclear(r);
+            setLastError(QSqlError(QStringLiteral("事务提交失败"), QStringLiteral("事务中有语句失败, 已全部回滚"),
+                                   QSqlError::TransactionError));
+            setActive(false);
+            return false;
+        }
+    }
+    return take(r);
+}
+
+bool TPgResult::prepare(const QString& sql)
+{
+    clearResult();
+    if (!pg() || !pg()->isOpen()) {
+        setLastError(QSqlError(QStringLiteral("数据库没有连接"), QString(), QSqlError::ConnectionError));
+        return false;
+    }
+    m_statement = NumberPlaceholders(sql, pg()->StandardStrings(), &m_paramCount).toUtf8();
+    return true;
+}
+
+bool TPgResult::exec()
+{
+    clearResult();
+    if (!pg() || !pg()->isOpen()) {
+        setLastError(QSqlError(QStringLiteral("数据库没有连接"), QString(), QSqlError::ConnectionError));
+        return false;
+    }
+    const QList<QVariant>& values = boundValues();
+    if (values.size() != m_paramCount) {
+        setLastError(QSqlError(QStringLiteral("参数个数不符"),
+                               QStringLiteral("语句有 %1 个参数, 给出了 %2 个值").arg(m_paramCount).arg(values.size()),
+                               QSqlError::StatementError));
+        setActive(false);
+        return false;
+    }
+    const int n = int(values.size());
+    const size_t count = size_t(n);
+    std::vector<TParam> params(count);
+    std::vector<Oid> types(count);
+    std::vector<const char*> data(count);
+    std::vector<int> lengths(count), formats(count);
+    for (int i = 0; i < n; ++i) {
+        QString problem;
+        TParam& p = params[size_t(i)];
+        if (!toParam(values[i], &p, &problem)) {
+            setLastError(QSqlError(QStringLiteral("参数无法发送"), problem, QSqlError::StatementError));
+            setActive(false);
+            return false;
+        }
+        types[size_t(i)] = p.Type;
+        data[size_t(i)] = p.Null ? nullptr : p.Data.constData();
+        lengths[size_t(i)] = int(p.Data.size());
+        formats[size_t(i)] = p.Format;
+    }
+    PGresult* r = PQexecParams(pg()->Connection(), m_statement.constData(), n, types.data(), data.data(),
+                               lengths.data(), formats.data(), 0);
+    return take(r);
+}
+
+bool TPgResult::fetch(int i)
+{
+    if (!m_result || i < 0 || i >= m_rows)
+        return false;
+    setAt(i);
+    return true;
+}
+
+bool TPgResult::fetchFirst() { return fetch(0); }
+
+bool TPgResult::fetchLast() { return fetch(m_rows - 1); }
+
+int TPgResult::size() { return isSelect() ? m_rows : -1; }
+
+int TPgResult::numRowsAffected()
+{
+    return m_result ? QByteArray(PQcmdTuples(m_result)).toInt() : -1;
+}
+
+bool TPgResult::isNull(int i)
+{
+    const int row = at();
+    if (!m_result || row < 0 || row >= m_rows || i < 0 || i >= PQnfields(m_result))
+        return true;
+    return PQgetisnull(m_result, row, i);
+}
+
+QVariant TPgResult::data(int i)
+{
+    const int row = at();
+    if (!m_result || row < 0 || row >= m_rows || i < 0 || i >= PQnfields(m_result))
+        return QVariant();
+    const Oid type = PQftype(m_result, i);
+    const QMetaType meta = metaTypeOf(type);
+    if (PQgetisnull(m_result, row, i))
+        return QVariant(meta);
+    const char* value = PQgetvalue(m_result, row, i);
+    const int length = PQgetlength(m_result, row, i);
+    const QByteArray raw = QByteArray::fromRawData(value, length);
+    switch (meta.id()) {
+    case QMetaType::Bool:
+        return QVariant(value[0] == 't');
+    case QMetaType::Int:
+        return QVariant(raw.toInt());
+    case QMetaType::LongLong:
+        return QVariant(raw.toLongLong());
+    case QMetaType::Double: {
+        if (type == kNumeric && numericalPrecisionPolicy() == QSql::HighPrecision)
+            return QVariant(QString::fromLatin1(raw));
+        bool ok = false;
+        double d = raw.toDouble(&ok);
+        if (!ok) {
+            if (qstricmp(value, "NaN") == 0) d = std::numeric_limits<double>::quiet_NaN();
+            else if (qstricmp(value, "Infinity") == 0) d = std::numeric_limits<double>::infinity();
+            else if (qstricmp(value, "-Infinity") == 0) d = -std::numeric_limits<double>::infinity();
+            else return QVariant(meta);
+        }
+        if (type == kNumeric && numericalPrecisionPolicy() == QSql::LowPrecisionInt64)
+            return QVariant(qlonglong(d));
+        if (type == kNumeric && numericalPrecisionPolicy() == QSql::LowPrecisionInt32)
+            return QVariant(int(d));
+        return QVariant(d);
+    }
+    case QMetaType::QDate:
+        return QVariant(QDate::fromString(QString::fromLatin1(raw), Qt::ISODate));
+    case QMetaType::QTime:
+        return QVariant(QTime::fromString(QString::fromLatin1(raw).left(12), Qt::ISODateWithMs));
+    case QMetaType::QDateTime: {
+        QString text = QString::fromLatin1(raw);
+        if (text.size() > 10 && text[10] == u' ')
+            text[10] = u'T';
+        if (type == kTimestampTz) {
+            // "+08" from the server, "+08:00" for the reader
+            const int sign = text.size() - 3;
+            if (sign > 10 && (text[sign] == u'+' || text[sign] == u'-'))
+                text += QLatin1String(":00");
+            return QVariant(QDateTime::fromString(text, Qt::ISODateWithMs).toLocalTime());
+        }
+        return QVariant(QDateTime::fromString(text, Qt::ISODateWithMs));
+    }
+    case QMetaType::QByteArray: {
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &size);
+        const QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return QVariant(out);
+    }
+    default:
+        return QVariant(QString::fromUtf8(raw));
+    }
+}
+
+QSqlRecord TPgResult::record() const
+{
+    QSqlRecord out;
+    if (!m_result || !isSelect())
+        return out;
+    const int count = PQnfields(m_result);
+    for (int i = 0; i < count; ++i) {
+        const Oid type = PQftype(m_result, i);
+        QSqlField f(QString::fromUtf8(PQfname(m_result, i)), metaTypeOf(type));
+        int length = PQfsize(m_result, i);
+        int precision = PQfmod(m_result, i);
+        if (type == kNumeric) {
+            if (precision != -1) {
+                length = (precision - 4) >> 16;
+                precision = (precision - 4) & 0xffff;
+            }
+        } else if (type == kTimestamp || type == kTimestampTz) {
+            precision = 3;
+        } else if (length == -1 && precision >= 4) {
+            // varchar(n) and char(n): the declared size
+            length = precision - 4;
+            precision = -1;
+        }
+        f.setLength(length);
+        f.setPrecision(precision);
+        out.append(f);
+    }
+    return out;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlResult>
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+// PostgreSQL over libpq, with values sent apart from the SQL text as real bound parameters.
+// Placeholders ("?" or ":name", as QSqlQuery takes them) become $1..$n; each value goes as text
+// (bytea as binary) with a type taken from the value where PostgreSQL could not infer one, as in
+// "select ?+?": integers int4/int8, doubles float8, bool, date, timestamp, time, bytea; strings are
+// left untyped so that they adapt to the column they meet. Results are read whole, so a query
+// stays readable while other statements run on the connection, and every query knows its size.
+class TPgDriver : public QSqlDriver {
+public:
+    explicit TPgDriver(QObject* parent = nullptr);
+    ~TPgDriver() override;
+
+    bool hasFeature(DriverFeature feature) const override;
+    bool open(const QString& db, const QString& user, const QString& password, const QString& host,
+              int port, const QString& connectOptions) override;
+    void close() override;
+    bool isOpen() const override;
+    QSqlResult* createResult() const override;
+    bool beginTransaction() override;
+    bool commitTransaction() override;
+    bool rollbackTransaction() override;
+    QString formatValue(const QSqlField& field, bool trimStrings = false) const override;
+    QString escapeIdentifier(const QString& identifier, IdentifierType type) const override;
+    QVariant handle() const override;
+
+    PGconn* Connection() const { return m_conn; }
+    // Whether the server reads a backslash in '...' as an ordinary character.
+    bool StandardStrings() const;
+
+private:
+    bool command(const char* sql, const QString& failure, QSqlError::ErrorType type);
+
+    PGconn* m_conn = nullptr;
+};
+
+class TPgResult : public QSqlResult {
+public:
+    explicit TPgResult(const TPgDriver* driver);
+    ~TPgResult() override;
+
+    // "?" placeholders outside literals, quoted names and comments numbered $1..$n.
+    static QString NumberPlaceholders(const QString& sql, bool standardStrings, int* count = nullptr);
+
+protected:
+    QVariant data(int i) override;
+    bool isNull(int i) override;
+    bool reset(const QString& sql) override;
+    bool prepare(const QString& sql) override;
+    bool exec() override;
+    bool fetch(int i) override;
+    bool fetchFirst() override;
+    bool fetchLast() override;
+    int size() override;
+    int numRowsAffected() override;
+    QSqlRecord record() const override;
+    void detachFromResultSet() override;
+
+private:
+    const TPgDriver* pg() const { return static_cast<const TPgDriver*>(driver()); }
+    bool take(PGresult* result);
+    void clearResult();
+
+    PGresult* m_result = nullptr;
+    QByteArray m_statement;   // the prepared text with $1..$n
+    int m_paramCount = 0;
+    int m_rows = 0;
+};

@@ -572,9 +572,14 @@ TReportDesignerFrm::TReportDesignerFrm(TRep& rep, QWidget* parent)
     PreviewPageBox->setSuffix(QStringLiteral(" 页"));
     PreviewPage = new TPreviewPage(PreviewPane);
     PreviewPage->SetZoom(0.5);
-    auto* previewScroll = new QScrollArea(PreviewPane);
+    m_previewScroll = new QScrollArea(PreviewPane);
+    auto* previewScroll = m_previewScroll;
     previewScroll->setBackgroundRole(QPalette::Dark);
     previewScroll->setWidget(PreviewPage);
+    // the preview page always fits the width of its pane (a steady scroll bar keeps the width
+    // from changing with the zoom)
+    previewScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    previewScroll->viewport()->installEventFilter(this);
     auto* previewLayout = new QVBoxLayout(PreviewPane);
     previewLayout->setContentsMargins(0, 0, 0, 0);
     auto* previewTitle = new QHBoxLayout;
@@ -591,6 +596,7 @@ TReportDesignerFrm::TReportDesignerFrm(TRep& rep, QWidget* parent)
     main->addWidget(PreviewPane);
     main->setStretchFactor(1, 3);
     main->setStretchFactor(2, 2);
+    main->setSizes({290, 620, 370});
 
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
@@ -633,7 +639,9 @@ TReportDesignerFrm::TReportDesignerFrm(TRep& rep, QWidget* parent)
     Canvas->resize(Canvas->sizeHint());
     showProperties();
     updateActions();
-    resize(1200, 760);
+    resize(1280, 800);
+    // the preview is on from the start: every change shows on the page as it will print
+    ActPreview->setChecked(true);
 }
 
 TReportDesignerFrm::~TReportDesignerFrm() = default;
@@ -1362,6 +1370,21 @@ bool TReportDesignerFrm::PreviewVisible() const
     return !PreviewPane->isHidden();
 }
 
+bool TReportDesignerFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_previewScroll->viewport() && event->type() == QEvent::Resize)
+        fitPreview();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TReportDesignerFrm::fitPreview()
+{
+    const double perMm = PreviewPage->logicalDpiX() / 25.4;
+    const double room = m_previewScroll->viewport()->width() - 2 * TPreviewPage::Border;
+    if (room > 20)
+        PreviewPage->SetZoom(room / (m_layout.PageSize().width() * perMm));
+}
+
 void TReportDesignerFrm::RefreshPreview()
 {
     m_previewTimer->stop();
@@ -1375,6 +1398,7 @@ void TReportDesignerFrm::RefreshPreview()
     }
     PreviewPage->SetPage(qMin(PreviewPageBox->value(), count));
     PreviewPage->SetRenderer(m_previewRenderer.get());
+    fitPreview();   // the paper may have turned or changed size
 }
 
 // ---- state

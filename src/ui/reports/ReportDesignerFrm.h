@@ -213,6 +213,7 @@ public:
 protected:
     void reject() override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildPageEditor();
@@ -232,6 +233,7 @@ private:
     bool maybeSave();
     // The heights and margins a stored layout must keep to be read back.
     void clampToPage();
+    void fitPreview();
 
     TRep& m_rep;
     TRepTemplate m_layout;
@@ -244,4 +246,5 @@ private:
     std::unique_ptr<TRepObject> m_clipboard;
     std::unique_ptr<TReportRenderer> m_previewRenderer;
     QTimer* m_previewTimer;
+    QScrollArea* m_previewScroll = nullptr;
 };

@@ -9,6 +9,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // Every form reads a ware's whole history: a row cap on some branches would cost a long-lived
@@ -50,6 +53,41 @@ const char* const kCostingCarry =
     "select cast(null as varchar(30)), cast(null as varchar(30)), cast(null as varchar(50)), '结转',"
     " Qty, Price, Fund, WareId, EndDate, -1, MastId, HouseId, -1, 0, EndDate, dlId"
     " from carrydl, carry where carrydl.MastId=carry.Id%C";
+
+// The costing loads read only what a walk needs and its sort keys, in no order: the rows are
+// ordered per warehouse and ware in memory (BizDate, BillTime, dlId, as kOrder), which spares the
+// database a sort of every movement. Same branches, joins and conditions as the full texts.
+const char* const kLoadTakeout =
+    "select -1*SignId*Qty, Price, WareId, BizDate, HouseId, BillTime, dlId"
+    " from takeoutdl, takeout, takeoutype where MastId=takeout.Id and TypeId=takeoutype.Id%C";
+const char* const kLoadPutin =
+    "select SignId*Qty, Price, WareId, BizDate, HouseId, BillTime, dlId"
+    " from putindl, putin, putintype where MastId=putin.Id and TypeId=putintype.Id%C";
+const char* const kLoadGain =
+    "select InQty, Price, WareId, BizDate, HouseId, BillTime, dlId"
+    " from regulatedl, regulate where MastId=regulate.Id and InQty>0%C";
+const char* const kLoadLoss =
+    "select -OutQty, Price, WareId, BizDate, HouseId, BillTime, dlId"
+    " from regulatedl, regulate where MastId=regulate.Id and OutQty>0%C";
+const char* const kLoadMoveIn =
+    "select Qty, Price, WareId, BizDate, InId, BillTime, dlId from movedl, move where MastId=move.Id%C";
+const char* const kLoadMoveOut =
+    "select -Qty, Price, WareId, BizDate, OutId, BillTime, dlId from movedl, move where MastId=move.Id%C";
+const char* const kLoadCarry =
+    "select Qty, Price, WareId, EndDate, HouseId, EndDate, dlId from carrydl, carry where carrydl.MastId=carry.Id%C";
+
+struct TBranchTexts {
+    const char* Takeout;
+    const char* Putin;
+    const char* Gain;
+    const char* Loss;
+    const char* MoveIn;
+    const char* MoveOut;
+    const char* Carry;
+};
+const TBranchTexts kCostingTexts{kCostingTakeout, kCostingPutin, kCostingGain, kCostingLoss,
+                                 kCostingMoveIn, kCostingMoveOut, kCostingCarry};
+const TBranchTexts kLoadTexts{kLoadTakeout, kLoadPutin, kLoadGain, kLoadLoss, kLoadMoveIn, kLoadMoveOut, kLoadCarry};
 
 // Period forms: amounts are positive, the direction is the sign of Qty. "%H" is
 // "m.HouseId=%h and " for one warehouse, empty for all.
@@ -93,19 +131,21 @@ QString branch(const char* text, const QString& condition)
 
 // The costing union: take-out first, carry-forward last. `cond` gives a branch's condition from
 // the names of its warehouse and ware columns; `billCond` is added to the six bill branches.
+// `texts` are the full branches (ordered by the database) or the load's (unordered).
 template <class Cond>
-QString costingSql(Cond cond, const QString& billCond = QString())
+QString costingSql(Cond cond, const QString& billCond = QString(), const TBranchTexts& texts = kCostingTexts)
 {
     const QStringList parts{
-        branch(kCostingTakeout, cond("takeout.HouseId", "takeoutdl.WareId") + billCond),
-        branch(kCostingPutin, cond("putin.HouseId", "putindl.WareId") + billCond),
-        branch(kCostingGain, cond("regulate.HouseId", "regulatedl.WareId") + billCond),
-        branch(kCostingLoss, cond("regulate.HouseId", "regulatedl.WareId") + billCond),
-        branch(kCostingMoveIn, cond("move.InId", "movedl.WareId") + billCond),
-        branch(kCostingMoveOut, cond("move.OutId", "movedl.WareId") + billCond),
-        branch(kCostingCarry, cond("HouseId", "WareId")),
+        branch(texts.Takeout, cond("takeout.HouseId", "takeoutdl.WareId") + billCond),
+        branch(texts.Putin, cond("putin.HouseId", "putindl.WareId") + billCond),
+        branch(texts.Gain, cond("regulate.HouseId", "regulatedl.WareId") + billCond),
+        branch(texts.Loss, cond("regulate.HouseId", "regulatedl.WareId") + billCond),
+        branch(texts.MoveIn, cond("move.InId", "movedl.WareId") + billCond),
+        branch(texts.MoveOut, cond("move.OutId", "movedl.WareId") + billCond),
+        branch(texts.Carry, cond("HouseId", "WareId")),
     };
-    return parts.join(QLatin1String(" union all ")) + kOrder;
+    const QString sql = parts.join(QLatin1String(" union all "));
+    return &texts == &kCostingTexts ? sql + kOrder : sql;
 }
 
 quint64 pairKey(int houseId, int wareId)
@@ -118,14 +158,85 @@ quint64 pairKey(int houseId, int wareId)
 double asDouble(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
 int asInt(const QVariant& v) { return v.isNull() ? 0 : int(v.toLongLong()); }
 
-// year * 100 + month of a date column, 0 when it is null or no date.
-int monthOf(const QVariant& v)
-{
-    if (v.isNull())
-        return 0;
-    const QDate d = DateOfValue(v);
-    return d.isValid() ? d.year() * 100 + d.month() : 0;
-}
+// Sort keys of the in-memory ledger order. They order the rows as the database orders them for
+// kOrder: SQLite compares the stored texts ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss.zzz"), so a bare
+// date (a balance's EndDate) comes before every time of its day; PostgreSQL compares dates and
+// times, and puts nulls last where SQLite puts them first.
+struct TOrderKeys {
+    qint64 Null;   // the key of a null column
+
+    // Reads `count` digits at `from`; -1 when one is not a digit.
+    static qint64 digits(QStringView s, qsizetype from, int count)
+    {
+        qint64 v = 0;
+        for (int k = 0; k < count; ++k) {
+            const char16_t c = s[from + k].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    }
+    static qint64 ofDate(const QDate& d) { return d.isValid() ? qint64(d.year()) * 10000 + d.month() * 100 + d.day() : 0; }
+    static qint64 ofTime(const QTime& t)
+    {
+        return t.isValid() ? qint64(t.hour()) * 10000000 + t.minute() * 100000 + t.second() * 1000 + t.msec() : 0;
+    }
+
+    // yyyymmdd
+    qint64 Day(const QVariant& v) const
+    {
+        if (v.isNull())
+            return Null;
+        if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString();
+            if (s.size() >= 10 && s[4] == u'-' && s[7] == u'-') {
+                const qint64 y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+                if (y >= 0 && m >= 0 && d >= 0)
+                    return y * 10000 + m * 100 + d;
+            }
+        }
+        return ofDate(DateOfValue(v));
+    }
+
+    // yyyymmddHHMMSSzzz * 2, plus 1 when the value has a time of day
+    qint64 Time(const QVariant& v) const
+    {
+        if (v.isNull())
+            return Null;
+        switch (v.typeId()) {
+        case QMetaType::QDateTime: {
+            const QDateTime t = v.toDateTime();
+            return (ofDate(t.date()) * 1000000000 + ofTime(t.time())) * 2 + 1;
+        }
+        case QMetaType::QDate:
+            return ofDate(v.toDate()) * 1000000000 * 2;
+        default:
+            break;
+        }
+        const QString s = v.toString();
+        const qint64 day = Day(v);
+        if (s.size() <= 10)
+            return day * 1000000000 * 2;
+        // "HH:mm:ss" after a space or a T, then ".z", ".zz" or ".zzz"
+        qint64 time = 0;
+        if (s.size() >= 19 && s[13] == u':' && s[16] == u':') {
+            const qint64 h = digits(s, 11, 2), m = digits(s, 14, 2), sec = digits(s, 17, 2);
+            if (h >= 0 && m >= 0 && sec >= 0)
+                time = h * 10000000 + m * 100000 + sec * 1000;
+            if (s.size() >= 21 && s[19] == u'.') {
+                qint64 ms = 0;
+                int n = 0;
+                for (qsizetype k = 20; k < s.size() && n < 3 && s[k].isDigit(); ++k, ++n)
+                    ms = ms * 10 + s[k].digitValue();
+                for (; n < 3; ++n)
+                    ms *= 10;
+                time += ms;
+            }
+        }
+        return (day * 1000000000 + time) * 2 + 1;
+    }
+};
 
 } // namespace
 
@@ -163,7 +274,7 @@ int TWareInoutSet::open(const QString& sql, const TDBParameters& params)
     return count;
 }
 
-int TWareInoutSet::loadMovements(const QString& sql, const TDBParameters& params)
+int TWareInoutSet::loadMovements(const QString& sql, const QString& loadSql, const TDBParameters& params)
 {
     m_ds->Close();
     m_ds->SetFiltered(false);
@@ -176,53 +287,102 @@ int TWareInoutSet::loadMovements(const QString& sql, const TDBParameters& params
     m_sql = sql;
     m_params = params;
 
-    std::vector<TMovement> rows;
-    std::vector<quint64> keys;
+    // The rows come in no order: each one read with its sort keys and the number of its
+    // warehouse-and-ware group (in order of first appearance).
+    struct TLoadRow {
+        qint64 Day;
+        qint64 Time;
+        qint64 DlId;
+        TMovement M;
+    };
+    std::vector<TLoadRow> rows;
+    std::vector<int> groupOfRow;
+    std::vector<int> groupSize;
+    std::vector<quint64> groupKey;
+    QHash<quint64, int> groups;
     try {
-        QSqlQuery q = Database().Select(sql, params);
-        const QSqlRecord rec = q.record();
-        const int qty = rec.indexOf(QStringLiteral("Qty")), price = rec.indexOf(QStringLiteral("Price")),
-                  ware = rec.indexOf(QStringLiteral("WareId")), date = rec.indexOf(QStringLiteral("BizDate")),
-                  house = rec.indexOf(QStringLiteral("HouseId"));
+        const TOrderKeys keys{Database().IsSqlServer() ? std::numeric_limits<qint64>::max() : -1};
+        QSqlQuery q = Database().Select(loadSql, params);
         if (q.size() > 0) {
             rows.reserve(size_t(q.size()));
-            keys.reserve(size_t(q.size()));
+            groupOfRow.reserve(size_t(q.size()));
         }
+        int lastGroup = -1;
+        quint64 lastKey = 0;
         while (q.next()) {
-            TMovement m;
-            m.Qty = asDouble(q.value(qty));
-            m.Price = asDouble(q.value(price));
-            m.Month = monthOf(q.value(date));
-            m.HouseId = asInt(q.value(house));
-            keys.push_back(pairKey(m.HouseId, asInt(q.value(ware))));
-            rows.push_back(m);
+            TLoadRow r;
+            r.M.Qty = asDouble(q.value(0));
+            r.M.Price = asDouble(q.value(1));
+            const int ware = asInt(q.value(2));
+            const QVariant date = q.value(3);
+            r.Day = keys.Day(date);
+            r.M.Month = r.Day > 0 && r.Day != keys.Null ? int(r.Day / 100) : 0;
+            r.M.HouseId = asInt(q.value(4));
+            r.Time = keys.Time(q.value(5));
+            r.DlId = q.value(6).toLongLong();
+            const quint64 key = pairKey(r.M.HouseId, ware);
+            // the lines of one bill mostly share their warehouse, and a ware's rows often follow
+            if (lastGroup < 0 || key != lastKey) {
+                const auto it = groups.constFind(key);
+                if (it != groups.constEnd()) {
+                    lastGroup = *it;
+                } else {
+                    lastGroup = int(groupSize.size());
+                    groups.insert(key, lastGroup);
+                    groupSize.push_back(0);
+                    groupKey.push_back(key);
+                }
+                lastKey = key;
+            }
+            ++groupSize[size_t(lastGroup)];
+            groupOfRow.push_back(lastGroup);
+            rows.push_back(r);
         }
     } catch (const EParameterError&) {
         throw;
     } catch (const EZnError& e) {
         // the same report and end of the action as a failing OpenSql
         QString message = e.Message();
-        const QString tail = QStringLiteral("\r\n") + sql;
+        const QString tail = QStringLiteral("\r\n") + loadSql;
         if (message.endsWith(tail))
             message.chop(tail.size());
-        ShowInfo(QStringLiteral("SQL语句错误,原文如下:\r\n") + sql + QStringLiteral("\r\n\r\n错误提示:\r\n") + message);
+        ShowInfo(QStringLiteral("SQL语句错误,原文如下:\r\n") + loadSql + QStringLiteral("\r\n\r\n错误提示:\r\n") + message);
         Abort();
     }
 
-    // group by warehouse and ware, keeping ledger order inside each, as buildIndex does
+    // Group by warehouse and ware, then put each group in ledger order; rows equal in all three
+    // keys keep the order they were read in, the order of the branches.
     const int n = int(rows.size());
-    for (int r = 0; r < n; ++r)
-        ++m_index[keys[size_t(r)]].Count;
-    int start = 0;
-    for (auto it = m_index.begin(); it != m_index.end(); ++it) {
-        it->Start = start;
-        start += it->Count;
-        it->Count = 0;
+    const size_t groupCount = groupSize.size();
+    std::vector<int> groupStart(groupCount + 1, 0);
+    for (size_t g = 0; g < groupCount; ++g)
+        groupStart[g + 1] = groupStart[g] + groupSize[g];
+    std::vector<int> order(static_cast<size_t>(n));
+    {
+        std::vector<int> next(groupStart.begin(), groupStart.end() - 1);
+        for (int r = 0; r < n; ++r)
+            order[size_t(next[size_t(groupOfRow[size_t(r)])]++)] = r;
     }
+    const auto before = [&rows](int a, int b) {
+        const TLoadRow& x = rows[size_t(a)];
+        const TLoadRow& y = rows[size_t(b)];
+        if (x.Day != y.Day)
+            return x.Day < y.Day;
+        if (x.Time != y.Time)
+            return x.Time < y.Time;
+        if (x.DlId != y.DlId)
+            return x.DlId < y.DlId;
+        return a < b;
+    };
     m_movements.resize(size_t(n));
-    for (int r = 0; r < n; ++r) {
-        TRange& range = m_index[keys[size_t(r)]];
-        m_movements[size_t(range.Start + range.Count++)] = rows[size_t(r)];
+    m_index.reserve(qsizetype(groupCount));
+    for (size_t g = 0; g < groupCount; ++g) {
+        const auto first = order.begin() + groupStart[g], last = order.begin() + groupStart[g + 1];
+        if (!std::is_sorted(first, last, before))
+            std::sort(first, last, before);
+        for (int k = groupStart[g]; k < groupStart[g + 1]; ++k)
+            m_movements[size_t(k)] = rows[size_t(order[size_t(k)])].M;
+        m_index.insert(groupKey[g], TRange{groupStart[g], groupSize[g]});
     }
     m_loadedRows = n;
     m_dataSetPending = true;
@@ -240,15 +400,15 @@ void TWareInoutSet::EnsureDataSet()
 
 // The unary plus keeps a planner without statistics (SQLite) from reading the bills through the
 // warehouse index, which holds a large share of all bills; the ware index holds only the ware's.
-QString TWareInoutSet::houseWareSql() const
+QString TWareInoutSet::houseWareSql(bool load) const
 {
     const auto cond = [](const char* house, const char* ware) {
         return QStringLiteral(" and +%1=:HouseId and %2=:WareId").arg(QLatin1String(house), QLatin1String(ware));
     };
-    return costingSql(cond);
+    return costingSql(cond, QString(), load ? kLoadTexts : kCostingTexts);
 }
 
-QString TWareInoutSet::houseWaresSql(int houseId, const QList<int>& wareIds, TDBParameters* params) const
+QString TWareInoutSet::houseWaresSql(int houseId, const QList<int>& wareIds, TDBParameters* params, bool load) const
 {
     QStringList names;
     *params = {MakeParam("HouseId", houseId)};
@@ -260,49 +420,52 @@ QString TWareInoutSet::houseWaresSql(int houseId, const QList<int>& wareIds, TDB
     const auto cond = [&list](const char* house, const char* ware) {
         return QStringLiteral(" and +%1=:HouseId and %2 in (%3)").arg(QLatin1String(house), QLatin1String(ware), list);
     };
-    return costingSql(cond);
+    return costingSql(cond, QString(), load ? kLoadTexts : kCostingTexts);
 }
 
-QString TWareInoutSet::untilSql(const QDate& endDate) const
+QString TWareInoutSet::untilSql(const QDate& endDate, bool load) const
 {
     const auto cond = [](const char*, const char*) { return QString(); };
     const QString billCond = endDate.isValid() ? QStringLiteral(" and BizDate<=") + Database().DateLiteral(endDate)
                                                : QString();
-    return costingSql(cond, billCond);
+    return costingSql(cond, billCond, load ? kLoadTexts : kCostingTexts);
 }
+
+QString TWareInoutSet::LoadUntilSql(const QDate& endDate) const { return untilSql(endDate, true); }
 
 int TWareInoutSet::OpenHouseWare(int houseId, int wareId)
 {
-    return open(houseWareSql(), {MakeParam("HouseId", houseId), MakeParam("WareId", wareId)});
+    return open(houseWareSql(false), {MakeParam("HouseId", houseId), MakeParam("WareId", wareId)});
 }
 
 int TWareInoutSet::OpenHouseWares(int houseId, const QList<int>& wareIds)
 {
     TDBParameters params;
-    const QString sql = houseWaresSql(houseId, wareIds, &params);
+    const QString sql = houseWaresSql(houseId, wareIds, &params, false);
     return open(sql, params);
 }
 
 int TWareInoutSet::OpenUntil(const QDate& endDate)
 {
-    return open(untilSql(endDate), {});
+    return open(untilSql(endDate, false), {});
 }
 
 int TWareInoutSet::LoadHouseWare(int houseId, int wareId)
 {
-    return loadMovements(houseWareSql(), {MakeParam("HouseId", houseId), MakeParam("WareId", wareId)});
+    return loadMovements(houseWareSql(false), houseWareSql(true), {MakeParam("HouseId", houseId), MakeParam("WareId", wareId)});
 }
 
 int TWareInoutSet::LoadHouseWares(int houseId, const QList<int>& wareIds)
 {
     TDBParameters params;
-    const QString sql = houseWaresSql(houseId, wareIds, &params);
-    return loadMovements(sql, params);
+    const QString sql = houseWaresSql(houseId, wareIds, &params, false);
+    const QString load = houseWaresSql(houseId, wareIds, &params, true);
+    return loadMovements(sql, load, params);
 }
 
 int TWareInoutSet::LoadUntil(const QDate& endDate)
 {
-    return loadMovements(untilSql(endDate), {});
+    return loadMovements(untilSql(endDate, false), untilSql(endDate, true), {});
 }
 
 int TWareInoutSet::OpenWarePeriod(int wareId, const QDate& begin, const QDate& end)

@@ -46,6 +46,8 @@ public:
     int LoadHouseWare(int houseId, int wareId);
     int LoadHouseWares(int houseId, const QList<int>& wareIds);
     int LoadUntil(const QDate& endDate = QDate());
+    // The statement LoadUntil reads: the walk's columns and sort keys, in no order.
+    QString LoadUntilSql(const QDate& endDate = QDate()) const;
     // After a Load*: runs its statement again into the data set, once. Otherwise does nothing.
     void EnsureDataSet();
     bool DataSetPending() const { return m_dataSetPending; }
@@ -71,10 +73,12 @@ public:
 
 private:
     int open(const QString& sql, const TDBParameters& params);
-    int loadMovements(const QString& sql, const TDBParameters& params);
-    QString houseWareSql() const;
-    QString houseWaresSql(int houseId, const QList<int>& wareIds, TDBParameters* params) const;
-    QString untilSql(const QDate& endDate) const;
+    // `sql` is the full statement (kept for EnsureDataSet), `loadSql` the one read now.
+    int loadMovements(const QString& sql, const QString& loadSql, const TDBParameters& params);
+    // `load`: the compact, unordered statement of the costing loads.
+    QString houseWareSql(bool load) const;
+    QString houseWaresSql(int houseId, const QList<int>& wareIds, TDBParameters* params, bool load) const;
+    QString untilSql(const QDate& endDate, bool load) const;
     void buildIndex();
 
     struct TRange { int Start = 0; int Count = 0; };

@@ -8,6 +8,8 @@
 #include "stock/CostCalc.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -385,6 +387,84 @@ TEST_P(CostCalcTest, OneLoadForManyPairsMatchesOneLoadPerPair)
                 // and the ledger shows that pair's rows when someone looks
                 EXPECT_EQ(all.InoutSet()->Query()->RecordCount(), one.InoutSet()->Query()->RecordCount());
             }
+}
+
+// The whole-database load reads the movements in no order and orders each warehouse and ware in
+// memory: its rows, and every running balance and layer made from them, are those of the ledger
+// ordered by the database (date, bill time, line id). Bills are written out of date order, with
+// bill times out of the order of their ids, several bills on a day, put-in bills sharing a bill
+// time (their line ids decide) and balances whose line ids are not in the order they were written.
+TEST_P(CostCalcTest, LoadUntilOrdersEachPairAsTheDatabaseOrdersTheLedger)
+{
+    for (int w = 1; w <= 5; ++w)
+        AddWare(w);
+    std::mt19937 rng(20240611);
+    const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    InTransaction(Db(), [&] {
+        Carry(QDate(2007, 12, 31), {{1, 1, 4, 1.5, 9}, {1, 1, 2, 2.5, 3}, {2, 2, -3, 2, 5}, {1, 3, 6, 1.25, 1}});
+        // every bill time once, in random order; one put-in time is shared by several bills
+        std::vector<int> seconds(400);
+        for (int k = 0; k < 400; ++k)
+            seconds[size_t(k)] = 60 * k;
+        std::shuffle(seconds.begin(), seconds.end(), rng);
+        const QDateTime shared(QDate(2008, 1, 20), QTime(9, 30));
+        for (int k = 0; k < 400; ++k) {
+            const QDate d = QDate(2008, 1, 1).addDays(pick(0, 40));
+            const QDateTime at = d.startOfDay().addSecs(8 * 3600 + seconds[size_t(k)]);
+            const int house = pick(1, 3);
+            QList<TLine> lines;
+            for (int n = pick(1, 3); n > 0; --n)
+                lines << TLine{pick(1, 5), double(pick(1, 12)), pick(100, 900) / 100.0};
+            switch (pick(0, 5)) {
+            case 0: case 1: PutIn(d, house, lines, pick(0, 5) ? 1 : -1, 0, at); break;
+            case 2: case 3: TakeOut(d, house, lines, pick(0, 5) ? 1 : -1, 0, at); break;
+            case 4: Move(d, house, 1 + house % 3, lines, at); break;
+            default: {
+                QList<TRegulateLine> r;
+                for (const TLine& l : lines)
+                    r << (pick(0, 1) ? TRegulateLine{l.WareId, l.Qty, 0, l.Price} : TRegulateLine{l.WareId, 0, l.Qty, l.Price});
+                Regulate(d, house, r, at);
+            }
+            }
+            if (k % 100 == 50)   // put-in bills of one bill time, their lines written in no order of ware
+                PutIn(shared.date(), 1, {{1 + k % 5, 2, 1.5}, {1 + (k + 2) % 5, 1, 2.5}}, 1, 0, shared);
+        }
+    });
+
+    for (const QDate& until : {QDate(), QDate(2008, 1, 20)}) {
+        TCostCalc loaded, ordered;
+        loaded.LoadUntil(until);
+        ordered.InoutSet()->OpenUntil(until);   // the ledger as the database orders it
+        for (int house = 1; house <= 3; ++house)
+            for (int ware = 1; ware <= 5; ++ware) {
+                SCOPED_TRACE(testing::Message() << "until " << until.toString(Qt::ISODate).toStdString() << " house "
+                                                << house << " ware " << ware);
+                const auto a = loaded.InoutSet()->Movements(house, ware);
+                const auto b = ordered.InoutSet()->Movements(house, ware);
+                ASSERT_EQ(a.size(), b.size());
+                for (size_t k = 0; k < a.size(); ++k) {
+                    EXPECT_EQ(a[k].Qty, b[k].Qty) << k;
+                    EXPECT_EQ(a[k].Price, b[k].Price) << k;
+                    EXPECT_EQ(a[k].Month, b[k].Month) << k;
+                    EXPECT_EQ(a[k].HouseId, b[k].HouseId) << k;
+                }
+                for (int method = 0; method <= 3; ++method) {
+                    std::vector<std::tuple<double, double, double>> runA, runB;
+                    loaded.OnCostCalc = [&](double s, double p, double f) { runA.emplace_back(s, p, f); };
+                    ordered.OnCostCalc = [&](double s, double p, double f) { runB.emplace_back(s, p, f); };
+                    loaded.Calc(house, ware, method);
+                    ordered.Calc(house, ware, method);
+                    EXPECT_EQ(runA, runB) << "method " << method;
+                    EXPECT_EQ(loaded.StockQty, ordered.StockQty) << "method " << method;
+                    EXPECT_EQ(loaded.StockFund, ordered.StockFund) << "method " << method;
+                    ASSERT_EQ(loaded.Layers().size(), ordered.Layers().size());
+                    for (size_t k = 0; k < loaded.Layers().size(); ++k) {
+                        EXPECT_EQ(loaded.Layers()[k].Qty, ordered.Layers()[k].Qty);
+                        EXPECT_EQ(loaded.Layers()[k].Price, ordered.Layers()[k].Price);
+                    }
+                }
+            }
+    }
 }
 
 // A ware with thousands of lines is costed from its whole history, not from a first slice.

@@ -273,6 +273,10 @@ TEST_P(StockSetsTest, HouseStockValuesEachWarehouseAsTheCostCalculatorDoes)
     RandomHistory(5, 60);
     Db().Execute("update ware set CostId=Id % 4");
     CurrentOperator().LoginId = "sa";
+    // also as the whole-database load values each pair, the one carry-forward and the stock
+    // lists by cost use
+    TCostCalc everything;
+    everything.LoadUntil();
     for (int ware = 1; ware <= 12; ++ware) {
         THouseStockSet set;
         set.Open(ware);
@@ -283,9 +287,12 @@ TEST_P(StockSetsTest, HouseStockValuesEachWarehouseAsTheCostCalculatorDoes)
             TCostCalc calc;
             calc.LoadHouseWare(house, ware);
             calc.Calc(house, ware, ware % 4);
-            EXPECT_DOUBLE_EQ(set.StockQtyFld->AsFloat(), calc.StockQty) << house << " " << ware;
-            EXPECT_DOUBLE_EQ(set.AvgPriceFld->AsFloat(), calc.StockPrice()) << house << " " << ware;
-            EXPECT_DOUBLE_EQ(set.CostFundFld->AsFloat(), calc.StockFund) << house << " " << ware;
+            everything.Calc(house, ware, ware % 4);
+            for (const TCostCalc* c : {&calc, &everything}) {
+                EXPECT_DOUBLE_EQ(set.StockQtyFld->AsFloat(), c->StockQty) << house << " " << ware;
+                EXPECT_DOUBLE_EQ(set.AvgPriceFld->AsFloat(), c->StockPrice()) << house << " " << ware;
+                EXPECT_DOUBLE_EQ(set.CostFundFld->AsFloat(), c->StockFund) << house << " " << ware;
+            }
         }
     }
 

@@ -213,6 +213,8 @@ void CheckPeriod(const QDate& begin, const QDate& end)
             EXPECT_TRUE(ds.FieldByName("PingHeing")->IsNull()) << when;
             EXPECT_NEAR(Num(ds, "StockA") + Num(ds, "InQty") - Num(ds, "OutQty") + Num(ds, "ReguQty"), Num(ds, "StockZ"), 1e-6)
                 << when << " ware " << Num(ds, "WareId");
+            EXPECT_NEAR(Num(ds, "FundA") + Num(ds, "InFund") - Num(ds, "OutFund") + Num(ds, "ReguFund"), Num(ds, "FundZ"), 1e-6)
+                << when << " ware " << Num(ds, "WareId");
             closingAll[int(Num(ds, "WareId"))] = Num(ds, "FundZ");
             ++rows;
         }
@@ -228,13 +230,21 @@ void CheckPeriod(const QDate& begin, const QDate& end)
                             Num(ds, "StockZ"), 1e-6)
                     << when << " warehouse " << house;
                 EXPECT_NEAR(Num(ds, "MoveInQty") - Num(ds, "MoveOutQty"), Num(ds, "MoveQty"), 1e-6);
+                EXPECT_NEAR(Num(ds, "FundA") + Num(ds, "InFund") - Num(ds, "OutFund") + Num(ds, "ReguFund") + Num(ds, "MoveFund"),
+                            Num(ds, "FundZ"), 1e-6)
+                    << when << " warehouse " << house;
+                EXPECT_NEAR(Num(ds, "MoveInFund") - Num(ds, "MoveOutFund"), Num(ds, "MoveFund"), 1e-6);
                 closingSum[int(Num(ds, "WareId"))] += Num(ds, "FundZ");
             }
             TWclassTotalSetH classes;
             classes.Open(w);
-            for (TDataSet& ds = *classes.DataSet(); !ds.Eof(); ds.Next())
-                EXPECT_TRUE(ds.FieldByName("PingHeing")->IsNull()) << when << " warehouse " << house << " class "
-                                                                   << ds.FieldByName("WclassCode")->AsString().toStdString();
+            for (TDataSet& ds = *classes.DataSet(); !ds.Eof(); ds.Next()) {
+                const std::string cls = ds.FieldByName("WclassCode")->AsString().toStdString();
+                EXPECT_TRUE(ds.FieldByName("PingHeing")->IsNull()) << when << " warehouse " << house << " class " << cls;
+                EXPECT_NEAR(Num(ds, "BeginFund") + Num(ds, "InFund9") - Num(ds, "OutFund9") + Num(ds, "ReguFund9") + Num(ds, "MoveFund9"),
+                            Num(ds, "EndFund"), 1e-6)
+                    << when << " warehouse " << house << " class " << cls;
+            }
         }
         // the warehouses together hold what the all-warehouse list shows
         for (auto it = closingAll.cbegin(); it != closingAll.cend(); ++it)
@@ -252,8 +262,12 @@ void CheckPeriod(const QDate& begin, const QDate& end)
         TWclassTotalSet classes;
         classes.Open(w);
         TDataSet& c = *classes.DataSet();
-        for (c.First(); !c.Eof(); c.Next())
-            EXPECT_TRUE(c.FieldByName("PingHeing")->IsNull()) << when << " " << c.FieldByName("WclassCode")->AsString().toStdString();
+        for (c.First(); !c.Eof(); c.Next()) {
+            const std::string cls = c.FieldByName("WclassCode")->AsString().toStdString();
+            EXPECT_TRUE(c.FieldByName("PingHeing")->IsNull()) << when << " " << cls;
+            EXPECT_NEAR(Num(c, "BeginFund") + Num(c, "InFund9") - Num(c, "OutFund9") + Num(c, "ReguFund9"), Num(c, "EndFund"), 1e-6)
+                << when << " " << cls;
+        }
         ASSERT_TRUE(c.Locate("WclassCode", "all"));
         double waresEnd = 0;
         for (double v : closingAll)

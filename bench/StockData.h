@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
@@ -187,5 +188,38 @@ inline TStockDataSummary GenerateStockDatabase(TDatabase& db, const QString& fil
         db.RollbackTrans();
         throw;
     }
+    return sum;
+}
+
+// The database of `o` in the folder `dir`: made on the first run and used again by later runs
+// (and by the other benchmarks asking for the same size). It is generated under a temporary
+// name and renamed when complete, so an interrupted run leaves nothing to be taken for it.
+// `db` is left connected to it; `*made` tells whether it was generated now.
+inline TStockDataSummary OpenStockDatabase(TDatabase& db, const QString& dir, const TStockDataOptions& o, bool* made = nullptr)
+{
+    const QString file = QStringLiteral("%1/stock-%2-%3x%4-%5.db").arg(dir).arg(o.Lines).arg(o.Wares).arg(o.Houses).arg(o.Seed);
+    if (made)
+        *made = !QFile::exists(file);
+    if (!QFile::exists(file)) {
+        const QString partial = file + QStringLiteral(".part");
+        QFile::remove(partial);
+        TStockDataSummary sum;
+        {
+            TDatabase maker;
+            sum = GenerateStockDatabase(maker, partial, o);
+            maker.Close();
+        }
+        if (!QFile::rename(partial, file))
+            throw std::runtime_error("cannot rename " + partial.toStdString());
+        db.Open(QStringLiteral("Provider=QSQLITE;Data Source=%1;").arg(file));
+        return sum;
+    }
+    db.Open(QStringLiteral("Provider=QSQLITE;Data Source=%1;").arg(file));
+    TStockDataSummary sum;
+    sum.Lines = db.SelectValue("select (select count(*) from putindl)+(select count(*) from takeoutdl)"
+                               "+(select count(*) from movedl)+(select count(*) from regulatedl)").toLongLong();
+    sum.Bills = db.SelectValue("select (select count(*) from putin)+(select count(*) from takeout)"
+                               "+(select count(*) from move)+(select count(*) from regulate)").toLongLong();
+    sum.MovementRows = sum.Lines + db.SelectValue("select count(*) from movedl").toLongLong();
     return sum;
 }

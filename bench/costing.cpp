@@ -2,11 +2,15 @@
 //
 //   bench_costing [benchmark options]
 //   ZNCK_BENCH_LINES=N    bill lines of the large database (default 2,000,000; the small one has 10,000)
+//   ZNCK_BENCH_WARES=N    wares of the large database (default 3,000)
+//   ZNCK_BENCH_HOUSES=N   warehouses of the large database (default 5)
 //   ZNCK_BENCH_DIR=path   keep the generated databases there and use them again next time
 //
 // Measures the stock check of a 20-line take-out bill (negative stock refused) on both sizes,
 // and the costing of every ware in every warehouse of the large one (one load, one Calc per
-// pair) against one bare scan of the same movement rows.
+// pair) against one bare read of the same movement rows: the statement the load runs, in no
+// order, every column of every row read and nothing kept. The full ledger statement, ordered by
+// the database, is read the same way for comparison.
 
 #include "StockData.h"
 
@@ -22,6 +26,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +67,7 @@ QTemporaryDir* g_dir = nullptr;
 Size g_small{"small", {}, nullptr, {}, nullptr, nullptr};
 Size g_large{"large", {}, nullptr, {}, nullptr, nullptr};
 std::map<std::string, double> g_seconds;   // mean seconds per iteration, by benchmark
+std::map<std::string, double> g_cpuSeconds;   // the same in processor time of this process
 
 std::unique_ptr<TDataSet> billLines(const std::vector<int>& wares)
 {
@@ -97,22 +103,14 @@ void prepare(Size& size, qint64 lines)
     const auto start = Clock::now();
     // ZNCK_BENCH_DIR keeps the databases for another run (or for a look at them)
     const QString keep = qEnvironmentVariable("ZNCK_BENCH_DIR");
-    const QString file = (keep.isEmpty() ? g_dir->path() : keep) + QStringLiteral("/costing-%1.db").arg(lines);
-    if (!keep.isEmpty() && QFile::exists(file)) {
-        size.Db->Open(QStringLiteral("Provider=QSQLITE;Data Source=%1;").arg(file));
-        size.Db->Execute("delete from takeoutdl where MastId in (select Id from takeout where Code='CK-bench')");
-        size.Db->Execute("delete from takeout where Code='CK-bench'");
-        size.Summary.Lines = size.Db->SelectValue("select (select count(*) from putindl)+(select count(*) from takeoutdl)"
-                                                  "+(select count(*) from movedl)+(select count(*) from regulatedl)").toLongLong();
-        size.Summary.Bills = size.Db->SelectValue("select (select count(*) from putin)+(select count(*) from takeout)"
-                                                  "+(select count(*) from move)+(select count(*) from regulate)").toLongLong();
-        size.Summary.MovementRows = size.Summary.Lines + size.Db->SelectValue("select count(*) from movedl").toLongLong();
-    } else {
-        QFile::remove(file);
-        size.Summary = GenerateStockDatabase(*size.Db, file, size.Options);
-    }
-    std::fprintf(stderr, "%s database: %lld bill lines, %lld bills, %lld ledger rows, made in %.1f s\n", size.Name,
-                 size.Summary.Lines, size.Summary.Bills, size.Summary.MovementRows, seconds(start));
+    bool made = false;
+    size.Summary = OpenStockDatabase(*size.Db, keep.isEmpty() ? g_dir->path() : keep, size.Options, &made);
+    // the bills an earlier run wrote for the check
+    size.Db->Execute("delete from takeoutdl where MastId in (select Id from takeout where Code='CK-bench')");
+    size.Db->Execute("delete from takeout where Code='CK-bench'");
+    std::fprintf(stderr, "%s database: %d wares, %d warehouses, %lld bill lines, %lld bills, %lld ledger rows, %s in %.1f s\n",
+                 size.Name, size.Options.Wares + size.Options.QuietWares, size.Options.Houses, size.Summary.Lines,
+                 size.Summary.Bills, size.Summary.MovementRows, made ? "made" : "opened", seconds(start));
 
     std::vector<int> typical, quiet;
     for (int k = 0; k < 20; ++k) {
@@ -166,8 +164,33 @@ void costEveryWare(benchmark::State& state)
     state.counters["ledger_rows"] = double(g_large.Summary.MovementRows);
 }
 
-// One pass over the same statement's rows, reading every column: the floor of any costing.
-void bareScan(benchmark::State& state)
+// One pass over a statement's rows, reading every column: the floor of any costing.
+qint64 readAll(TDatabase& db, const QString& sql)
+{
+    QSqlQuery q = db.Select(sql);
+    const int columns = q.record().count();
+    qint64 rows = 0;
+    while (q.next()) {
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(q.value(c));
+        ++rows;
+    }
+    return rows;
+}
+
+// The statement LoadUntil runs: the walk's columns, in no order.
+void bareRead(benchmark::State& state)
+{
+    TDatabase& db = *g_large.Db;
+    const QString sql = TWareInoutSet(&db).LoadUntilSql();
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows = readAll(db, sql);
+    state.counters["rows"] = double(rows);
+}
+
+// The full ledger statement of every movement, ordered by the database, as OpenUntil runs it.
+void orderedLedgerRead(benchmark::State& state)
 {
     TDatabase& db = *g_large.Db;
     TWareInoutSet probe(&db);
@@ -175,19 +198,8 @@ void bareScan(benchmark::State& state)
     QString sql = probe.SqlText();
     sql.replace(QLatin1String(" and BizDate<='1990-01-01'"), QString());
     qint64 rows = 0;
-    for (auto _ : state) {
-        QSqlQuery q = db.Select(sql);
-        const int columns = q.record().count();
-        rows = 0;
-        double sink = 0;
-        while (q.next()) {
-            for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(q.value(c));
-            sink += q.value(4).toDouble();
-            ++rows;
-        }
-        benchmark::DoNotOptimize(sink);
-    }
+    for (auto _ : state)
+        rows = readAll(db, sql);
     state.counters["rows"] = double(rows);
 }
 
@@ -197,17 +209,27 @@ public:
     {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+            {
                 g_seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+                g_cpuSeconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-double secondsOf(const std::string& prefix)
+double secondsOf(const std::string& prefix, const std::map<std::string, double>& from = g_seconds)
 {
-    for (const auto& [name, s] : g_seconds)
+    for (const auto& [name, s] : from)
         if (name.rfind(prefix, 0) == 0)
             return s;
     return 0;
+}
+
+// Iterations of the large figures: ZNCK_BENCH_ITERATIONS, 3 unless set.
+int iterations()
+{
+    const QByteArray env = qgetenv("ZNCK_BENCH_ITERATIONS");
+    return env.isEmpty() ? 3 : std::max(1, env.toInt());
 }
 
 } // namespace
@@ -220,6 +242,10 @@ int main(int argc, char** argv)
     qint64 largeLines = 2000000;
     if (const QByteArray env = qgetenv("ZNCK_BENCH_LINES"); !env.isEmpty())
         largeLines = env.toLongLong();
+    if (const QByteArray env = qgetenv("ZNCK_BENCH_WARES"); !env.isEmpty())
+        g_large.Options.Wares = env.toInt();
+    if (const QByteArray env = qgetenv("ZNCK_BENCH_HOUSES"); !env.isEmpty())
+        g_large.Options.Houses = env.toInt();
     QTemporaryDir dir;
     g_dir = &dir;
     prepare(g_small, 10000);
@@ -229,20 +255,27 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("CheckStock/typical_wares/large", checkStock, &g_large, false)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("CheckStock/quiet_wares/small", checkStock, &g_small, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("CheckStock/quiet_wares/large", checkStock, &g_large, true)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BareScan/large", bareScan)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("CostEveryWare/large", costEveryWare)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("BareRead/large", bareRead)->Unit(benchmark::kMillisecond)->Iterations(iterations());
+    benchmark::RegisterBenchmark("OrderedLedgerRead/large", orderedLedgerRead)->Unit(benchmark::kMillisecond)->Iterations(iterations());
+    benchmark::RegisterBenchmark("CostEveryWare/large", costEveryWare)->Unit(benchmark::kMillisecond)->Iterations(iterations());
 
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("\nsmall: %lld lines, large: %lld lines\n", g_small.Summary.Lines, g_large.Summary.Lines);
+    std::printf("\nsmall: %lld lines, large: %lld lines, %d wares x %d warehouses\n", g_small.Summary.Lines,
+                g_large.Summary.Lines, g_large.Options.Wares + g_large.Options.QuietWares, g_large.Options.Houses);
     std::printf("stock check large/small, typical wares: %.2f\n",
                 ratio(secondsOf("CheckStock/typical_wares/large"), secondsOf("CheckStock/typical_wares/small")));
     std::printf("stock check large/small, same ware history: %.2f\n",
                 ratio(secondsOf("CheckStock/quiet_wares/large"), secondsOf("CheckStock/quiet_wares/small")));
-    std::printf("cost every ware / bare scan: %.2f\n", ratio(secondsOf("CostEveryWare/large"), secondsOf("BareScan/large")));
+    std::printf("cost every ware / bare unordered read: %.2f (processor time %.2f)\n",
+                ratio(secondsOf("CostEveryWare/large"), secondsOf("BareRead/large")),
+                ratio(secondsOf("CostEveryWare/large", g_cpuSeconds), secondsOf("BareRead/large", g_cpuSeconds)));
+    std::printf("ordered full ledger read / bare unordered read: %.2f (processor time %.2f)\n",
+                ratio(secondsOf("OrderedLedgerRead/large"), secondsOf("BareRead/large")),
+                ratio(secondsOf("OrderedLedgerRead/large", g_cpuSeconds), secondsOf("BareRead/large", g_cpuSeconds)));
     std::printf("peak resident memory: %lld MB\n", peakRssKb() / 1024);
     std::fflush(stdout);
     // the connections go before the application that owns Qt's driver registry

@@ -17,6 +17,7 @@ public:
     TDatabase& Database() const { return *m_database; }
     void SetDatabase(TDatabase* database) { m_database = database ? database : &Db(); }
     QString SqlText() const { return m_sql; }
+    const TDBParameters& Params() const { return m_params; }
 
     // Runs a query and loads its rows; returns the record count. A failing statement shows
     // "SQL语句错误,原文如下:…" and ends the action silently; a parameter the statement does not

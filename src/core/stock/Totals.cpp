@@ -245,13 +245,18 @@ int TPeriodWhere::HouseId2() const { return HouseId2Fld->IsNull() ? -1 : HouseId
 int TPeriodWhere::DeptId() const { return DeptIdFld->IsNull() ? 0 : DeptIdFld->AsInteger(); }
 int TPeriodWhere::WareId() const { return WareIdFld->IsNull() ? 0 : WareIdFld->AsInteger(); }
 
+QString ListWaresSql(TWareWhere& where, TDBParameters* params)
+{
+    const QString cond = TWareSet::WhereCondition(where, params);
+    return QStringLiteral("select Id, LookId, Code, Name, PartNo, Brand, Package, Barcode, Unit, Location,"
+                          " MinQty, MaxQty, ClassId from ware%1 order by coalesce(ClassId,''), coalesce(Code,''), Id")
+        .arg(cond.isEmpty() ? QString() : QStringLiteral(" where ") + cond);
+}
+
 std::vector<TWareListRow> ListWares(TDatabase& db, TWareWhere& where)
 {
     TDBParameters params;
-    const QString cond = TWareSet::WhereCondition(where, &params);
-    const QString sql = QStringLiteral("select Id, LookId, Code, Name, PartNo, Brand, Package, Barcode, Unit, Location,"
-                                       " MinQty, MaxQty, ClassId from ware%1 order by coalesce(ClassId,''), coalesce(Code,''), Id")
-                            .arg(cond.isEmpty() ? QString() : QStringLiteral(" where ") + cond);
+    const QString sql = ListWaresSql(where, &params);
     QSqlQuery q = selectOrReport(db, sql, params);
     std::vector<TWareListRow> rows;
     while (q.next()) {
@@ -462,6 +467,8 @@ void THouseTotalSet::Open(TPeriodWhere& where)
     }
 }
 
+QString TWareTotalSet::PeriodSql(bool oneHouse) { return sqlOf(oneHouse ? kWarePeriodHouse : kWarePeriodAll); }
+
 TWareTotalSet::TWareTotalSet(bool oneHouse, TDatabase* database) : TTotalSetBase(database), m_oneHouse(oneHouse)
 {
     using stock::TFundField;
@@ -525,7 +532,7 @@ void TWareTotalSet::Open(TPeriodWhere& where)
     };
     QHash<qint64, TSum> period;
     {
-        QSqlQuery q = selectOrReport(Database(), sqlOf(house >= 1 ? kWarePeriodHouse : kWarePeriodAll), periodParams(begin, end, house));
+        QSqlQuery q = selectOrReport(Database(), PeriodSql(house >= 1), periodParams(begin, end, house));
         while (q.next()) {
             TSum& s = period[q.value(0).toLongLong() * 8 + q.value(1).toInt()];
             s.Qty += num(q.value(2));

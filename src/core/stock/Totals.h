@@ -77,6 +77,8 @@ struct TWareListRow {
 };
 // The wares of a ware search, by class and code: one query read into plain rows.
 std::vector<TWareListRow> ListWares(TDatabase& db, TWareWhere& where);
+// The statement ListWares reads.
+QString ListWaresSql(TWareWhere& where, TDBParameters* params);
 
 // Stock amount of every warehouse at the end of a day, carry-forward balances in full.
 class THouseCalc : public TQuerySet {
@@ -155,6 +157,8 @@ public:
     explicit TWareTotalSet(TDatabase* database = nullptr) : TWareTotalSet(false, database) {}
     void Open(TPeriodWhere& where);
     bool OneHouse() const { return m_oneHouse; }
+    // The grouped period sums (parameters Dt1, Dt2 and for one warehouse H).
+    static QString PeriodSql(bool oneHouse);
 
 protected:
     TWareTotalSet(bool oneHouse, TDatabase* database);

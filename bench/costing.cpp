@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// Processor time of this thread, which a busy machine does not inflate as it does the clock.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 long long peakRssKb()
 {
@@ -139,14 +148,17 @@ void costEveryWare(benchmark::State& state)
 {
     TDatabase& db = *g_large.Db;
     const int wares = g_large.Options.Wares + g_large.Options.QuietWares;
-    double loadSeconds = 0, calcSeconds = 0, stock = 0;
+    double loadSeconds = 0, calcSeconds = 0, loadCpu = 0, calcCpu = 0, stock = 0;
     int pairs = 0;
     for (auto _ : state) {
         TCostCalc calc(&db);
         auto t = Clock::now();
+        double c = cpuSeconds();
         calc.LoadUntil();
         loadSeconds = seconds(t);
+        loadCpu = cpuSeconds() - c;
         t = Clock::now();
+        c = cpuSeconds();
         pairs = 0;
         stock = 0;
         for (int house = 1; house <= g_large.Options.Houses; ++house)
@@ -156,10 +168,13 @@ void costEveryWare(benchmark::State& state)
                 ++pairs;
             }
         calcSeconds = seconds(t);
+        calcCpu = cpuSeconds() - c;
         benchmark::DoNotOptimize(stock);
     }
     state.counters["load_s"] = loadSeconds;
     state.counters["calc_s"] = calcSeconds;
+    state.counters["load_cpu_s"] = loadCpu;
+    state.counters["calc_cpu_s"] = calcCpu;
     state.counters["pairs"] = pairs;
     state.counters["ledger_rows"] = double(g_large.Summary.MovementRows);
 }

@@ -20,6 +20,9 @@
 class TextArena {
 public:
     static constexpr uint32_t kChunkChars = 1u << 19;
+    // A set of a few rows (a criteria record, a costing's layers) must not pay for a full chunk:
+    // chunks start small and double up to kChunkChars.
+    static constexpr uint32_t kFirstChunkChars = 1u << 8;
 
     // Where the copy of `text` starts; texts never span chunks.
     uint64_t add(QStringView text)
@@ -28,13 +31,15 @@ public:
         if (n == 0)
             return 0;
         if (n > kChunkChars) {
-            m_chunks.push_back(std::make_unique<char16_t[]>(n));
+            m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(n));
             std::copy(text.utf16(), text.utf16() + n, m_chunks.back().get());
-            m_used = kChunkChars;   // the next text starts a fresh chunk
+            m_used = m_capacity = n;   // the next text starts a fresh chunk
             return uint64_t(m_chunks.size() - 1) << 32;
         }
-        if (m_chunks.empty() || m_used + n > kChunkChars) {
-            m_chunks.push_back(std::make_unique<char16_t[]>(kChunkChars));
+        if (m_chunks.empty() || m_used + n > m_capacity) {
+            // what is copied in is all that is read back: no need to clear the chunk first
+            m_capacity = std::max(n, std::min(kChunkChars, m_chunks.empty() ? kFirstChunkChars : 2 * m_capacity));
+            m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(m_capacity));
             m_used = 0;
         }
         char16_t* dst = m_chunks.back().get() + m_used;
@@ -52,12 +57,13 @@ public:
     void clear()
     {
         m_chunks.clear();
-        m_used = 0;
+        m_used = m_capacity = 0;
     }
 
 private:
     std::vector<std::unique_ptr<char16_t[]>> m_chunks;
     uint32_t m_used = 0;
+    uint32_t m_capacity = 0;   // of the last chunk
 };
 
 // Values of one field for every stored row, in the narrowest form of its type.
@@ -146,11 +152,43 @@ namespace {
 
 QDate dateOf(const QVariant& v) { return DateOfValue(v); }
 
+// "yyyy-MM-dd HH:mm:ss.zzz" or "yyyy-MM-dd HH:mm:ss", the forms the program stores, read without
+// the format parser (a large list of bills holds two of them per row); any other text, or an
+// impossible date or time, goes the long way below.
+std::optional<QDateTime> plainDateTime(QStringView s)
+{
+    if (s.size() != 19 && s.size() != 23)
+        return std::nullopt;
+    if (s[4] != u'-' || s[7] != u'-' || s[10] != u' ' || s[13] != u':' || s[16] != u':' || (s.size() == 23 && s[19] != u'.'))
+        return std::nullopt;
+    const auto number = [s](int from, int count) {
+        int v = 0;
+        for (int k = from; k < from + count; ++k) {
+            const char16_t c = s[k].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    const int y = number(0, 4), mo = number(5, 2), d = number(8, 2), h = number(11, 2), mi = number(14, 2),
+              sec = number(17, 2), ms = s.size() == 23 ? number(20, 3) : 0;
+    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0 || ms < 0)
+        return std::nullopt;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
 QDateTime dateTimeOf(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
     if (v.typeId() == QMetaType::QDate) return v.toDate().startOfDay();
     const QString s = v.toString();
+    if (const std::optional<QDateTime> plain = plainDateTime(s))
+        return *plain;
     QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     if (!dt.isValid()) dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!dt.isValid()) dt = QDateTime::fromString(s, Qt::ISODate);

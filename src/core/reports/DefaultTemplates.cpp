@@ -244,15 +244,25 @@ TRepTemplate DefaultTemplate(int groupId)
 int EnsureDefaultTemplate(int groupId, TDatabase* database)
 {
     TDatabase& db = database ? *database : Db();
-    if (db.SelectValue(QStringLiteral("select count(*) from report where GrpId=:GroupId"),
-                       {MakeParam(QStringLiteral("GroupId"), groupId)})
-            .toInt()
-        > 0)
-        return 0;
-    TRep rep(&db);
-    const int id = rep.NewTemplate(DefaultTemplateTitle(groupId), groupId);
-    rep.LoadTemplate(id);
-    rep.Report() = DefaultTemplate(groupId);
-    rep.SaveTemplate();
+    int id = 0;
+    // looked at and added under the table's lock: two programs printing a new group at once
+    // give it one default template, not two
+    auto ensure = [&] {
+        db.LockTable(QStringLiteral("report"));
+        if (db.SelectValue(QStringLiteral("select count(*) from report where GrpId=:GroupId"),
+                           {MakeParam(QStringLiteral("GroupId"), groupId)})
+                .toInt()
+            > 0)
+            return;
+        TRep rep(&db);
+        id = rep.NewTemplate(DefaultTemplateTitle(groupId), groupId);
+        rep.LoadTemplate(id);
+        rep.Report() = DefaultTemplate(groupId);
+        rep.SaveTemplate();
+    };
+    if (db.InTransaction())
+        ensure();
+    else
+        InTransaction(db, ensure);
     return id;
 }

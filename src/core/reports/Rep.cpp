@@ -68,10 +68,19 @@ void TRep::LoadTemplate(int id)
 
 int TRep::NewTemplate(const QString& title, int groupId)
 {
-    const int id = Database().SelectValue(QStringLiteral("select max(Id) from report")).toInt() + 1;
-    Database().Execute(QStringLiteral("insert into report(Id,GrpId,Title)values(:Id,:GroupId,:Title)"),
-                       {MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("GroupId"), groupId),
-                        MakeParam(QStringLiteral("Title"), title)});
+    int id = 0;
+    // the next Id is read under the table's write lock, so two programs never take the same one
+    auto add = [&] {
+        Database().LockTable(QStringLiteral("report"));
+        id = Database().SelectValue(QStringLiteral("select max(Id) from report")).toInt() + 1;
+        Database().Execute(QStringLiteral("insert into report(Id,GrpId,Title)values(:Id,:GroupId,:Title)"),
+                           {MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("GroupId"), groupId),
+                            MakeParam(QStringLiteral("Title"), title)});
+    };
+    if (Database().InTransaction())
+        add();
+    else
+        InTransaction(Database(), add);
     return id;
 }
 

@@ -24,10 +24,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImageReader>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -90,6 +93,24 @@ QDoubleSpinBox* mmBox(QWidget* parent, double max, double min = 0)
 
 } // namespace
 
+// ---------------------------------------------------------------- TFieldTree
+
+TFieldTree::TFieldTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+}
+
+QMimeData* TFieldTree::mimeData(const QList<QTreeWidgetItem*>& items) const
+{
+    const QString expression = items.isEmpty() ? QString() : items.first()->data(0, Qt::UserRole).toString();
+    if (expression.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setText(expression);
+    return data;
+}
+
 // ---------------------------------------------------------------- TDesignCanvas
 
 TDesignCanvas::TDesignCanvas(TReportDesignerFrm* designer) : QWidget(designer), m_designer(designer)
@@ -97,6 +118,36 @@ TDesignCanvas::TDesignCanvas(TReportDesignerFrm* designer) : QWidget(designer), 
     setObjectName(QStringLiteral("Canvas"));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+}
+
+void TDesignCanvas::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void TDesignCanvas::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasText() && BandAt(event->position()) >= 0)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TDesignCanvas::dropEvent(QDropEvent* event)
+{
+    const int band = BandAt(event->position());
+    const QString text = event->mimeData()->text();
+    if (band < 0 || text.isEmpty())
+        return;
+    const TRepTemplate& t = m_designer->Layout();
+    const QPointF at = ToMm(event->position(), band);
+    const double w = 35, h = qMin(6.0, t.Bands[band].Height);
+    const double x = snapped(qBound(0.0, at.x(), qMax(0.0, t.ContentRect().width() - w)));
+    const double y = snapped(qBound(0.0, at.y(), qMax(0.0, t.Bands[band].Height - h)));
+    m_designer->AddObject(band, TRepObjectKind::Text, QRectF(x, y, w, h), text);
+    event->acceptProposedAction();
 }
 
 void TDesignCanvas::SetScale(double scale)
@@ -541,9 +592,9 @@ TReportDesignerFrm::TReportDesignerFrm(TRep& rep, QWidget* parent)
     ActClose = add(QStringLiteral("关闭"), "ActClose");
 
     // left: data and variables over the property editor
-    FieldTree = new QTreeWidget(this);
+    FieldTree = new TFieldTree(this);
     FieldTree->setObjectName(QStringLiteral("FieldTree"));
-    FieldTree->setHeaderLabel(QStringLiteral("数据字段与变量 (双击插入)"));
+    FieldTree->setHeaderLabel(QStringLiteral("数据字段与变量 (双击或拖到栏目中)"));
     Properties = new QStackedWidget(this);
     Properties->setObjectName(QStringLiteral("Properties"));
     Properties->addWidget(buildPageEditor());

@@ -5,6 +5,7 @@
 #include "shell/FrmCommon.h"
 
 #include <QDialog>
+#include <QTreeWidget>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -23,12 +24,19 @@ class QScrollArea;
 class QSpinBox;
 class QStackedWidget;
 class QTimer;
-class QTreeWidget;
 class QTreeWidgetItem;
 class TPreviewPage;
 class TRep;
 class TReportDesignerFrm;
 class TReportRenderer;
+
+// The data fields and variables; an item dragged out of it carries its expression as text.
+class TFieldTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TFieldTree(QWidget* parent = nullptr);
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+};
 
 // What the designer has picked: the page (band -1), a band (object -1) or one object of a band.
 struct TDesignSelection {
@@ -67,6 +75,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // a field or variable dropped on a band becomes a text object there
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     enum class TDrag { None, Move, Resize, BandHeight, Insert };
@@ -156,7 +168,7 @@ public:
 
     TDesignCanvas* Canvas;
     QScrollArea* CanvasScroller;
-    QTreeWidget* FieldTree;
+    TFieldTree* FieldTree;
     QStackedWidget* Properties;
     TPreviewPage* PreviewPage;
     QSpinBox* PreviewPageBox;

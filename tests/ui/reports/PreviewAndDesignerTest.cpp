@@ -17,6 +17,9 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QScrollArea>
@@ -333,6 +336,24 @@ TEST_P(DesignerTest, PropertiesExpressionsAndLivePreviewAndTheSaveShowsAtTheNext
     emit d.FieldTree->itemActivated(code, 0);
     ASSERT_EQ(d.Layout().Bands[band].Objects.size(), 1u);
     EXPECT_EQ(d.Layout().Bands[band].Objects[0].Text, "[d0.Code]");
+    // dragged onto a band, it lands where it is dropped
+    QMimeData* dragged = d.FieldTree->mimeData({d.FieldTree->findItems("u_Company", Qt::MatchContains | Qt::MatchRecursive).value(0)});
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(dragged->text(), "[u_Company]");
+    const QPointF at = d.Canvas->BandRect(band).topLeft() + QPointF(60, 1) * d.Canvas->Scale();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, dragged, Qt::LeftButton, {});
+    QApplication::sendEvent(d.Canvas, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, dragged, Qt::LeftButton, {});
+    QApplication::sendEvent(d.Canvas, &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, dragged, Qt::LeftButton, {});
+    QApplication::sendEvent(d.Canvas, &drop);
+    delete dragged;
+    ASSERT_EQ(d.Layout().Bands[band].Objects.size(), 2u);
+    EXPECT_EQ(d.Layout().Bands[band].Objects[1].Text, "[u_Company]");
+    EXPECT_EQ(d.Layout().Bands[band].Objects[1].Rect.topLeft(), QPointF(60, 1));
+    d.Select({band, 0});
+
     // in a selected text object it goes in at the cursor
     d.ObjText->setFocus();
     d.ObjText->setCursorPosition(0);

@@ -9,8 +9,8 @@
 // Measures the stock check of a 20-line take-out bill (negative stock refused) on both sizes,
 // and the costing of every ware in every warehouse of the large one (one load, one Calc per
 // pair) against one bare read of the same movement rows: the statement the load runs, in no
-// order, every column of every row read and nothing kept. The full ledger statement, ordered by
-// the database, is read the same way for comparison.
+// order, every column of every row read and nothing kept. The full ledger statement (every
+// column of the ledger) is read the same way, in no order and ordered by the database.
 
 #include "StockData.h"
 
@@ -204,14 +204,17 @@ void bareRead(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 
-// The full ledger statement of every movement, ordered by the database, as OpenUntil runs it.
-void orderedLedgerRead(benchmark::State& state)
+// The full ledger statement of every movement (every column of the ledger), as OpenUntil runs
+// it: ordered by the database, or with its order left out.
+void fullLedgerRead(benchmark::State& state, bool ordered)
 {
     TDatabase& db = *g_large.Db;
     TWareInoutSet probe(&db);
     probe.OpenUntil(QDate(1990, 1, 1));   // only to get the statement text; no bills that early
     QString sql = probe.SqlText();
     sql.replace(QLatin1String(" and BizDate<='1990-01-01'"), QString());
+    if (!ordered)
+        sql.replace(QLatin1String(" order by BizDate, BillTime, dlId"), QString());
     qint64 rows = 0;
     for (auto _ : state)
         rows = readAll(db, sql);
@@ -271,7 +274,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("CheckStock/quiet_wares/small", checkStock, &g_small, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("CheckStock/quiet_wares/large", checkStock, &g_large, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BareRead/large", bareRead)->Unit(benchmark::kMillisecond)->Iterations(iterations());
-    benchmark::RegisterBenchmark("OrderedLedgerRead/large", orderedLedgerRead)->Unit(benchmark::kMillisecond)->Iterations(iterations());
+    benchmark::RegisterBenchmark("FullLedgerRead/unordered/large", fullLedgerRead, false)->Unit(benchmark::kMillisecond)->Iterations(iterations());
+    benchmark::RegisterBenchmark("FullLedgerRead/ordered/large", fullLedgerRead, true)->Unit(benchmark::kMillisecond)->Iterations(iterations());
     benchmark::RegisterBenchmark("CostEveryWare/large", costEveryWare)->Unit(benchmark::kMillisecond)->Iterations(iterations());
 
     RecordingReporter reporter;
@@ -288,9 +292,12 @@ int main(int argc, char** argv)
     std::printf("cost every ware / bare unordered read: %.2f (processor time %.2f)\n",
                 ratio(secondsOf("CostEveryWare/large"), secondsOf("BareRead/large")),
                 ratio(secondsOf("CostEveryWare/large", g_cpuSeconds), secondsOf("BareRead/large", g_cpuSeconds)));
-    std::printf("ordered full ledger read / bare unordered read: %.2f (processor time %.2f)\n",
-                ratio(secondsOf("OrderedLedgerRead/large"), secondsOf("BareRead/large")),
-                ratio(secondsOf("OrderedLedgerRead/large", g_cpuSeconds), secondsOf("BareRead/large", g_cpuSeconds)));
+    std::printf("cost every ware / unordered read of the full ledger columns: %.2f (processor time %.2f)\n",
+                ratio(secondsOf("CostEveryWare/large"), secondsOf("FullLedgerRead/unordered/large")),
+                ratio(secondsOf("CostEveryWare/large", g_cpuSeconds), secondsOf("FullLedgerRead/unordered/large", g_cpuSeconds)));
+    std::printf("full ledger read, ordered / unordered: %.2f (processor time %.2f)\n",
+                ratio(secondsOf("FullLedgerRead/ordered/large"), secondsOf("FullLedgerRead/unordered/large")),
+                ratio(secondsOf("FullLedgerRead/ordered/large", g_cpuSeconds), secondsOf("FullLedgerRead/unordered/large", g_cpuSeconds)));
     std::printf("peak resident memory: %lld MB\n", peakRssKb() / 1024);
     std::fflush(stdout);
     // the connections go before the application that owns Qt's driver registry

@@ -153,6 +153,12 @@ quint64 pairKey(int houseId, int wareId)
     return (quint64(quint32(houseId)) << 32) | quint32(wareId);
 }
 
+// Bounds of the direct tables: ids beyond them, and tables beyond 32 million cells in all, go
+// to the hash.
+constexpr int kDenseHouses = 4096;
+constexpr int kDenseWares = 1 << 22;
+constexpr qint64 kDenseCells = qint64(1) << 25;
+
 // The conversions below give what the data set would store and hand back for the same value,
 // so the compact rows equal those buildIndex makes from the loaded set.
 double asDouble(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
@@ -240,6 +246,68 @@ struct TOrderKeys {
 
 } // namespace
 
+int* TWareInoutSet::TPairGroups::denseSlot(int houseId, int wareId, bool grow)
+{
+    if (houseId < 0 || houseId >= kDenseHouses || wareId < 0 || wareId >= kDenseWares)
+        return nullptr;
+    if (size_t(houseId) >= m_dense.size()) {
+        if (!grow)
+            return nullptr;
+        m_dense.resize(size_t(houseId) + 1);
+    }
+    std::vector<int>& wares = m_dense[size_t(houseId)];
+    if (size_t(wareId) >= wares.size()) {
+        const size_t want = std::max(size_t(wareId) + 1, std::min(size_t(kDenseWares), 2 * wares.size()));
+        if (!grow || m_denseCells + qint64(want - wares.size()) > kDenseCells)
+            return nullptr;
+        m_denseCells += qint64(want - wares.size());
+        wares.resize(want, 0);
+    }
+    return &wares[size_t(wareId)];
+}
+
+int TWareInoutSet::TPairGroups::Find(int houseId, int wareId) const
+{
+    if (houseId >= 0 && size_t(houseId) < m_dense.size() && wareId >= 0 && size_t(wareId) < m_dense[size_t(houseId)].size()) {
+        const int v = m_dense[size_t(houseId)][size_t(wareId)];
+        if (v > 0)
+            return v - 1;
+    }
+    if (m_other.isEmpty())
+        return -1;
+    return m_other.value(pairKey(houseId, wareId), -1);
+}
+
+int TWareInoutSet::TPairGroups::FindOrAdd(int houseId, int wareId, int next)
+{
+    if (int* slot = denseSlot(houseId, wareId, true)) {
+        if (*slot == 0)
+            *slot = next + 1;
+        return *slot - 1;
+    }
+    const quint64 key = pairKey(houseId, wareId);
+    const auto it = m_other.constFind(key);
+    if (it != m_other.constEnd())
+        return *it;
+    m_other.insert(key, next);
+    return next;
+}
+
+void TWareInoutSet::TPairGroups::Clear()
+{
+    m_dense.clear();
+    m_denseCells = 0;
+    m_other.clear();
+}
+
+void TWareInoutSet::clearIndex()
+{
+    m_movements.clear();
+    m_movements.shrink_to_fit();
+    m_groups.Clear();
+    m_ranges.clear();
+}
+
 TWareInoutSet::TWareInoutSet(TDatabase* database) : TQuerySet(database)
 {
     BillCodeFld = AddField<TStringField>("BillCode", QStringLiteral("编号"), true, 30);
@@ -267,8 +335,7 @@ int TWareInoutSet::open(const QString& sql, const TDBParameters& params)
     m_dataSetPending = false;
     m_indexed = false;
     m_loadedRows = 0;
-    m_movements.clear();
-    m_index.clear();
+    clearIndex();
     const int count = OpenSql(sql, params);
     m_loadedRows = count;
     return count;
@@ -281,62 +348,54 @@ int TWareInoutSet::loadMovements(const QString& sql, const QString& loadSql, con
     m_dataSetPending = false;
     m_indexed = true;
     m_loadedRows = 0;
-    m_movements.clear();
-    m_index.clear();
+    clearIndex();
     // kept for EnsureDataSet and SqlText, as OpenSql keeps them
     m_sql = sql;
     m_params = params;
 
-    // The rows come in no order: each one read with its sort keys and the number of its
-    // warehouse-and-ware group (in order of first appearance).
+    // The rows come in no order: each one is read with its sort keys and the number of its
+    // warehouse-and-ware pair, into blocks that never move (the count is not known ahead).
     struct TLoadRow {
-        qint64 Day;
         qint64 Time;
         qint64 DlId;
+        qint32 Day;
+        qint32 Group;
         TMovement M;
     };
-    std::vector<TLoadRow> rows;
-    std::vector<int> groupOfRow;
+    constexpr int kBlockBits = 16;
+    constexpr int kBlockRows = 1 << kBlockBits;
+    std::vector<std::unique_ptr<TLoadRow[]>> blocks;
+    const auto rowAt = [&blocks](int r) -> TLoadRow& { return blocks[size_t(r >> kBlockBits)][size_t(r & (kBlockRows - 1))]; };
     std::vector<int> groupSize;
-    std::vector<quint64> groupKey;
-    QHash<quint64, int> groups;
+    int n = 0;
     try {
         const TOrderKeys keys{Database().IsSqlServer() ? std::numeric_limits<qint64>::max() : -1};
         QSqlQuery q = Database().Select(loadSql, params);
-        if (q.size() > 0) {
-            rows.reserve(size_t(q.size()));
-            groupOfRow.reserve(size_t(q.size()));
-        }
-        int lastGroup = -1;
-        quint64 lastKey = 0;
+        int lastHouse = 0, lastWare = 0, lastGroup = -1;
         while (q.next()) {
-            TLoadRow r;
+            if ((n & (kBlockRows - 1)) == 0)
+                blocks.push_back(std::make_unique_for_overwrite<TLoadRow[]>(size_t(kBlockRows)));
+            TLoadRow& r = rowAt(n);
             r.M.Qty = asDouble(q.value(0));
             r.M.Price = asDouble(q.value(1));
             const int ware = asInt(q.value(2));
-            const QVariant date = q.value(3);
-            r.Day = keys.Day(date);
-            r.M.Month = r.Day > 0 && r.Day != keys.Null ? int(r.Day / 100) : 0;
+            const qint64 day = keys.Day(q.value(3));
+            r.Day = day == keys.Null ? (keys.Null < 0 ? -1 : std::numeric_limits<qint32>::max()) : qint32(day);
+            r.M.Month = r.Day > 0 && day != keys.Null ? r.Day / 100 : 0;
             r.M.HouseId = asInt(q.value(4));
             r.Time = keys.Time(q.value(5));
             r.DlId = q.value(6).toLongLong();
-            const quint64 key = pairKey(r.M.HouseId, ware);
-            // the lines of one bill mostly share their warehouse, and a ware's rows often follow
-            if (lastGroup < 0 || key != lastKey) {
-                const auto it = groups.constFind(key);
-                if (it != groups.constEnd()) {
-                    lastGroup = *it;
-                } else {
-                    lastGroup = int(groupSize.size());
-                    groups.insert(key, lastGroup);
+            // the lines of a bill often share warehouse and ware with the row before
+            if (lastGroup < 0 || r.M.HouseId != lastHouse || ware != lastWare) {
+                lastGroup = m_groups.FindOrAdd(r.M.HouseId, ware, int(groupSize.size()));
+                if (lastGroup == int(groupSize.size()))
                     groupSize.push_back(0);
-                    groupKey.push_back(key);
-                }
-                lastKey = key;
+                lastHouse = r.M.HouseId;
+                lastWare = ware;
             }
+            r.Group = lastGroup;
             ++groupSize[size_t(lastGroup)];
-            groupOfRow.push_back(lastGroup);
-            rows.push_back(r);
+            ++n;
         }
     } catch (const EParameterError&) {
         throw;
@@ -350,39 +409,40 @@ int TWareInoutSet::loadMovements(const QString& sql, const QString& loadSql, con
         Abort();
     }
 
-    // Group by warehouse and ware, then put each group in ledger order; rows equal in all three
-    // keys keep the order they were read in, the order of the branches.
-    const int n = int(rows.size());
+    // Group by pair (read in order, written to their group's place), then put each group in
+    // ledger order; rows equal in all three keys keep the order they were read in, the order of
+    // the branches.
     const size_t groupCount = groupSize.size();
-    std::vector<int> groupStart(groupCount + 1, 0);
-    for (size_t g = 0; g < groupCount; ++g)
-        groupStart[g + 1] = groupStart[g] + groupSize[g];
-    std::vector<int> order(static_cast<size_t>(n));
-    {
-        std::vector<int> next(groupStart.begin(), groupStart.end() - 1);
-        for (int r = 0; r < n; ++r)
-            order[size_t(next[size_t(groupOfRow[size_t(r)])]++)] = r;
+    m_ranges.resize(groupCount);
+    int start = 0;
+    for (size_t g = 0; g < groupCount; ++g) {
+        m_ranges[g] = TRange{start, 0};
+        start += groupSize[g];
     }
-    const auto before = [&rows](int a, int b) {
-        const TLoadRow& x = rows[size_t(a)];
-        const TLoadRow& y = rows[size_t(b)];
+    std::unique_ptr<TLoadRow[]> grouped = std::make_unique_for_overwrite<TLoadRow[]>(size_t(std::max(n, 1)));
+    for (int r = 0; r < n; ++r) {
+        const TLoadRow& row = rowAt(r);
+        TRange& range = m_ranges[size_t(row.Group)];
+        grouped[size_t(range.Start + range.Count++)] = row;
+        if ((r & (kBlockRows - 1)) == kBlockRows - 1)
+            blocks[size_t(r >> kBlockBits)].reset();   // read through
+    }
+    blocks.clear();
+    const auto before = [](const TLoadRow& x, const TLoadRow& y) {
         if (x.Day != y.Day)
             return x.Day < y.Day;
         if (x.Time != y.Time)
             return x.Time < y.Time;
-        if (x.DlId != y.DlId)
-            return x.DlId < y.DlId;
-        return a < b;
+        return x.DlId < y.DlId;
     };
     m_movements.resize(size_t(n));
-    m_index.reserve(qsizetype(groupCount));
-    for (size_t g = 0; g < groupCount; ++g) {
-        const auto first = order.begin() + groupStart[g], last = order.begin() + groupStart[g + 1];
-        if (!std::is_sorted(first, last, before))
-            std::sort(first, last, before);
-        for (int k = groupStart[g]; k < groupStart[g + 1]; ++k)
-            m_movements[size_t(k)] = rows[size_t(order[size_t(k)])].M;
-        m_index.insert(groupKey[g], TRange{groupStart[g], groupSize[g]});
+    for (const TRange& range : m_ranges) {
+        TLoadRow* first = grouped.get() + range.Start;
+        TLoadRow* last = first + range.Count;
+        if (range.Count > 1 && !std::is_sorted(first, last, before))
+            std::stable_sort(first, last, before);
+        for (int k = range.Start; k < range.Start + range.Count; ++k)
+            m_movements[size_t(k)] = grouped[size_t(k)].M;
     }
     m_loadedRows = n;
     m_dataSetPending = true;
@@ -510,42 +570,44 @@ std::span<const TMovement> TWareInoutSet::Movements(int houseId, int wareId)
 {
     if (!m_indexed)
         buildIndex();
-    const auto it = m_index.constFind(pairKey(houseId, wareId));
-    if (it == m_index.constEnd())
+    const int g = m_groups.Find(houseId, wareId);
+    if (g < 0)
         return {};
-    return {m_movements.data() + it->Start, size_t(it->Count)};
+    const TRange& range = m_ranges[size_t(g)];
+    return {m_movements.data() + range.Start, size_t(range.Count)};
 }
 
 void TWareInoutSet::buildIndex()
 {
     m_indexed = true;
-    m_movements.clear();
-    m_index.clear();
+    clearIndex();
     if (!m_ds->Active() || m_loadedRows == 0)
         return;
     // Stored rows 0 .. m_loadedRows-1 are the query's rows in ledger order, whatever filter or
     // sort a caller has put on the set since. Group them by warehouse and ware, keeping order.
     const int n = m_loadedRows;
-    std::vector<quint64> keys(static_cast<size_t>(n));
+    std::vector<int> groupOf(static_cast<size_t>(n));
     for (int r = 0; r < n; ++r) {
-        const quint64 key = pairKey(HouseIdFld->ValueAt(r).toInt(), WareIdFld->ValueAt(r).toInt());
-        keys[size_t(r)] = key;
-        ++m_index[key].Count;
+        const int g = m_groups.FindOrAdd(HouseIdFld->ValueAt(r).toInt(), WareIdFld->ValueAt(r).toInt(), int(m_ranges.size()));
+        if (g == int(m_ranges.size()))
+            m_ranges.push_back({});
+        groupOf[size_t(r)] = g;
+        ++m_ranges[size_t(g)].Count;
     }
     int start = 0;
-    for (auto it = m_index.begin(); it != m_index.end(); ++it) {
-        it->Start = start;
-        start += it->Count;
-        it->Count = 0;   // counts again while placing
+    for (TRange& range : m_ranges) {
+        range.Start = start;
+        start += range.Count;
+        range.Count = 0;   // counts again while placing
     }
     m_movements.resize(size_t(n));
     for (int r = 0; r < n; ++r) {
-        TRange& range = m_index[keys[size_t(r)]];
+        TRange& range = m_ranges[size_t(groupOf[size_t(r)])];
         TMovement& m = m_movements[size_t(range.Start + range.Count++)];
         m.Qty = QtyFld->ValueAt(r).toDouble();
         m.Price = PriceFld->ValueAt(r).toDouble();
         const QDate d = BizDateFld->ValueAt(r).toDate();
         m.Month = d.isValid() ? d.year() * 100 + d.month() : 0;
-        m.HouseId = int(keys[size_t(r)] >> 32);
+        m.HouseId = HouseIdFld->ValueAt(r).toInt();
     }
 }

@@ -81,10 +81,28 @@ private:
     QString untilSql(const QDate& endDate, bool load) const;
     void buildIndex();
 
+    // Numbers of warehouse-and-ware pairs: tables indexed by the small ids a database hands out
+    // (max + 1), a hash for any other. A walk per pair after one load of everything looks its
+    // pair up here, and the load looks up every row.
+    class TPairGroups {
+    public:
+        int Find(int houseId, int wareId) const;            // -1: none
+        int FindOrAdd(int houseId, int wareId, int next);   // `next` when the pair is new
+        void Clear();
+
+    private:
+        int* denseSlot(int houseId, int wareId, bool grow);
+        std::vector<std::vector<int>> m_dense;   // [house][ware] → number + 1
+        qint64 m_denseCells = 0;
+        QHash<quint64, int> m_other;
+    };
     struct TRange { int Start = 0; int Count = 0; };
+    void clearIndex();
+
     int m_loadedRows = 0;
     bool m_indexed = false;
     bool m_dataSetPending = false;   // a Load* read the compact rows only
     std::vector<TMovement> m_movements;      // grouped by warehouse and ware, ledger order inside
-    QHash<quint64, TRange> m_index;
+    TPairGroups m_groups;
+    std::vector<TRange> m_ranges;            // by pair number
 };

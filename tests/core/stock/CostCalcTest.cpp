@@ -396,7 +396,9 @@ TEST_P(CostCalcTest, OneLoadForManyPairsMatchesOneLoadPerPair)
 // time (their line ids decide) and balances whose line ids are not in the order they were written.
 TEST_P(CostCalcTest, LoadUntilOrdersEachPairAsTheDatabaseOrdersTheLedger)
 {
-    for (int w = 1; w <= 5; ++w)
+    // one ware id far beyond the others, as an import may leave
+    const int wareIds[] = {1, 2, 3, 4, 7000000};
+    for (int w : wareIds)
         AddWare(w);
     std::mt19937 rng(20240611);
     const auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -414,7 +416,7 @@ TEST_P(CostCalcTest, LoadUntilOrdersEachPairAsTheDatabaseOrdersTheLedger)
             const int house = pick(1, 3);
             QList<TLine> lines;
             for (int n = pick(1, 3); n > 0; --n)
-                lines << TLine{pick(1, 5), double(pick(1, 12)), pick(100, 900) / 100.0};
+                lines << TLine{wareIds[pick(0, 4)], double(pick(1, 12)), pick(100, 900) / 100.0};
             switch (pick(0, 5)) {
             case 0: case 1: PutIn(d, house, lines, pick(0, 5) ? 1 : -1, 0, at); break;
             case 2: case 3: TakeOut(d, house, lines, pick(0, 5) ? 1 : -1, 0, at); break;
@@ -427,7 +429,7 @@ TEST_P(CostCalcTest, LoadUntilOrdersEachPairAsTheDatabaseOrdersTheLedger)
             }
             }
             if (k % 100 == 50)   // put-in bills of one bill time, their lines written in no order of ware
-                PutIn(shared.date(), 1, {{1 + k % 5, 2, 1.5}, {1 + (k + 2) % 5, 1, 2.5}}, 1, 0, shared);
+                PutIn(shared.date(), 1, {{wareIds[k % 5], 2, 1.5}, {wareIds[(k + 2) % 5], 1, 2.5}}, 1, 0, shared);
         }
     });
 
@@ -436,7 +438,7 @@ TEST_P(CostCalcTest, LoadUntilOrdersEachPairAsTheDatabaseOrdersTheLedger)
         loaded.LoadUntil(until);
         ordered.InoutSet()->OpenUntil(until);   // the ledger as the database orders it
         for (int house = 1; house <= 3; ++house)
-            for (int ware = 1; ware <= 5; ++ware) {
+            for (int ware : wareIds) {
                 SCOPED_TRACE(testing::Message() << "until " << until.toString(Qt::ISODate).toStdString() << " house "
                                                 << house << " ware " << ware);
                 const auto a = loaded.InoutSet()->Movements(house, ware);

@@ -2,7 +2,7 @@
 
 #include "grid/GridExport.h"
 #include "grid/GridSort.h"
-#include "shell/znPopupMenu.h"
+#include "base/znPopupMenu.h"
 
 #include <QFrame>
 #include <QHash>

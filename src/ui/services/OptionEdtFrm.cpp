@@ -4,7 +4,7 @@
 #include "services/DisplayFormats.h"
 #include "services/KeyValue.h"
 #include "services/SettingKeys.h"
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 
 #include <QComboBox>
 #include <QFormLayout>

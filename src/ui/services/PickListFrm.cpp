@@ -2,7 +2,7 @@
 
 #include "services/Captions.h"
 #include "services/Options.h"
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "services/KeyValue.h"
 #include "services/Operator.h"
 #include "services/Rights.h"
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 #include "shell/AppInit.h"
 #include "shell/Install.h"
 #include "services/SettingKeys.h"

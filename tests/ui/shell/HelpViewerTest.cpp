@@ -1,10 +1,10 @@
-#include "shell/HelpViewerFrm.h"
+#include "base/HelpViewerFrm.h"
 
 #include "services/CompanyInfoFrm.h"
 #include "services/OperatorEditorFrm.h"
 #include "services/PasswordChangerFrm.h"
 #include "shell/BuggerFrm.h"
-#include "shell/FrmCommon.h"
+#include "base/FrmCommon.h"
 #include "shell/PickMenuFrm.h"
 #include "shell/ToolEditorFrm.h"
 #include "shell/WelcomeFrm.h"

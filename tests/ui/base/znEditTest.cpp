@@ -1,6 +1,6 @@
-#include "shell/znComboBox.h"
-#include "shell/znEdit.h"
-#include "shell/znMemo.h"
+#include "base/znComboBox.h"
+#include "base/znEdit.h"
+#include "base/znMemo.h"
 
 #include "data/Errors.h"
 

@@ -1,6 +1,6 @@
-#include "shell/znComboBox.h"
+#include "base/znComboBox.h"
 
-#include "shell/znEdit.h"
+#include "base/znEdit.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

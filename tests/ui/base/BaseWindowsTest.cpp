@@ -1,11 +1,11 @@
-#include "shell/ADlgFrm.h"
-#include "shell/AInfoDlgFrm.h"
-#include "shell/FrmCommon.h"
-#include "shell/HelpViewerFrm.h"
-#include "shell/TblFrm.h"
-#include "shell/Title1Fra.h"
-#include "shell/WinFrm.h"
-#include "shell/aFrm.h"
+#include "base/ADlgFrm.h"
+#include "base/AInfoDlgFrm.h"
+#include "base/FrmCommon.h"
+#include "base/HelpViewerFrm.h"
+#include "base/TblFrm.h"
+#include "base/Title1Fra.h"
+#include "base/WinFrm.h"
+#include "base/aFrm.h"
 #include <QLineEdit>
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "shell/znPopupMenu.h"
+#include "base/znPopupMenu.h"
 
 #include "data/Errors.h"
 #include "ScriptedPrompter.h"

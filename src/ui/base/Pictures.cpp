@@ -1,4 +1,4 @@
-#include "shell/Pictures.h"
+#include "base/Pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 
 #include "data/Errors.h"
 #include "data/Prompt.h"

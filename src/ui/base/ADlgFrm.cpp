@@ -1,4 +1,4 @@
-#include "shell/ADlgFrm.h"
+#include "base/ADlgFrm.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/aFrm.h"
+#include "base/aFrm.h"
 
 // The base of the program's modeless windows: above other windows, gone once closed.
 class TWinFrm : public TaFrm {

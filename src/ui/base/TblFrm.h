@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/WinFrm.h"
+#include "base/WinFrm.h"
 
 class QFrame;
 class QLabel;

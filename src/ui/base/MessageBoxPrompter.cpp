@@ -1,4 +1,4 @@
-#include "shell/MessageBoxPrompter.h"
+#include "base/MessageBoxPrompter.h"
 
 #include <QApplication>
 #include <QMessageBox>

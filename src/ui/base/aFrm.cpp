@@ -1,3 +1,3 @@
-#include "shell/aFrm.h"
+#include "base/aFrm.h"
 
 TaFrm::TaFrm(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags | Qt::Window), TFrmCommon(this) {}

@@ -1,6 +1,6 @@
-#include "shell/TblFrm.h"
+#include "base/TblFrm.h"
 
-#include "shell/Title1Fra.h"
+#include "base/Title1Fra.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

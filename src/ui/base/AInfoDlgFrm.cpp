@@ -1,4 +1,4 @@
-#include "shell/AInfoDlgFrm.h"
+#include "base/AInfoDlgFrm.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

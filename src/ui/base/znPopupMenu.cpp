@@ -1,6 +1,6 @@
-#include "shell/znPopupMenu.h"
+#include "base/znPopupMenu.h"
 
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "shell/HelpViewerFrm.h"
+#include "base/HelpViewerFrm.h"
 
-#include "shell/FrmCommon.h"
+#include "base/FrmCommon.h"
 
 #include <QApplication>
 #include <QDir>

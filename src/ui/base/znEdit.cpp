@@ -1,4 +1,4 @@
-#include "shell/znEdit.h"
+#include "base/znEdit.h"
 
 #include "data/Errors.h"
 

@@ -1,6 +1,6 @@
-#include "shell/FrmCommon.h"
+#include "base/FrmCommon.h"
 
-#include "shell/HelpViewerFrm.h"
+#include "base/HelpViewerFrm.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "shell/WinFrm.h"
+#include "base/WinFrm.h"
 
 TWinFrm::TWinFrm(QWidget* parent) : TaFrm(parent, Qt::WindowStaysOnTopHint)
 {

@@ -1,6 +1,6 @@
-#include "shell/Title1Fra.h"
+#include "base/Title1Fra.h"
 
-#include "shell/Pictures.h"
+#include "base/Pictures.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "shell/znMemo.h"
+#include "base/znMemo.h"
 
-#include "shell/znEdit.h"
+#include "base/znEdit.h"
 
 #include <QFocusEvent>
 

@@ -632,9 +632,9 @@ void Tmain1Frm::closingWork()
     if (!connected)
         return;
     const QString connection = Db().ConnectionString();
-    const bool server = Db().IsSqlServer();
+    const bool compacts = Db().Dialect().CompactsOnClose();
     step(TCloseStep::CloseConnection, [] { Db().Close(); });
-    if (!server)
+    if (compacts)
         step(TCloseStep::Compact, [connection] { CompactDatabase(connection); });
 }
 

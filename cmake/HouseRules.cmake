@@ -1,7 +1,8 @@
 # Which source folder may include which, checked by every build (target house_rules) and by ctest:
 #  - core never includes a window header;
 #  - ui/base includes no other ui folder;
-#  - only ui/shell includes ui/shell.
+#  - only ui/shell includes ui/shell;
+#  - no window talks to the database itself.
 # Run as: cmake -DSRC=<repo>/src -P HouseRules.cmake
 cmake_policy(VERSION 3.21)
 if(NOT DEFINED SRC)
@@ -34,6 +35,15 @@ foreach(file ${sources})
       list(APPEND faults "${rel}: only the shell includes ui/shell (${header})")
     endif()
   endforeach()
+
+  if(layer STREQUAL "ui")
+    file(STRINGS "${file}" sql REGEX "QSql(Query|Database)|ExecSql\\(|OpenSql\\(|SelectValue\\(|[.>]Select\\(|NextKey\\(")
+    foreach(line ${sql})
+      string(STRIP "${line}" line)
+      string(REPLACE ";" "," line "${line}")
+      list(APPEND faults "${rel}: a window runs SQL itself: ${line}")
+    endforeach()
+  endif()
 endforeach()
 
 if(faults)

@@ -12,7 +12,6 @@ TMasterSql wareSql()
     s.Table = QStringLiteral("ware");
     s.List = QStringLiteral("select * from Ware");
     s.ById = QStringLiteral("select * from ware where Id=:Id");
-    s.MaxId = QStringLiteral("select max(Id) from Ware");
     s.Insert = QStringLiteral(
         "insert into Ware(Id,ClassId,Code,Name,PartNo,Brand,Package,Barcode,LookId,Unit,InPrice,OutPrice,MinQty,MaxQty,"
         "Location,[Note],CostId)values(:Id,:ClassId,:Code,:Name,:PartNo,:Brand,:Package,:Barcode,:LookId,:Unit,:InPrice,"

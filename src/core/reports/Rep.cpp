@@ -1,6 +1,7 @@
 #include "reports/Rep.h"
 
 #include "data/Database.h"
+#include "data/QuerySet.h"
 #include "grid/GridExport.h"
 #include "services/Company.h"
 #include "services/Operator.h"
@@ -68,10 +69,15 @@ void TRep::LoadTemplate(int id)
 
 int TRep::NewTemplate(const QString& title, int groupId)
 {
-    const int id = Database().SelectValue(QStringLiteral("select max(Id) from report")).toInt() + 1;
-    Database().Execute(QStringLiteral("insert into report(Id,GrpId,Title)values(:Id,:GroupId,:Title)"),
-                       {MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("GroupId"), groupId),
-                        MakeParam(QStringLiteral("Title"), title)});
+    TDatabase& db = Database();
+    int id = 0;
+    // the key is taken and used in one transaction, so two programs never share it
+    InTransaction(db, [&] {
+        id = int(db.NextKey(QStringLiteral("report")));
+        db.Execute(QStringLiteral("insert into report(Id,GrpId,Title)values(:Id,:GroupId,:Title)"),
+                   {MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("GroupId"), groupId),
+                    MakeParam(QStringLiteral("Title"), title)});
+    });
     return id;
 }
 

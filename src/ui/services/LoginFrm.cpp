@@ -1,6 +1,6 @@
 #include "LoginFrm.h"
 
-#include "services/LastLogin.h"
+#include "shell/LastLogin.h"
 #include "base/ActionGuard.h"
 #include "shell/Product.h"
 

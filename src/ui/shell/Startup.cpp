@@ -15,7 +15,7 @@
 #include "shell/Install.h"
 #include "services/SettingKeys.h"
 #include "shell/BuggerFrm.h"
-#include "stock/StockShortageFrm.h"
+#include "stock/StockNotEnoughDlgFrm.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -176,7 +176,7 @@ QList<Tmain1Frm::TMenuDef> Tmain1Frm::commandTable()
          {{QStringLiteral("仓库"), rtHouses, nullptr},
           {QStringLiteral("货品"), rtWares, nullptr},
           {QStringLiteral("供货商"), rtSuppliers, nullptr},
-          {CaptionOf(20), rtClients, nullptr},
+          {CaptionOf(CaptionKey::Client), rtClients, nullptr},
           {QStringLiteral("公司信息"), rtCompany, &M::cmdCompany},
           {QStringLiteral("部门或外加工户"), rtDepts, nullptr},
           {QStringLiteral("员工"), rtEmployees, nullptr},

@@ -10,7 +10,7 @@
 #include "shell/WelcomeFrm.h"
 #include "shell/TipsFrm.h"
 #include "shell/aboutFrm.h"
-#include "stock/StockShortageFrm.h"
+#include "stock/StockNotEnoughDlgFrm.h"
 
 #include "ScriptedPrompter.h"
 

@@ -1,7 +1,8 @@
-#include "StockShortageFrm.h"
+#include "StockNotEnoughDlgFrm.h"
 
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
+#include "services/ReportGroups.h"
 #include "stock/uWareStockSet.h"
 
 #include <QAbstractItemView>
@@ -55,7 +56,7 @@ TStockNotEnoughDlgFrm::TStockNotEnoughDlgFrm(QWidget* parent) : TADlgFrm(parent)
     m_print->setEnabled(bool(printHandler()));
     connect(m_print, &QAction::triggered, this, [this] {
         if (m_dataSet && printHandler())
-            printHandler()(*m_dataSet, ReportGroup, this);
+            printHandler()(*m_dataSet, ReportGroup::StockShortage, this);
     });
     auto* functions = new QPushButton(QStringLiteral("功能 ▼"), this);
     functions->setObjectName(QStringLiteral("BtnFunction"));

@@ -19,8 +19,6 @@ class TStockNotEnoughDlgFrm : public TADlgFrm {
 public:
     // Grid tag and key of its saved column layout.
     static constexpr int GridLayoutKey = 310;
-    // Report group its "打印" prints with.
-    static constexpr int ReportGroup = 108;
     // Prints a data set through the templates of a report group; the print window installs it.
     using TPrintHandler = std::function<void(TDataSet& dataSet, int reportGroup, QWidget* parent)>;
     static void SetPrintHandler(TPrintHandler handler);

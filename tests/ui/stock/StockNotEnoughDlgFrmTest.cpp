@@ -1,4 +1,4 @@
-#include "stock/StockShortageFrm.h"
+#include "stock/StockNotEnoughDlgFrm.h"
 
 #include "data/DataSet.h"
 #include "stock/uWareStockSet.h"
@@ -20,7 +20,7 @@ void fillShortage(TuWareStockSet& set)
     set.DataSet()->AppendRecord({1, "W1", "螺丝", "M3", "个", -2.0});
 }
 
-TEST(StockShortageFrmTest, ShowsTheShortageRowsAndClosesOnOk)
+TEST(StockNotEnoughDlgFrmTest, ShowsTheShortageRowsAndClosesOnOk)
 {
     TDatabase unused;
     TuWareStockSet shortage(&unused);
@@ -64,7 +64,7 @@ TEST(StockShortageFrmTest, ShowsTheShortageRowsAndClosesOnOk)
     EXPECT_EQ(window.result(), QDialog::Accepted);
 }
 
-TEST(StockShortageFrmTest, PrintGoesToReportGroup108)
+TEST(StockNotEnoughDlgFrmTest, PrintGoesToReportGroup108)
 {
     TDatabase unused;
     TuWareStockSet shortage(&unused);
@@ -80,7 +80,7 @@ TEST(StockShortageFrmTest, PrintGoesToReportGroup108)
     TStockNotEnoughDlgFrm::SetPrintHandler({});
 }
 
-TEST(StockShortageFrmTest, ShowShortageOpensTheWindowModally)
+TEST(StockNotEnoughDlgFrmTest, ShowShortageOpensTheWindowModally)
 {
     InstallStockShortageWindow();
     TDatabase unused;

@@ -1,5 +1,5 @@
-#include "shell/ActionGuard.h"
-#include "shell/MessageBoxPrompter.h"
+#include "base/ActionGuard.h"
+#include "base/MessageBoxPrompter.h"
 #include "shell/Startup.h"
 #include "shell/Product.h"
 

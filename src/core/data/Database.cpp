@@ -1,13 +1,10 @@
 #include "Database.h"
 
 #include "Errors.h"
-#include "PgDriver.h"
 #include "Prompt.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QIODevice>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -71,62 +68,28 @@ QString TDatabase::ConnectionValue(const QString& connectionString, const QStrin
 
 QString TDatabase::GetDataSource() const { return ConnectionValue(m_connectionString, QStringLiteral("Data Source")); }
 QString TDatabase::GetProvider() const { return ConnectionValue(m_connectionString, QStringLiteral("Provider")); }
-bool TDatabase::IsSqlServer() const { return GetProvider().compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) != 0; }
 
 void TDatabase::Open(const QString& connectionString, bool create)
 {
     SetConnected(false);
     m_connectionString = connectionString;
     m_created = create;
-    const QString provider = GetProvider().toUpper();
-    if (provider != QLatin1String("QSQLITE") && provider != QLatin1String("QPSQL"))
-        throw EZnError(QStringLiteral("不支持的数据库类型: %1").arg(GetProvider()));
+    m_dialect = &TDbDialect::For(GetProvider());
 
     if (m_db.isValid()) {
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
     }
-    // PostgreSQL through our own driver: Qt's writes the values into the statement text
-    m_db = provider == QLatin1String("QPSQL") ? QSqlDatabase::addDatabase(new TPgDriver, m_name)
-                                              : QSqlDatabase::addDatabase(provider, m_name);
+    m_db = m_dialect->AddDatabase(m_name);
     if (!m_db.isValid())
-        throw EZnError(QStringLiteral("无法加载数据库驱动 %1").arg(provider));
-
-    if (provider == QLatin1String("QSQLITE")) {
-        const QString file = GetDataSource();
-        if (file.isEmpty())
-            throw EZnError(QStringLiteral("没有指定数据库文件"));
-        if (!create && file != QLatin1String(":memory:") && !QFileInfo::exists(file))
-            throw EZnError(QStringLiteral("数据库文件不存在: %1").arg(QDir::toNativeSeparators(file)));
-        m_db.setDatabaseName(file);
-        // Another program may hold the write lock for a while: wait instead of failing.
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=300000"));
-    } else {
-        m_db.setHostName(GetDataSource());
-        const QString port = ConnectionValue(m_connectionString, QStringLiteral("Port"));
-        if (!port.isEmpty()) {
-            bool ok = false;
-            const int p = port.toInt(&ok);
-            if (!ok || p <= 0 || p > 65535)
-                throw EZnError(QStringLiteral("端口号无效: %1").arg(port));
-            m_db.setPort(p);
-        }
-        m_db.setDatabaseName(ConnectionValue(m_connectionString, QStringLiteral("Initial Catalog")));
-        m_db.setUserName(ConnectionValue(m_connectionString, QStringLiteral("User ID")));
-        m_db.setPassword(ConnectionValue(m_connectionString, QStringLiteral("Password")));
-        m_db.setConnectOptions(QStringLiteral("connect_timeout=120"));
-    }
+        throw EZnError(QStringLiteral("无法加载数据库驱动 %1").arg(m_dialect->DriverName()));
+    m_dialect->Configure(m_db, m_connectionString, create);
     if (!m_db.open())
         throw EZnError(errorText(m_db.lastError()));
 
     QSqlQuery q(m_db);
-    if (provider == QLatin1String("QSQLITE")) {
-        // Bills rely on the database refusing to delete referenced master rows.
-        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    } else {
-        q.exec(QStringLiteral("SET statement_timeout = 300000"));
-        q.exec(QStringLiteral("SET client_min_messages = warning"));
-    }
+    for (const QString& sql : m_dialect->AfterOpen())
+        q.exec(sql);
 }
 
 bool TDatabase::Connect(const QString& connectionString)
@@ -169,7 +132,6 @@ QString TDatabase::TranslateSql(const QString& sql, QStringList* paramNames) con
 
 QString TDatabase::translate(const QString& sql, QStringList* paramNames) const
 {
-    const bool pg = IsSqlServer();
     QString out;
     out.reserve(sql.size() + 16);
     const int n = sql.size();
@@ -195,11 +157,7 @@ QString TDatabase::translate(const QString& sql, QStringList* paramNames) const
         } else if (c == u'[') {
             const int end = sql.indexOf(u']', i + 1);
             if (end < 0) { out += c; continue; }
-            // PostgreSQL folds unquoted names to lower case, so the quoted form must match that.
-            const QString name = sql.mid(i + 1, end - i - 1);
-            out += u'"';
-            out += pg ? name.toLower() : name;
-            out += u'"';
+            out += m_dialect->QuoteName(sql.mid(i + 1, end - i - 1));
             i = end;
         } else if (c == u':' && i + 1 < n && sql[i + 1] == u':') {
             out += QLatin1String("::");
@@ -219,27 +177,7 @@ QString TDatabase::translate(const QString& sql, QStringList* paramNames) const
     return out;
 }
 
-QVariant TDatabase::ToDbValue(const QVariant& value) const
-{
-    if (!value.isValid() || value.isNull()) {
-        // keep the type where known so that the driver binds a typed NULL
-        return value.isValid() ? value : QVariant();
-    }
-    // PostgreSQL's driver sends dates and times typed, as the local wall clock
-    if (IsSqlServer())
-        return value;
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
-    case QMetaType::QDateTime:
-        // stored as local time text: no time-zone shift through the driver
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    default:
-        return value;
-    }
-}
+QVariant TDatabase::ToDbValue(const QVariant& value) const { return m_dialect->ToDbValue(value); }
 
 QSqlQuery TDatabase::run(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs, bool forwardOnly)
 {
@@ -344,7 +282,7 @@ void TDatabase::BeginTrans()
 {
     if (!Connected())
         SetConnected(true);
-    const QString sql = IsSqlServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE");
+    const QString sql = m_dialect->BeginWrite();
     QSqlQuery q(m_db);
     if (!q.exec(sql))
         throwSqlError(q.lastError(), sql);
@@ -370,20 +308,23 @@ void TDatabase::RollbackTrans()
 
 void TDatabase::LockTable(const QString& table)
 {
-    // SQLite's BEGIN IMMEDIATE already holds the database's write lock.
-    if (IsSqlServer())
-        Execute(QStringLiteral("lock table %1 in exclusive mode").arg(TranslateSql(table)));
+    const QString sql = m_dialect->LockTable(TranslateSql(table));
+    if (!sql.isEmpty())
+        Execute(sql);
 }
 
-QString TDatabase::DateLiteral(const QDate& date) const
+qint64 TDatabase::NextKey(const QString& table, const QString& column)
 {
-    return QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+    if (!m_inTransaction)
+        throw EZnError(QStringLiteral("NextKey(%1) outside a transaction").arg(table));
+    LockTable(table);
+    // NULL of an empty table reads as 0
+    return SelectValue(QStringLiteral("select max(%1) from %2").arg(column, table)).toLongLong() + 1;
 }
 
 QDateTime TDatabase::ServerNow()
 {
-    const QVariant v = SelectValue(IsSqlServer() ? QStringLiteral("select localtimestamp")
-                                                 : QStringLiteral("select strftime('%Y-%m-%d %H:%M:%f','now','localtime')"));
+    const QVariant v = SelectValue(m_dialect->NowQuery());
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime();
     QDateTime dt = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 
+#include "DbDialect.h"
 #include "Errors.h"
 
 class QIODevice;
@@ -80,14 +81,19 @@ public:
     bool InTransaction() const { return m_inTransaction; }
     // Inside a transaction: serialises writers of `table` (PostgreSQL takes a table lock).
     void LockTable(const QString& table);
+    // The next key of `table`: max(`column`) + 1, or 1 for an empty table. Takes the write lock
+    // of the open transaction first, so no other program is handed the same key; outside a
+    // transaction it throws, because the key could be taken before it is used.
+    qint64 NextKey(const QString& table, const QString& column = QStringLiteral("Id"));
 
     QString ConnectionString() const { return m_connectionString; }
     QString GetDataSource() const;
     QString GetProvider() const;
-    bool IsSqlServer() const;   // true for every engine but the embedded SQLite file
-    bool IsSqlite() const { return !IsSqlServer(); }
+    bool IsSqlServer() const { return m_dialect->IsServer(); }   // false for the embedded SQLite file
+    // What differs by engine; SQLite's until a connection string names another provider.
+    const TDbDialect& Dialect() const { return *m_dialect; }
 
-    QString DateLiteral(const QDate& date) const;
+    QString DateLiteral(const QDate& date) const { return TDbDialect::DateLiteral(date); }
     QDateTime ServerNow();
 
     // The value of `key` in a "key=value;" connection string (case-insensitive key, "" if absent).
@@ -109,6 +115,7 @@ private:
 
     QString m_name;
     QString m_connectionString;
+    const TDbDialect* m_dialect = &TDbDialect::Of(TDbDialect::Provider::Sqlite);
     QSqlDatabase m_db;
     bool m_inTransaction = false;
     bool m_created = false;

@@ -77,20 +77,6 @@ qint64 newStamp(qint64 old)
     }
 }
 
-int readSetting(TDatabase& db, int key)
-{
-    if (&db == &Db())
-        return TKeyValue::GetInt(key, 0);
-    // a connection of its own (another thread): the shared record set belongs to the main one
-    bool ok = false;
-    const int v = db.SelectValue(QStringLiteral("select [Value] from keyvalue where KeyId=:KeyId"),
-                                 {MakeParam(QStringLiteral("KeyId"), key)})
-                      .toString()
-                      .trimmed()
-                      .toInt(&ok);
-    return ok ? v : 0;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- master
@@ -158,7 +144,7 @@ bool TBillMaster::InsertMaster()
     ds.CheckBrowseMode();
 
     TDatabase& db = Database();
-    const int id = db.SelectValue(QStringLiteral("select max(Id) from %1").arg(m_kind.MasterTable)).toInt() + 1;
+    const int id = int(db.NextKey(m_kind.MasterTable));
     const QString code = NewBillCode(db, m_kind.Prefix, m_kind.MasterTable);
     TDBParameters params{MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("Code"), code),
                          MakeParam(QStringLiteral("Stamp"), newStamp(0))};
@@ -306,8 +292,7 @@ bool TBillDetail::SaveDetails(int mastId)
             if (db.ExecSql(updateSql, params) != 1)
                 return false;
         } else {
-            const qint64 next = db.SelectValue(QStringLiteral("select max(dlId) from %1").arg(table)).toLongLong() + 1;
-            params << MakeParam(QStringLiteral("dlId"), next);
+            params << MakeParam(QStringLiteral("dlId"), db.NextKey(table, QStringLiteral("dlId")));
             if (db.ExecSql(insert, params) != 1)
                 return false;
         }
@@ -374,7 +359,7 @@ TBill::TBill(const TBillKindInfo& kind, std::unique_ptr<TBillMaster> master, std
     d.BeforePost = [this](TDataSet&) { PriceRow(); };
     SetState(bsClosed);
     m_stock = std::make_unique<TuWareStockSet>(m_db);
-    PriceEditType = PriceEditTypeOf(readSetting(*m_db, m_kind.PriceSetting));
+    PriceEditType = PriceEditTypeOf(TKeyValue::GetInt(m_kind.PriceSetting, 0, *m_db));
 }
 
 TBill::~TBill() = default;
@@ -462,20 +447,6 @@ void TBill::CloseBill()
     SetState(bsClosed);
 }
 
-bool TBill::houseRight(const QString& loginId, int houseId)
-{
-    if (m_db == &Db())
-        return CheckHouseRight(loginId, houseId);
-    // a connection of its own: the same rule, read there
-    const QString houses = m_db->SelectValue(QStringLiteral("select Houses from [operator] where LoginId=:LoginId"),
-                                             {MakeParam(QStringLiteral("LoginId"), loginId)})
-                               .toString();
-    if (houses.isEmpty() || CommaListHas(houses, houseId))
-        return true;
-    ShowInfo(QStringLiteral("对不起, 您没有该仓库的操作权限."));
-    return false;
-}
-
 bool TBill::checkBeforeSave()
 {
     TDataSet& m = *m_master->DataSet();
@@ -510,7 +481,7 @@ bool TBill::checkBeforeSave()
         return false;
     }
     for (const QString& house : m_kind.HouseRightFields)
-        if (!houseRight(login, m.FieldByName(house)->AsInteger()))
+        if (!CheckHouseRight(login, m.FieldByName(house)->AsInteger(), *m_db))
             return false;
     return true;
 }

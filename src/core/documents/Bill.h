@@ -189,7 +189,6 @@ protected:
 
 private:
     bool checkBeforeSave();
-    bool houseRight(const QString& loginId, int houseId);
     void openEmpty();
 
     const TBillKindInfo& m_kind;

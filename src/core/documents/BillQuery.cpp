@@ -139,12 +139,12 @@ void TQueryWareFlds::Add(TSqlSetBase& set)
 {
     WareIdFld = set.AddField<TIntegerField>(QStringLiteral("WareId"), QStringLiteral("WareId"), false);
     WareCodeFld = set.AddField<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    WareNameFld = set.AddField<TStringField>(QStringLiteral("WareName"), CaptionOf(10), true, 50);
-    WarePartNoFld = set.AddField<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(11), true, 200);
-    WareBrandFld = set.AddField<TStringField>(QStringLiteral("WareBrand"), CaptionOf(12), true, 50);
-    WarePackageFld = set.AddField<TStringField>(QStringLiteral("WarePackage"), CaptionOf(13), true, 50);
+    WareNameFld = set.AddField<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
+    WarePartNoFld = set.AddField<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
+    WareBrandFld = set.AddField<TStringField>(QStringLiteral("WareBrand"), CaptionOf(CaptionKey::WareBrand), true, 50);
+    WarePackageFld = set.AddField<TStringField>(QStringLiteral("WarePackage"), CaptionOf(CaptionKey::WarePackage), true, 50);
     WareUnitFld = set.AddField<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
-    WareLocationFld = set.AddField<TStringField>(QStringLiteral("WareLocation"), CaptionOf(17), true, 50);
+    WareLocationFld = set.AddField<TStringField>(QStringLiteral("WareLocation"), CaptionOf(CaptionKey::WareLocation), true, 50);
 }
 
 namespace {
@@ -193,7 +193,7 @@ void TIoRecordSet::AddColumns()
     AddIdField<Sign>(ds);
     AddIdField<Type>(ds);
     AddIdField<Party>(ds);
-    AddField<TStringField>(QStringLiteral("BatchNo"), CaptionOf(14), true, 30);
+    AddField<TStringField>(QStringLiteral("BatchNo"), CaptionOf(CaptionKey::BatchNo), true, 30);
     addBillTail(*this);
     TQueryWareFlds ware;
     ware.Add(*this);
@@ -261,13 +261,13 @@ void TIoBillReport::AddCriteria()
     EndDateFld = AddFieldDef<TDateTimeField>(QStringLiteral("EndDate"), QStringLiteral("截止日期"));
     CodeFld = addText<TStringField>(*this, QStringLiteral("Code"), QStringLiteral("编号"), 30);
     UserCodeFld = addText<TStringField>(*this, QStringLiteral("UserCode"), QStringLiteral("单号"), 30);
-    BatchNoFld = addText<TStringField>(*this, QStringLiteral("BatchNo"), CaptionOf(14), 30);
+    BatchNoFld = addText<TStringField>(*this, QStringLiteral("BatchNo"), CaptionOf(CaptionKey::BatchNo), 30);
     NoteFld = addText<TStringField>(*this, QStringLiteral("Note"), QStringLiteral("备注(主)"), 50);
     dlNoteFld = addText<TStringField>(*this, QStringLiteral("dlNote"), QStringLiteral("备注(细)"), 50);
     WareLookIdFld = addText<TStringField>(*this, QStringLiteral("WareLookId"), QStringLiteral("助查码"), 20);
     WareCodeFld = addText<TStringField>(*this, QStringLiteral("WareCode"), QStringLiteral("货号"), 50);
-    WareNameFld = addText<TStringField>(*this, QStringLiteral("WareName"), CaptionOf(10), 50);
-    WarePartNoFld = addText<TStringField>(*this, QStringLiteral("WarePartNo"), CaptionOf(11), 200);
+    WareNameFld = addText<TStringField>(*this, QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), 50);
+    WarePartNoFld = addText<TStringField>(*this, QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), 200);
     TDataSet* ds = DataSet();
     PartyIdFld = AddIdField<Party>(ds);
     DeptIdFld = AddIdField<TDeptIdFld>(ds);
@@ -394,8 +394,8 @@ TMoveWhere::TMoveWhere()
     UserCodeFld = addText<TStringField>(*this, QStringLiteral("UserCode"), QStringLiteral("单号"), 30);
     WareCodeFld = addText<TStringField>(*this, QStringLiteral("WareCode"), QStringLiteral("货号"), 50);
     WareLookIdFld = addText<TStringField>(*this, QStringLiteral("WareLookId"), QStringLiteral("货品助查码"), 20);
-    WareNameFld = addText<TStringField>(*this, QStringLiteral("WareName"), CaptionOf(10), 50);
-    WarePartNoFld = addText<TStringField>(*this, QStringLiteral("WarePartNo"), CaptionOf(11), 200);
+    WareNameFld = addText<TStringField>(*this, QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), 50);
+    WarePartNoFld = addText<TStringField>(*this, QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), 200);
     TDataSet* ds = DataSet();
     InIdFld = AddIdField<TInHouseIdFld>(ds);
     OutIdFld = AddIdField<TOutHouseIdFld>(ds);
@@ -480,8 +480,8 @@ TRegulateFndr::TRegulateFndr(TDatabase* database) : m_result(std::make_unique<TR
     UserCodeFld = addText<TStringField>(*this, QStringLiteral("UserCode"), QStringLiteral("单号"), 20);
     WareCodeFld = addText<TStringField>(*this, QStringLiteral("WareCode"), QStringLiteral("货号"), 50);
     WareLookIdFld = addText<TStringField>(*this, QStringLiteral("WareLookId"), QStringLiteral("货品助查码"), 20);
-    WareNameFld = addText<TStringField>(*this, QStringLiteral("WareName"), CaptionOf(10), 50);
-    WarePartNoFld = addText<TStringField>(*this, QStringLiteral("WarePartNo"), CaptionOf(11), 200);
+    WareNameFld = addText<TStringField>(*this, QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), 50);
+    WarePartNoFld = addText<TStringField>(*this, QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), 200);
     TDataSet* ds = DataSet();
     HouseIdFld = AddIdField<THouseIdFld>(ds);
     HandmanIdFld = AddIdField<THandmanIdFld>(ds);

@@ -2,6 +2,7 @@
 
 #include "masterdata/IdFlds.h"
 #include "services/DisplayFormats.h"
+#include "services/ReportGroups.h"
 #include "services/Rights.h"
 #include "services/SettingKeys.h"
 
@@ -9,7 +10,7 @@ const TBillKindInfo& MoveKind()
 {
     static const TBillKindInfo kind{
         bkMove, QStringLiteral("DB"), QStringLiteral("move"), QStringLiteral("movedl"),
-        rtNewMove, rtCheckMove, SettingKey::MovePriceMode, 13,
+        rtNewMove, rtCheckMove, SettingKey::MovePriceMode, ReportGroup::Move,
         QStringLiteral("OutId"), {QStringLiteral("InId"), QStringLiteral("OutId")},
         {QStringLiteral("UserCode"), QStringLiteral("BizDate"), QStringLiteral("InId"), QStringLiteral("OutId"),
          QStringLiteral("Fund"), QStringLiteral("HandmanId"), QStringLiteral("Billman"), QStringLiteral("BillTime"),

@@ -3,13 +3,14 @@
 #include "masterdata/IdFlds.h"
 #include "services/Captions.h"
 #include "services/DisplayFormats.h"
+#include "services/ReportGroups.h"
 #include "services/Rights.h"
 #include "services/SettingKeys.h"
 
 const TBillKindInfo& PutinKind()
 {
     static const TBillKindInfo kind = SignedBillKind(bkPutin, QStringLiteral("LK"), QStringLiteral("putin"),
-                                                     rtNewPutin, rtCheckPutin, SettingKey::PutinPriceMode, 4,
+                                                     rtNewPutin, rtCheckPutin, SettingKey::PutinPriceMode, ReportGroup::Putin,
                                                      QStringLiteral("SupplierId"));
     return kind;
 }
@@ -22,7 +23,7 @@ TPutinMaster::TPutinMaster(TDatabase* database) : TBillMaster(PutinKind(), datab
     SupplierIdFld = AddIdField<TSupplierIdFld>(DataSet());
     HouseIdFld = AddIdField<THouseIdFld>(DataSet());
     AddHandman();
-    BatchNoFld = AddField<TStringField>(QStringLiteral("BatchNo"), CaptionOf(14), true, 30);
+    BatchNoFld = AddField<TStringField>(QStringLiteral("BatchNo"), CaptionOf(CaptionKey::BatchNo), true, 30);
     AddFund(true);
     AddTail();
     DeptIdFld = AddIdField<TDeptIdFld>(DataSet());

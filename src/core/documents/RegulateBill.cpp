@@ -5,6 +5,7 @@
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareFlds.h"
 #include "services/DisplayFormats.h"
+#include "services/ReportGroups.h"
 #include "services/Rights.h"
 #include "services/SettingKeys.h"
 #include "stock/CostCalc.h"
@@ -13,7 +14,7 @@ const TBillKindInfo& RegulateKind()
 {
     static const TBillKindInfo kind{
         bkRegulate, QStringLiteral("PD"), QStringLiteral("regulate"), QStringLiteral("regulatedl"),
-        rtNewRegulate, rtCheckRegulate, SettingKey::RegulatePriceMode, 15,
+        rtNewRegulate, rtCheckRegulate, SettingKey::RegulatePriceMode, ReportGroup::Regulate,
         QStringLiteral("HouseId"), {QStringLiteral("HouseId")},
         {QStringLiteral("UserCode"), QStringLiteral("BizDate"), QStringLiteral("HouseId"), QStringLiteral("Fund"),
          QStringLiteral("HandmanId"), QStringLiteral("Billman"), QStringLiteral("BillTime"), QStringLiteral("Note")},

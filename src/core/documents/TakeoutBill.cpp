@@ -3,13 +3,14 @@
 #include "masterdata/IdFlds.h"
 #include "services/Captions.h"
 #include "services/DisplayFormats.h"
+#include "services/ReportGroups.h"
 #include "services/Rights.h"
 #include "services/SettingKeys.h"
 
 const TBillKindInfo& TakeoutKind()
 {
     static const TBillKindInfo kind = SignedBillKind(bkTakeout, QStringLiteral("CK"), QStringLiteral("takeout"),
-                                                     rtNewTakeout, rtCheckTakeout, SettingKey::TakeoutPriceMode, 5,
+                                                     rtNewTakeout, rtCheckTakeout, SettingKey::TakeoutPriceMode, ReportGroup::Takeout,
                                                      QStringLiteral("ClientId"));
     return kind;
 }
@@ -23,7 +24,7 @@ TTakeoutMaster::TTakeoutMaster(TDatabase* database) : TBillMaster(TakeoutKind(),
     SignIdFld = AddIdField<TTakeoutSignIdFld>(DataSet());
     TypeIdFld = AddIdField<TOutTypeIdFld>(DataSet());
     ClientIdFld = AddIdField<TClientIdFld>(DataSet());
-    BatchNoFld = AddField<TStringField>(QStringLiteral("BatchNo"), CaptionOf(14), true, 30);
+    BatchNoFld = AddField<TStringField>(QStringLiteral("BatchNo"), CaptionOf(CaptionKey::BatchNo), true, 30);
     AddFund(true);
     AddTail();
 }

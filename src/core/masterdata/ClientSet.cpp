@@ -30,7 +30,6 @@ TMasterSql corpSql(const QString& table, const QString& insert, const QString& u
     s.Table = table;
     s.List = QStringLiteral("select * from %1").arg(table);
     s.ById = QStringLiteral("select * from %1 where Id=:Id").arg(table);
-    s.MaxId = QStringLiteral("select max(Id) from %1").arg(table);
     s.Insert = insert;
     s.Update = update;
     s.Delete = QStringLiteral("delete from %1 where Id=:Id").arg(table);

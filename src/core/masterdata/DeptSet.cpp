@@ -9,7 +9,6 @@ TMasterSql deptSql()
     s.List = QStringLiteral("select * from department order by Id");
     s.ById = QStringLiteral("select * from Department where Id=:Code");
     s.IdParam = QStringLiteral("Code");
-    s.MaxId = QStringLiteral("select max(Id) from department");
     s.Insert = QStringLiteral("insert into Department (Id,Name,Manager,Tel,Fax,Address,[Describe]) "
                               "values (:Id,:Name,:Manager,:Tel,:Fax,:Address,:Describe)");
     s.Update = QStringLiteral("update Department set Name=:Name,Manager=:Manager,Tel=:Tel,Fax=:Fax,Address=:Address,"
@@ -24,7 +23,6 @@ TMasterSql employeeSql()
     s.Table = QStringLiteral("employee");
     s.List = QStringLiteral("select * from employee order by Name");
     s.ById = QStringLiteral("select * from employee where Id=:Id");
-    s.MaxId = QStringLiteral("select max(Id) from employee");
     s.Insert = QStringLiteral("insert into employee(Id,Name,Sex,Tel,Addr,[Note])values(:Id,:Name,:Sex,:Tel,:Addr,:Note)");
     s.Update = QStringLiteral("update employee set Name=:Name,Sex=:Sex,Tel=:Tel,Addr=:Addr,[Note]=:Note where Id=:Id");
     s.Delete = QStringLiteral("delete from employee where Id=:Id");

@@ -7,7 +7,6 @@ TMasterSql houseSql()
     s.Table = QStringLiteral("warehouse");
     s.List = QStringLiteral("select * from warehouse");
     s.ById = QStringLiteral("select * from warehouse where Id=:Id");
-    s.MaxId = QStringLiteral("select max(Id) from warehouse");
     s.Insert = QStringLiteral("insert into warehouse(Id,Name,Mgr,Tel,[Note])values(:Id,:Name,:Mgr,:Tel,:Note)");
     s.Update = QStringLiteral("update warehouse set Name=:Name,Mgr=:Mgr,Tel=:Tel,[Note]=:Note where Id=:Id");
     s.Delete = QStringLiteral("delete from warehouse where Id=:Id");

@@ -71,9 +71,9 @@ template class TIdFieldBase<TStringField>;
 
 // ---------------------------------------------------------------- clients and suppliers
 
-TClientIdFld::TClientIdFld() : TIntIdField(QStringLiteral("ClientId"), CaptionOf(20))
+TClientIdFld::TClientIdFld() : TIntIdField(QStringLiteral("ClientId"), CaptionOf(CaptionKey::Client))
 {
-    m_lookupDefs = {lookup(QStringLiteral("ClientName"), CaptionOf(22), 50, clients, QStringLiteral("Name")),
+    m_lookupDefs = {lookup(QStringLiteral("ClientName"), CaptionOf(CaptionKey::ClientName), 50, clients, QStringLiteral("Name")),
                     lookup(QStringLiteral("ClientTel"), QStringLiteral("电话"), 50, clients, QStringLiteral("Tel")),
                     lookup(QStringLiteral("ClientAddr"), QStringLiteral("地址"), 50, clients, QStringLiteral("Addr"))};
 }

@@ -24,8 +24,7 @@ void TIoTypeSet::save(const QString& table)
         db.Execute(QStringLiteral("update %1 set Name=:Name,Corp=:Corp,Dept=:Dept where Id=:Id").arg(table), params());
     } else {
         InSaveTransaction(db, [&] {
-            db.LockTable(table);
-            id = NextId(db, QStringLiteral("select max(Id) from %1").arg(table));
+            id = int(db.NextKey(table));
             db.Execute(QStringLiteral("insert into %1(Id,Name,Corp,Dept)values(:Id,:Name,:Corp,:Dept)").arg(table), params());
         });
     }

@@ -133,8 +133,7 @@ void TIdMasterSet<Base>::Save()
             m_loaded.remove(id);
         } else {
             InSaveTransaction(db, [&] {
-                db.LockTable(m_sql.Table);
-                id = NextId(db, m_sql.MaxId);
+                id = int(db.NextKey(m_sql.Table));
                 db.Execute(m_sql.Insert, Params(m_sql.Insert, id));
             });
         }
@@ -181,11 +180,6 @@ void InSaveTransaction(TDatabase& db, const std::function<void()>& work)
         work();
     else
         InTransaction(db, work);
-}
-
-int NextId(TDatabase& db, const QString& maxIdSql)
-{
-    return db.SelectValue(maxIdSql).toInt() + 1;   // NULL of an empty table reads as 0
 }
 
 QString EscapeLike(const QString& text)

@@ -13,7 +13,6 @@ struct TMasterSql {
     QString List;
     QString ById;     // names the id parameter IdParam
     QString IdParam = QStringLiteral("Id");
-    QString MaxId;
     QString Insert;
     QString Update;
     QString Delete;
@@ -77,8 +76,6 @@ private:
 
 // Runs `work` in the save transaction, or in the caller's when one is open already.
 void InSaveTransaction(TDatabase& db, const std::function<void()>& work);
-// The next Id of a table: its largest Id plus 1, 1 for an empty table.
-int NextId(TDatabase& db, const QString& maxIdSql);
 
 // A `like` pattern that matches `text` literally: "!", % and _ are escaped with "!", for
 // statements written with "escape '!'". A backslash would not do: PostgreSQL reads '\' as an

@@ -12,12 +12,12 @@ void TWareFlds::addFields()
     TDataSet& ds = *m_dataSet;
     WareIdFld = ds.AddField<TIntegerField>(QStringLiteral("WareId"), QString(), false);
     WareCodeFld = ds.AddField<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    WareNameFld = ds.AddField<TStringField>(QStringLiteral("WareName"), CaptionOf(10), true, 50);
-    WarePartNoFld = ds.AddField<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(11), true, 200);
-    WareBrandFld = ds.AddField<TStringField>(QStringLiteral("WareBrand"), CaptionOf(12), true, 50);
-    WarePackageFld = ds.AddField<TStringField>(QStringLiteral("WarePackage"), CaptionOf(13), true, 50);
+    WareNameFld = ds.AddField<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
+    WarePartNoFld = ds.AddField<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
+    WareBrandFld = ds.AddField<TStringField>(QStringLiteral("WareBrand"), CaptionOf(CaptionKey::WareBrand), true, 50);
+    WarePackageFld = ds.AddField<TStringField>(QStringLiteral("WarePackage"), CaptionOf(CaptionKey::WarePackage), true, 50);
     WareUnitFld = ds.AddField<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
-    WareLocationFld = ds.AddField<TStringField>(QStringLiteral("WareLocation"), CaptionOf(17), true, 50);
+    WareLocationFld = ds.AddField<TStringField>(QStringLiteral("WareLocation"), CaptionOf(CaptionKey::WareLocation), true, 50);
     WareInPriceFld = ds.AddField<TFloatField>(QStringLiteral("WareInPrice"), QStringLiteral("入库参考价"));
     WareOutPriceFld = ds.AddField<TFloatField>(QStringLiteral("WareOutPrice"), QStringLiteral("出库参考价"));
     WareCostIdFld = ds.AddField<TIntegerField>(QStringLiteral("WareCostId"), QString(), false);

@@ -12,7 +12,6 @@ TMasterSql wareSql()
     s.Table = QStringLiteral("ware");
     s.List = QStringLiteral("select * from Ware");
     s.ById = QStringLiteral("select * from ware where Id=:Id");
-    s.MaxId = QStringLiteral("select max(Id) from Ware");
     s.Insert = QStringLiteral(
         "insert into Ware(Id,ClassId,Code,Name,PartNo,Brand,Package,Barcode,LookId,Unit,InPrice,OutPrice,MinQty,MaxQty,"
         "Location,[Note],CostId)values(:Id,:ClassId,:Code,:Name,:PartNo,:Brand,:Package,:Barcode,:LookId,:Unit,:InPrice,"
@@ -45,9 +44,9 @@ TWareWhere::TWareWhere()
     ClassIdFld = AddFieldDef<TStringField>(QStringLiteral("ClassId"), QString(), true, 50);
     LookIdFld = AddFieldDef<TStringField>(QStringLiteral("LookId"), QStringLiteral("助查码"), true, 50);
     WareCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    WareNameFld = AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(10), true, 50);
-    PartNoFld = AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(11), true, 200);
-    BarCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareBarcode"), CaptionOf(16), true, 50);
+    WareNameFld = AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
+    PartNoFld = AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
+    BarCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareBarcode"), CaptionOf(CaptionKey::WareBarcode), true, 50);
     Reset();
 }
 
@@ -58,11 +57,11 @@ TWareSet::TWareSet() : TIdMasterSet(wareSql()), m_costings(std::make_unique<TCos
     ClassIdFld = AddIdField<TWareClassIdFld>(ds);
     LookIdFld = AddField<TStringField>(QStringLiteral("LookId"), QStringLiteral("助查码"), true, 20);
     CodeFld = AddField<TStringField>(QStringLiteral("Code"), QStringLiteral("货号"), true, 30);
-    NameFld = AddField<TStringField>(QStringLiteral("Name"), CaptionOf(10), true, 30);
-    PartNoFld = AddField<TStringField>(QStringLiteral("PartNo"), CaptionOf(11), true, 200);
-    BrandFld = AddField<TStringField>(QStringLiteral("Brand"), CaptionOf(12), true, 30);
-    PackageFld = AddField<TStringField>(QStringLiteral("Package"), CaptionOf(13), true, 20);
-    BarcodeFld = AddField<TStringField>(QStringLiteral("Barcode"), CaptionOf(16), true, 20);
+    NameFld = AddField<TStringField>(QStringLiteral("Name"), CaptionOf(CaptionKey::WareName), true, 30);
+    PartNoFld = AddField<TStringField>(QStringLiteral("PartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
+    BrandFld = AddField<TStringField>(QStringLiteral("Brand"), CaptionOf(CaptionKey::WareBrand), true, 30);
+    PackageFld = AddField<TStringField>(QStringLiteral("Package"), CaptionOf(CaptionKey::WarePackage), true, 20);
+    BarcodeFld = AddField<TStringField>(QStringLiteral("Barcode"), CaptionOf(CaptionKey::WareBarcode), true, 20);
     UnitFld = AddField<TStringField>(QStringLiteral("Unit"), QStringLiteral("单位"), true, 10);
     InPriceFld = AddField<TFloatField>(QStringLiteral("InPrice"), QStringLiteral("入库价"));
     OutPriceFld = AddField<TFloatField>(QStringLiteral("OutPrice"), QStringLiteral("出库价"));
@@ -80,7 +79,7 @@ TWareSet::TWareSet() : TIdMasterSet(wareSql()), m_costings(std::make_unique<TCos
     cost->LookupResultField = m_costings->NameFld->FieldName;
     CostNameFld = ds->AddField(std::move(cost));
 
-    LocationFld = AddField<TStringField>(QStringLiteral("Location"), CaptionOf(17), true, 50);
+    LocationFld = AddField<TStringField>(QStringLiteral("Location"), CaptionOf(CaptionKey::WareLocation), true, 50);
     NoteFld = AddField<TStringField>(QStringLiteral("Note"), QStringLiteral("备注"), true, 50);
 }
 

@@ -1,6 +1,7 @@
 #include "reports/Rep.h"
 
 #include "data/Database.h"
+#include "data/QuerySet.h"
 #include "grid/GridExport.h"
 #include "services/Company.h"
 #include "services/Operator.h"
@@ -69,10 +70,9 @@ void TRep::LoadTemplate(int id)
 int TRep::NewTemplate(const QString& title, int groupId)
 {
     int id = 0;
-    // the next Id is read under the table's write lock, so two programs never take the same one
+    // the key is taken and used in one transaction, so two programs never share it
     auto add = [&] {
-        Database().LockTable(QStringLiteral("report"));
-        id = Database().SelectValue(QStringLiteral("select max(Id) from report")).toInt() + 1;
+        id = int(Database().NextKey(QStringLiteral("report")));
         Database().Execute(QStringLiteral("insert into report(Id,GrpId,Title)values(:Id,:GroupId,:Title)"),
                            {MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("GroupId"), groupId),
                             MakeParam(QStringLiteral("Title"), title)});

@@ -3,6 +3,7 @@
 #include "data/QuerySet.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportTemplate.h"
+#include "services/ReportGroups.h"
 
 #include <QList>
 #include <QString>
@@ -11,15 +12,6 @@
 
 class TDatabase;
 class TDataSet;
-
-// Report groups of the windows that print with fixed templates.
-namespace ReportGroup {
-constexpr int Putin = 4;
-constexpr int Takeout = 5;
-constexpr int Move = 13;
-constexpr int Regulate = 15;
-constexpr int StockShortage = 108;
-}
 
 // The templates of one report group, by title.
 class TRepSet : public TRecordSet {

@@ -8,6 +8,20 @@
 // column BatchNo, 20 to 34 for the client object and its fields. The process starts with the
 // built-in texts; LoadCaptions replaces them with the stored ones.
 const QList<int>& CaptionKeys();
+
+// The keys that several windows and sets use by name.
+namespace CaptionKey {
+constexpr int WareName = 10;
+constexpr int WarePartNo = 11;
+constexpr int WareBrand = 12;
+constexpr int WarePackage = 13;
+constexpr int BatchNo = 14;
+constexpr int WareBarcode = 16;
+constexpr int WareLocation = 17;
+constexpr int Client = 20;
+constexpr int ClientName = 22;
+}
+
 // The built-in text of `key`; empty for a key that is not a caption.
 QString BuiltinCaption(int key);
 // The current text of `key`; empty for a key that is not a caption.

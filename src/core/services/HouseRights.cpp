@@ -74,11 +74,10 @@ void THouseRightSet::SaveChanges()
     m_ds->First();
 }
 
-bool CheckHouseRight(const QString& loginId, int houseId)
+bool CheckHouseRight(const QString& loginId, int houseId, TDatabase& db)
 {
-    const QString houses = Db()
-                               .SelectValue(QStringLiteral("select Houses from operator where LoginId=:LoginId"),
-                                            {MakeParam(QStringLiteral("LoginId"), loginId)})
+    const QString houses = db.SelectValue(QStringLiteral("select Houses from [operator] where LoginId=:LoginId"),
+                                          {MakeParam(QStringLiteral("LoginId"), loginId)})
                                .toString();
     if (houses.isEmpty() || CommaListHas(houses, houseId))
         return true;
@@ -96,11 +95,20 @@ QString BuildHouseList(const QList<int>& houseIds)
     return QLatin1Char(',') + ids.join(QLatin1Char(',')) + QLatin1Char(',');
 }
 
-QList<THouseChoice> LoadHouseChoices()
+QList<THouseChoice> LoadHouseChoices(TDatabase& db)
 {
     QList<THouseChoice> houses;
-    QSqlQuery q = Db().Select(QStringLiteral("select Id, Name from warehouse order by Id"));
+    QSqlQuery q = db.Select(QStringLiteral("select Id, Name from warehouse order by Id"));
     while (q.next())
         houses.append({q.value(0).toInt(), q.value(1).toString()});
     return houses;
+}
+
+QString HouseRightsReadiness(TDatabase& db)
+{
+    if (db.SelectValue(QStringLiteral("select count(*) from [operator] where LoginId<>'sa'")).toInt() == 0)
+        return QStringLiteral("请先设置操作员.");
+    if (db.SelectValue(QStringLiteral("select count(*) from warehouse")).toInt() == 0)
+        return QStringLiteral("请先设置仓库.");
+    return {};
 }

@@ -37,8 +37,12 @@ struct THouseChoice {
     int Id;
     QString Name;
 };
-QList<THouseChoice> LoadHouseChoices();
+QList<THouseChoice> LoadHouseChoices(TDatabase& db = Db());
+
+// Whether the limits window has something to edit: "" when it has, else what to set up first
+// ("请先设置操作员." when no operator but sa exists, "请先设置仓库." when no warehouse does).
+QString HouseRightsReadiness(TDatabase& db = Db());
 
 // Whether `loginId` may work in warehouse `houseId`; when not, shows
 // "对不起, 您没有该仓库的操作权限." and returns false.
-bool CheckHouseRight(const QString& loginId, int houseId);
+bool CheckHouseRight(const QString& loginId, int houseId, TDatabase& db = Db());

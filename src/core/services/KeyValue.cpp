@@ -1,26 +1,23 @@
 #include "KeyValue.h"
 
-#include "data/QuerySet.h"
-
-QVariant TKeyValue::GetValue(int key)
+QVariant TKeyValue::GetValue(int key, TDatabase& db)
 {
-    TRecordSet& set = SharedRecordSet();
-    set.OpenSql(QStringLiteral("select [Value] from keyvalue where KeyId=:KeyId"), {MakeParam(QStringLiteral("KeyId"), key)});
-    TDataSet* ds = set.DataSet();
-    if (ds->IsEmpty())
+    const QVariant v = db.SelectValue(QStringLiteral("select [Value] from keyvalue where KeyId=:KeyId"),
+                                      {MakeParam(QStringLiteral("KeyId"), key)});
+    if (v.isNull() || v.toString().isEmpty())
         return {};
-    return ds->Fields(0)->Value();
+    return v;
 }
 
-QString TKeyValue::GetString(int key, const QString& defaultValue)
+QString TKeyValue::GetString(int key, const QString& defaultValue, TDatabase& db)
 {
-    const QVariant v = GetValue(key);
+    const QVariant v = GetValue(key, db);
     return (!v.isValid() || v.isNull()) ? defaultValue : v.toString();
 }
 
-int TKeyValue::GetInt(int key, int defaultValue)
+int TKeyValue::GetInt(int key, int defaultValue, TDatabase& db)
 {
-    const QVariant v = GetValue(key);
+    const QVariant v = GetValue(key, db);
     if (!v.isValid() || v.isNull())
         return defaultValue;
     bool ok = false;
@@ -28,9 +25,9 @@ int TKeyValue::GetInt(int key, int defaultValue)
     return ok ? i : defaultValue;
 }
 
-bool TKeyValue::GetBool(int key, bool defaultValue)
+bool TKeyValue::GetBool(int key, bool defaultValue, TDatabase& db)
 {
-    const QVariant v = GetValue(key);
+    const QVariant v = GetValue(key, db);
     if (!v.isValid() || v.isNull())
         return defaultValue;
     const QString t = v.toString().trimmed().toLower();
@@ -41,9 +38,8 @@ bool TKeyValue::GetBool(int key, bool defaultValue)
     return defaultValue;
 }
 
-void TKeyValue::SetValue(int key, const QVariant& value)
+void TKeyValue::SetValue(int key, const QVariant& value, TDatabase& db)
 {
-    TDatabase& db = SharedRecordSet().Database();
     // Value holds text on both engines: a Boolean as "True"/"False", numbers in decimal
     QVariant stored = value;
     if (value.typeId() == QMetaType::Bool)

@@ -33,15 +33,15 @@ void addStockWareColumns(TZnClientDataSet& set)
     set.AddFieldDef<TIntegerField>(QStringLiteral("WareId"), QStringLiteral("WareId"), false);
     set.AddFieldDef<TStringField>(QStringLiteral("WareLookId"), QStringLiteral("助查码"), true, 50);
     set.AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    set.AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(10), true, 50);
-    set.AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(11), true, 200);
-    set.AddFieldDef<TStringField>(QStringLiteral("WareBrand"), CaptionOf(12), true, 50);
-    set.AddFieldDef<TStringField>(QStringLiteral("WarePackage"), CaptionOf(13), true, 50);
-    set.AddFieldDef<TStringField>(QStringLiteral("WareBarcode"), CaptionOf(16), true, 50);
+    set.AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
+    set.AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
+    set.AddFieldDef<TStringField>(QStringLiteral("WareBrand"), CaptionOf(CaptionKey::WareBrand), true, 50);
+    set.AddFieldDef<TStringField>(QStringLiteral("WarePackage"), CaptionOf(CaptionKey::WarePackage), true, 50);
+    set.AddFieldDef<TStringField>(QStringLiteral("WareBarcode"), CaptionOf(CaptionKey::WareBarcode), true, 50);
     set.AddFieldDef<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
     set.AddFieldDef<TFloatField>(QStringLiteral("WareMinQty"), QStringLiteral("库存下限"))->DisplayFormat = QuantityFormat();
     set.AddFieldDef<TFloatField>(QStringLiteral("WareMaxQty"), QStringLiteral("库存上限"))->DisplayFormat = QuantityFormat();
-    set.AddFieldDef<TStringField>(QStringLiteral("WareLocation"), CaptionOf(17), true, 50);
+    set.AddFieldDef<TStringField>(QStringLiteral("WareLocation"), CaptionOf(CaptionKey::WareLocation), true, 50);
 }
 
 QVariantList stockWareValues(const TWareListRow& w)
@@ -82,8 +82,8 @@ TWareStockSetHWhere::TWareStockSetHWhere(bool withHouse)
     ClassIdFld = AddIdField<TWareClassIdFld>(ds);
     WareCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
     WareLookIdFld = AddFieldDef<TStringField>(QStringLiteral("WareLookId"), QStringLiteral("助查码"), true, 20);
-    WareNameFld = AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(10), true, 50);
-    WarePartNoFld = AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(11), true, 200);
+    WareNameFld = AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
+    WarePartNoFld = AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
     HideZeroFld = AddFieldDef<TBooleanField>(QStringLiteral("HideZero"), QStringLiteral("不显示零库存"));
     WarningFld = AddFieldDef<TBooleanField>(QStringLiteral("Warning"), QStringLiteral("只显示库存报警"));
     CreateDataSet();
@@ -409,11 +409,11 @@ TAmountLedgerSet::TAmountLedgerSet(TDatabase* database, bool houseColumn) : TQue
     AddField<TIntegerField>(QStringLiteral("WareId"), QStringLiteral("WareId"), false);
     AddField<TStringField>(QStringLiteral("WareLookId"), QStringLiteral("助查码"), true, 50);
     AddField<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    AddField<TStringField>(QStringLiteral("WareName"), CaptionOf(10), true, 50);
-    AddField<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(11), true, 200);
-    AddField<TStringField>(QStringLiteral("WareBrand"), CaptionOf(12), true, 50);
-    AddField<TStringField>(QStringLiteral("WarePackage"), CaptionOf(13), true, 50);
-    AddField<TStringField>(QStringLiteral("WareBarcode"), CaptionOf(16), true, 50);
+    AddField<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
+    AddField<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
+    AddField<TStringField>(QStringLiteral("WareBrand"), CaptionOf(CaptionKey::WareBrand), true, 50);
+    AddField<TStringField>(QStringLiteral("WarePackage"), CaptionOf(CaptionKey::WarePackage), true, 50);
+    AddField<TStringField>(QStringLiteral("WareBarcode"), CaptionOf(CaptionKey::WareBarcode), true, 50);
     AddField<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
     AddField<TFloatField>(QStringLiteral("Qty"), QStringLiteral("数量"))->DisplayFormat = QuantityFormat();
     AddField<TFloatField>(QStringLiteral("Price"), QStringLiteral("单价"))->DisplayFormat = PriceFormat();

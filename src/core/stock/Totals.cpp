@@ -133,11 +133,11 @@ struct TWareColumns {
         set.AddFieldDef<TIntegerField>(QStringLiteral("WareId"), QStringLiteral("WareId"), false);
         set.AddFieldDef<TStringField>(QStringLiteral("WareLookId"), QStringLiteral("助查码"), true, 50);
         set.AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-        set.AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(10), true, 50);
-        set.AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(11), true, 200);
-        set.AddFieldDef<TStringField>(QStringLiteral("WareBrand"), CaptionOf(12), true, 50);
-        set.AddFieldDef<TStringField>(QStringLiteral("WarePackage"), CaptionOf(13), true, 50);
-        set.AddFieldDef<TStringField>(QStringLiteral("WareBarcode"), CaptionOf(16), true, 50);
+        set.AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
+        set.AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
+        set.AddFieldDef<TStringField>(QStringLiteral("WareBrand"), CaptionOf(CaptionKey::WareBrand), true, 50);
+        set.AddFieldDef<TStringField>(QStringLiteral("WarePackage"), CaptionOf(CaptionKey::WarePackage), true, 50);
+        set.AddFieldDef<TStringField>(QStringLiteral("WareBarcode"), CaptionOf(CaptionKey::WareBarcode), true, 50);
         set.AddFieldDef<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
     }
     static QVariantList Values(const TWareListRow& w)
@@ -194,14 +194,14 @@ TPeriodWhere::TPeriodWhere()
     EndDateFld = AddFieldDef<TDateTimeField>(QStringLiteral("EndDate"), QStringLiteral("截止日期"));
     WareIdFld = AddFieldDef<TIntegerField>(QStringLiteral("WareId"), QStringLiteral("WareId"), false);
     WareLookIdFld = AddFieldDef<TStringField>(QStringLiteral("WareLookId"), QStringLiteral("助查码"), true, 50);
-    WareBarCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareBarCode"), CaptionOf(16), true, 50);
+    WareBarCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareBarCode"), CaptionOf(CaptionKey::WareBarcode), true, 50);
     WareCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    WareNameFld = AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(10), true, 50);
-    WarePartNoFld = AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(11), true, 50);
-    WareBrandFld = AddFieldDef<TStringField>(QStringLiteral("WareBrand"), CaptionOf(12), true, 50);
-    WarePackageFld = AddFieldDef<TStringField>(QStringLiteral("WarePackage"), CaptionOf(13), true, 50);
+    WareNameFld = AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
+    WarePartNoFld = AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 50);
+    WareBrandFld = AddFieldDef<TStringField>(QStringLiteral("WareBrand"), CaptionOf(CaptionKey::WareBrand), true, 50);
+    WarePackageFld = AddFieldDef<TStringField>(QStringLiteral("WarePackage"), CaptionOf(CaptionKey::WarePackage), true, 50);
     WareUnitFld = AddFieldDef<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
-    WareLocationFld = AddFieldDef<TStringField>(QStringLiteral("WareLocation"), CaptionOf(17), true, 50);
+    WareLocationFld = AddFieldDef<TStringField>(QStringLiteral("WareLocation"), CaptionOf(CaptionKey::WareLocation), true, 50);
     WareMaxQtyFld = AddFieldDef<TFloatField>(QStringLiteral("WareMaxQty"), QStringLiteral("库存上限"));
     WareMinQtyFld = AddFieldDef<TFloatField>(QStringLiteral("WareMinQty"), QStringLiteral("库存下限"));
     WclassIdFld = AddIdField<TWclassIdFld>(ds);

@@ -2,7 +2,7 @@
 
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>

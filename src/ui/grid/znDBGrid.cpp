@@ -9,8 +9,8 @@
 #include "reports/ReporterFrm.h"
 #include "services/Operator.h"
 #include "services/Rights.h"
-#include "shell/ActionGuard.h"
-#include "shell/znPopupMenu.h"
+#include "base/ActionGuard.h"
+#include "base/znPopupMenu.h"
 
 #include <QAction>
 #include <QDateTime>

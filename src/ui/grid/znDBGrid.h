@@ -3,7 +3,7 @@
 #include "grid/GridExport.h"
 #include "grid/GridSort.h"
 #include "reports/ReportEngine.h"
-#include "shell/znPopupMenu.h"
+#include "base/znPopupMenu.h"
 
 #include <QFrame>
 #include <QHash>

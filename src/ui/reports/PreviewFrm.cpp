@@ -5,8 +5,8 @@
 #include "grid/GridExport.h"
 #include "reports/Rep.h"
 #include "reports/ReportEngine.h"
-#include "shell/ActionGuard.h"
-#include "shell/FileDialogs.h"
+#include "base/ActionGuard.h"
+#include "base/FileDialogs.h"
 
 #include <QAction>
 #include <QApplication>

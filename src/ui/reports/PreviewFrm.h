@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/FrmCommon.h"
+#include "base/FrmCommon.h"
 
 #include <QDialog>
 #include <QImage>

@@ -7,8 +7,8 @@
 #include "reports/PreviewFrm.h"
 #include "reports/Rep.h"
 #include "reports/ReportEngine.h"
-#include "shell/ActionGuard.h"
-#include "shell/FileDialogs.h"
+#include "base/ActionGuard.h"
+#include "base/FileDialogs.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -2,7 +2,7 @@
 
 #include "reports/ReportEngine.h"
 #include "reports/ReportTemplate.h"
-#include "shell/FrmCommon.h"
+#include "base/FrmCommon.h"
 
 #include <QDialog>
 #include <QTreeWidget>

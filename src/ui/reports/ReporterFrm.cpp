@@ -8,7 +8,7 @@
 #include "reports/ReportDesignerFrm.h"
 #include "services/Operator.h"
 #include "services/Rights.h"
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reports/ReportEngine.h"
-#include "shell/ADlgFrm.h"
+#include "base/ADlgFrm.h"
 
 #include <QList>
 #include <QPoint>

@@ -3,7 +3,7 @@
 #include "data/Prompt.h"
 #include "services/Operator.h"
 #include "services/Rights.h"
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,13 +116,9 @@ void THouseRightsFrm::accept()
 void OpenHouseRightsFrm(QWidget* parent)
 {
     CurrentOperator().CheckRight(rtHouseLimits);
-    const QVariant operators = Db().SelectValue(QStringLiteral("select count(*) from operator where LoginId<>'sa'"));
-    if (operators.toInt() == 0) {
-        ShowInfo(QStringLiteral("请先设置操作员."));
-        return;
-    }
-    if (Db().SelectValue(QStringLiteral("select count(*) from warehouse")).toInt() == 0) {
-        ShowInfo(QStringLiteral("请先设置仓库."));
+    const QString missing = HouseRightsReadiness();
+    if (!missing.isEmpty()) {
+        ShowInfo(missing);
         return;
     }
     THouseRightsFrm frm(parent);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/HouseRights.h"
-#include "shell/ADlgFrm.h"
+#include "base/ADlgFrm.h"
 
 #include <memory>
 

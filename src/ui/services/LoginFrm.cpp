@@ -1,7 +1,7 @@
 #include "LoginFrm.h"
 
-#include "services/LastLogin.h"
-#include "shell/ActionGuard.h"
+#include "shell/LastLogin.h"
+#include "base/ActionGuard.h"
 #include "shell/Product.h"
 
 #include <QComboBox>

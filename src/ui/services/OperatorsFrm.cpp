@@ -3,7 +3,7 @@
 #include "OperatorEditorFrm.h"
 #include "data/Prompt.h"
 #include "services/Rights.h"
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/Operator.h"
-#include "shell/AInfoDlgFrm.h"
+#include "base/AInfoDlgFrm.h"
 
 #include <memory>
 

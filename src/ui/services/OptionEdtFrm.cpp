@@ -4,7 +4,7 @@
 #include "services/DisplayFormats.h"
 #include "services/KeyValue.h"
 #include "services/SettingKeys.h"
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -133,7 +133,7 @@ TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent), TFrmCommon(this
     clientScroll->setWidget(clients);
     clientScroll->setWidgetResizable(true);
     clientScroll->setFrameShape(QFrame::NoFrame);
-    Pages->addTab(clientScroll, CaptionOf(20));
+    Pages->addTab(clientScroll, CaptionOf(CaptionKey::Client));
 
     // 其他
     auto* other = new QWidget;

@@ -2,7 +2,7 @@
 
 #include "services/Captions.h"
 #include "services/Options.h"
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,8 +19,8 @@ TPickListFrm::TPickListFrm(QWidget* parent, TPickListSet* lists)
 
     LstLists = new QListWidget(this);
     LstLists->setObjectName(QStringLiteral("LstLists"));
-    LstLists->addItems({QStringLiteral("计量单位"), QStringLiteral("特殊字符"), CaptionOf(10), CaptionOf(11), CaptionOf(12),
-                        CaptionOf(13)});
+    LstLists->addItems({QStringLiteral("计量单位"), QStringLiteral("特殊字符"), CaptionOf(CaptionKey::WareName), CaptionOf(CaptionKey::WarePartNo), CaptionOf(CaptionKey::WareBrand),
+                        CaptionOf(CaptionKey::WarePackage)});
     LstLists->setMaximumWidth(140);
     MemList = new QPlainTextEdit(this);
     MemList->setObjectName(QStringLiteral("MemList"));

@@ -1,6 +1,6 @@
 #include "BuggerFrm.h"
 
-#include "ActionGuard.h"
+#include "base/ActionGuard.h"
 #include "ReportSender.h"
 #include "data/Prompt.h"
 

@@ -1,6 +1,6 @@
 #include "shell/DBConfigFrm.h"
 
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 #include "data/Errors.h"
 
 #include <QCheckBox>

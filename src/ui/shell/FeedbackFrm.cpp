@@ -1,6 +1,6 @@
 #include "FeedbackFrm.h"
 
-#include "ActionGuard.h"
+#include "base/ActionGuard.h"
 #include "ReportSender.h"
 #include "data/Prompt.h"
 #include "services/KeyValue.h"

@@ -2,7 +2,7 @@
 
 #include "shell/Bugger.h"
 
-#include "shell/ADlgFrm.h"
+#include "base/ADlgFrm.h"
 
 class QCheckBox;
 class QLineEdit;

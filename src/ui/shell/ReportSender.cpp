@@ -1,6 +1,6 @@
 #include "ReportSender.h"
 
-#include "FileDialogs.h"
+#include "base/FileDialogs.h"
 #include "data/Prompt.h"
 #include "shell/Bugger.h"
 #include "shell/Httper.h"

@@ -10,12 +10,12 @@
 #include "services/KeyValue.h"
 #include "services/Operator.h"
 #include "services/Rights.h"
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 #include "shell/AppInit.h"
 #include "shell/Install.h"
 #include "services/SettingKeys.h"
 #include "shell/BuggerFrm.h"
-#include "stock/StockShortageFrm.h"
+#include "stock/StockNotEnoughDlgFrm.h"
 #include "reports/ReporterFrm.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "shell/TipsFrm.h"
 
 #include "services/KeyValue.h"
-#include "shell/ActionGuard.h"
-#include "shell/Pictures.h"
+#include "base/ActionGuard.h"
+#include "base/Pictures.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

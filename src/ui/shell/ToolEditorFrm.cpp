@@ -1,7 +1,7 @@
 #include "ToolEditorFrm.h"
 
-#include "ActionGuard.h"
-#include "FileDialogs.h"
+#include "base/ActionGuard.h"
+#include "base/FileDialogs.h"
 #include "data/Prompt.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "shell/Link.h"
 
-#include "shell/ADlgFrm.h"
+#include "base/ADlgFrm.h"
 
 class QLineEdit;
 class QPushButton;

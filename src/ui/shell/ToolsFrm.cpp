@@ -1,6 +1,6 @@
 #include "ToolsFrm.h"
 
-#include "ActionGuard.h"
+#include "base/ActionGuard.h"
 #include "ToolEditorFrm.h"
 #include "data/Prompt.h"
 #include "shell/Link.h"

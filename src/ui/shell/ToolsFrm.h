@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ADlgFrm.h"
+#include "base/ADlgFrm.h"
 #include <functional>
 
 class QListWidget;

@@ -1,6 +1,6 @@
 #include "ToolsMenu.h"
 
-#include "ActionGuard.h"
+#include "base/ActionGuard.h"
 #include "ToolsFrm.h"
 #include "services/Operator.h"
 #include "services/Rights.h"

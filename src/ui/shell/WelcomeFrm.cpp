@@ -1,7 +1,7 @@
 #include "shell/WelcomeFrm.h"
 
 #include "services/KeyValue.h"
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,9 +1,9 @@
 #include "shell/aboutFrm.h"
 
 #include "data/Database.h"
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 #include "shell/Home.h"
-#include "shell/Pictures.h"
+#include "base/Pictures.h"
 #include "shell/Product.h"
 
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/AInfoDlgFrm.h"
+#include "base/AInfoDlgFrm.h"
 
 #include <functional>
 

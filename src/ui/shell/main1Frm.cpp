@@ -17,15 +17,15 @@
 #include "services/Rights.h"
 #include "services/SettingKeys.h"
 #include "services/StartValues.h"
-#include "shell/ActionGuard.h"
+#include "base/ActionGuard.h"
 #include "shell/Compaction.h"
 #include "shell/Desktop.h"
 #include "shell/DesktopPrograms.h"
 #include "shell/DesktopView.h"
-#include "shell/HelpViewerFrm.h"
+#include "base/HelpViewerFrm.h"
 #include "shell/Lunar.h"
 #include "shell/PickMenuFrm.h"
-#include "shell/Pictures.h"
+#include "base/Pictures.h"
 #include "shell/Product.h"
 #include "shell/FeedbackFrm.h"
 #include "shell/TipsFrm.h"
@@ -176,7 +176,7 @@ QList<Tmain1Frm::TMenuDef> Tmain1Frm::commandTable()
          {{QStringLiteral("仓库"), rtHouses, nullptr},
           {QStringLiteral("货品"), rtWares, nullptr},
           {QStringLiteral("供货商"), rtSuppliers, nullptr},
-          {CaptionOf(20), rtClients, nullptr},
+          {CaptionOf(CaptionKey::Client), rtClients, nullptr},
           {QStringLiteral("公司信息"), rtCompany, &M::cmdCompany},
           {QStringLiteral("部门或外加工户"), rtDepts, nullptr},
           {QStringLiteral("员工"), rtEmployees, nullptr},
@@ -632,9 +632,9 @@ void Tmain1Frm::closingWork()
     if (!connected)
         return;
     const QString connection = Db().ConnectionString();
-    const bool server = Db().IsSqlServer();
+    const bool compacts = Db().Dialect().CompactsOnClose();
     step(TCloseStep::CloseConnection, [] { Db().Close(); });
-    if (!server)
+    if (compacts)
         step(TCloseStep::Compact, [connection] { CompactDatabase(connection); });
 }
 

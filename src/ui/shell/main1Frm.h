@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/MenuTree.h"
-#include "shell/aFrm.h"
+#include "base/aFrm.h"
 
 #include <QDate>
 #include <QIcon>

@@ -16,7 +16,7 @@ const QString StaleText = QStringLiteral("单据已被其他用户修改或删�
 // Every row of every table of the database, as text: "nothing changed" means this is equal.
 QString Everything()
 {
-    const QString tablesSql = Db().IsSqlite()
+    const QString tablesSql = !Db().IsSqlServer()
         ? QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite%' order by name")
         : QStringLiteral("select table_name from information_schema.tables where table_schema=current_schema() order by table_name");
     QStringList tables;

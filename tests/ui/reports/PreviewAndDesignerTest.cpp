@@ -9,7 +9,7 @@
 #include "reports/Rep.h"
 #include "reports/ReportEngine.h"
 #include "services/Operator.h"
-#include "shell/FileDialogs.h"
+#include "base/FileDialogs.h"
 
 #include <QAction>
 #include <QCheckBox>

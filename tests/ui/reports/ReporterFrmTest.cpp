@@ -8,7 +8,7 @@
 #include "grid/znDBGrid.h"
 #include "reports/Rep.h"
 #include "services/Operator.h"
-#include "stock/StockShortageFrm.h"
+#include "stock/StockNotEnoughDlgFrm.h"
 
 #include <QAction>
 #include <QInputDialog>

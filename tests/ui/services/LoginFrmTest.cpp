@@ -4,7 +4,7 @@
 #include "ScriptedPrompter.h"
 #include "TestDb.h"
 #include "data/Database.h"
-#include "services/LastLogin.h"
+#include "shell/LastLogin.h"
 #include "services/PasswordHash.h"
 #include "shell/Home.h"
 

@@ -1,16 +1,16 @@
-#include "shell/HelpViewerFrm.h"
+#include "base/HelpViewerFrm.h"
 
 #include "services/CompanyInfoFrm.h"
 #include "services/OperatorEditorFrm.h"
 #include "services/PasswordChangerFrm.h"
 #include "shell/BuggerFrm.h"
-#include "shell/FrmCommon.h"
+#include "base/FrmCommon.h"
 #include "shell/PickMenuFrm.h"
 #include "shell/ToolEditorFrm.h"
 #include "shell/WelcomeFrm.h"
 #include "shell/TipsFrm.h"
 #include "shell/aboutFrm.h"
-#include "stock/StockShortageFrm.h"
+#include "stock/StockNotEnoughDlgFrm.h"
 
 #include "ScriptedPrompter.h"
 

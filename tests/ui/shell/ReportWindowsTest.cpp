@@ -1,7 +1,7 @@
 #include "shell/BuggerFrm.h"
 #include "shell/FeedbackFrm.h"
-#include "shell/ActionGuard.h"
-#include "shell/FileDialogs.h"
+#include "base/ActionGuard.h"
+#include "base/FileDialogs.h"
 #include "shell/ReportSender.h"
 
 #include "data/Database.h"

@@ -1,0 +1,195 @@
+#include "DbDialect.h"
+
+#include "Database.h"
+#include "Errors.h"
+#include "PgDriver.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+
+class TSqliteDialect final : public TDbDialect {
+public:
+    Provider Kind() const override { return Provider::Sqlite; }
+    QString DriverName() const override { return QStringLiteral("QSQLITE"); }
+    bool IsServer() const override { return false; }
+
+    void Configure(QSqlDatabase& db, const QString& connectionString, bool create) const override
+    {
+        const QString file = TDatabase::ConnectionValue(connectionString, QStringLiteral("Data Source"));
+        if (file.isEmpty())
+            throw EZnError(QStringLiteral("没有指定数据库文件"));
+        // a mistyped path must not quietly become an empty database
+        if (!create && file != QLatin1String(":memory:") && !QFileInfo::exists(file))
+            throw EZnError(QStringLiteral("数据库文件不存在: %1").arg(QDir::toNativeSeparators(file)));
+        db.setDatabaseName(file);
+        // Another program may hold the write lock for a while: wait instead of failing.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=300000"));
+    }
+
+    // Bills rely on the database refusing to delete referenced master rows.
+    QStringList AfterOpen() const override { return {QStringLiteral("PRAGMA foreign_keys=ON")}; }
+
+    QString BeginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    // BEGIN IMMEDIATE already holds the whole database's write lock.
+    QString LockTable(const QString&) const override { return {}; }
+    QString NowQuery() const override { return QStringLiteral("select strftime('%Y-%m-%d %H:%M:%f','now','localtime')"); }
+
+    QString QuoteName(const QString& name) const override { return u'"' + name + u'"'; }
+
+    // SQLite has no date, time or boolean type: dates and times are stored as local wall-clock
+    // text (no time-zone shift through the driver), booleans as 0/1.
+    QVariant ToDbValue(const QVariant& value) const override
+    {
+        if (!value.isValid() || value.isNull())
+            return value.isValid() ? value : QVariant();   // a typed NULL stays typed
+        switch (value.typeId()) {
+        case QMetaType::QDate:
+            return value.toDate().toString(Qt::ISODate);
+        case QMetaType::QDateTime:
+            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        case QMetaType::Bool:
+            return value.toBool() ? 1 : 0;
+        default:
+            return value;
+        }
+    }
+
+    QString SchemaTypes(QString script) const override
+    {
+        script.replace(QLatin1String("{real}"), QLatin1String("float"));
+        script.replace(QLatin1String("{timestamp}"), QLatin1String("datetime"));
+        script.replace(QLatin1String("{blob}"), QLatin1String("blob"));
+        script.replace(QLatin1String("{false}"), QLatin1String("0"));
+        script.replace(QLatin1String("{serial}"), QLatin1String("integer primary key autoincrement"));
+        static const QRegularExpression date(QStringLiteral("\\{date\\((\\w+)\\)\\}"));
+        // SQLite has no date type: keep the column to valid "YYYY-MM-DD" texts
+        script.replace(date, QStringLiteral("date check (date(\\1) is \\1)"));
+        return script;
+    }
+
+    bool CompactsOnClose() const override { return true; }
+
+    // VACUUM rewrites the file in one transaction, so a failure (a lock held by another
+    // program, a full disk) leaves the file as it was.
+    bool Compact(const QString& connectionString) const override
+    {
+        const QString file = TDatabase::ConnectionValue(connectionString, QStringLiteral("Data Source"));
+        // opening a missing path would create an empty database there
+        if (file.isEmpty() || !QFileInfo(file).isFile())
+            return false;
+        const QString name = QStringLiteral("znck_compact_") + QUuid::createUuid().toString(QUuid::Id128);
+        bool done = false;
+        {
+            QSqlDatabase db = AddDatabase(name);
+            db.setDatabaseName(file);
+            // another program holding the file should not keep the closing window waiting long
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=500"));
+            if (db.open()) {
+                QSqlQuery query(db);
+                done = query.exec(QStringLiteral("VACUUM"));
+                query.finish();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return done;
+    }
+};
+
+class TPostgresDialect final : public TDbDialect {
+public:
+    Provider Kind() const override { return Provider::Postgres; }
+    QString DriverName() const override { return QStringLiteral("QPSQL"); }
+    bool IsServer() const override { return true; }
+
+    // Our own driver over libpq: Qt's writes the values into the statement text.
+    QSqlDatabase AddDatabase(const QString& name) const override
+    {
+        return QSqlDatabase::addDatabase(new TPgDriver, name);
+    }
+
+    void Configure(QSqlDatabase& db, const QString& connectionString, bool) const override
+    {
+        db.setHostName(TDatabase::ConnectionValue(connectionString, QStringLiteral("Data Source")));
+        const QString port = TDatabase::ConnectionValue(connectionString, QStringLiteral("Port"));
+        if (!port.isEmpty()) {
+            bool ok = false;
+            const int p = port.toInt(&ok);
+            if (!ok || p <= 0 || p > 65535)
+                throw EZnError(QStringLiteral("端口号无效: %1").arg(port));
+            db.setPort(p);
+        }
+        db.setDatabaseName(TDatabase::ConnectionValue(connectionString, QStringLiteral("Initial Catalog")));
+        db.setUserName(TDatabase::ConnectionValue(connectionString, QStringLiteral("User ID")));
+        db.setPassword(TDatabase::ConnectionValue(connectionString, QStringLiteral("Password")));
+        db.setConnectOptions(QStringLiteral("connect_timeout=120"));
+    }
+
+    QStringList AfterOpen() const override
+    {
+        return {QStringLiteral("SET statement_timeout = 300000"), QStringLiteral("SET client_min_messages = warning")};
+    }
+
+    QString BeginWrite() const override { return QStringLiteral("BEGIN"); }
+    QString LockTable(const QString& quotedTable) const override
+    {
+        return QStringLiteral("lock table %1 in exclusive mode").arg(quotedTable);
+    }
+    QString NowQuery() const override { return QStringLiteral("select localtimestamp"); }
+
+    // PostgreSQL folds unquoted names to lower case, so the quoted form must match that.
+    QString QuoteName(const QString& name) const override { return u'"' + name.toLower() + u'"'; }
+
+    // Our driver sends every value typed from itself, dates and times as the local wall clock.
+    QVariant ToDbValue(const QVariant& value) const override { return value; }
+
+    QString SchemaTypes(QString script) const override
+    {
+        script.replace(QLatin1String("{real}"), QLatin1String("double precision"));
+        script.replace(QLatin1String("{timestamp}"), QLatin1String("timestamp"));
+        script.replace(QLatin1String("{blob}"), QLatin1String("bytea"));
+        script.replace(QLatin1String("{false}"), QLatin1String("false"));
+        script.replace(QLatin1String("{serial}"), QLatin1String("integer generated by default as identity primary key"));
+        static const QRegularExpression date(QStringLiteral("\\{date\\((\\w+)\\)\\}"));
+        script.replace(date, QStringLiteral("date"));
+        return script;
+    }
+
+    // The server looks after its own storage.
+    bool CompactsOnClose() const override { return false; }
+    bool Compact(const QString&) const override { return false; }
+};
+
+} // namespace
+
+QSqlDatabase TDbDialect::AddDatabase(const QString& name) const
+{
+    return QSqlDatabase::addDatabase(DriverName(), name);
+}
+
+const TDbDialect& TDbDialect::Of(Provider provider)
+{
+    static const TSqliteDialect sqlite;
+    static const TPostgresDialect postgres;
+    return provider == Provider::Postgres ? static_cast<const TDbDialect&>(postgres) : sqlite;
+}
+
+const TDbDialect& TDbDialect::For(const QString& provider)
+{
+    const QString p = provider.trimmed();
+    if (p.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0)
+        return Of(Provider::Sqlite);
+    if (p.compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) == 0)
+        return Of(Provider::Postgres);
+    throw EZnError(QStringLiteral("不支持的数据库类型: %1").arg(provider));
+}
+
+QString TDbDialect::DateLiteral(const QDate& date)
+{
+    return QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Everything that differs between the embedded SQLite file and a PostgreSQL server, in one
+// place: the rest of the program writes one SQL text and asks the dialect for the few real
+// differences. A dialect holds no state; one object of each kind lives for the process.
+class TDbDialect {
+public:
+    enum class Provider { Sqlite, Postgres };
+
+    virtual ~TDbDialect() = default;
+
+    // The dialect of a connection string's provider ("QSQLITE", "QPSQL", any case); throws
+    // EZnError "不支持的数据库类型: ..." for anything else.
+    static const TDbDialect& For(const QString& provider);
+    static const TDbDialect& Of(Provider provider);
+
+    virtual Provider Kind() const = 0;
+    // Qt's driver name, as connection strings spell the provider.
+    virtual QString DriverName() const = 0;
+    // A database server shared over the network, as opposed to a file of this computer.
+    virtual bool IsServer() const = 0;
+
+    // A new connection named `name` for this engine's driver.
+    virtual QSqlDatabase AddDatabase(const QString& name) const;
+    // Applies the connection string's values to `db` before it opens; throws EZnError for a
+    // value that cannot work (no file, a missing file unless `create`, a bad port).
+    virtual void Configure(QSqlDatabase& db, const QString& connectionString, bool create) const = 0;
+    // Statements every new connection runs once it is open.
+    virtual QStringList AfterOpen() const = 0;
+
+    // Starts a transaction that holds the write lock at once, so keys read as max + 1 inside it
+    // stay unique while several programs share the database.
+    virtual QString BeginWrite() const = 0;
+    // The statement that serialises writers of `quotedTable` inside a transaction, or "" when
+    // BeginWrite already holds a lock wide enough.
+    virtual QString LockTable(const QString& quotedTable) const = 0;
+    // A query whose one value is the server's local clock.
+    virtual QString NowQuery() const = 0;
+
+    // A reserved name written in brackets ([Note], [operator]) as the engine wants it quoted.
+    virtual QString QuoteName(const QString& name) const = 0;
+    // A parameter value as the engine stores it (dates as text on SQLite, booleans as 0/1 ...).
+    virtual QVariant ToDbValue(const QVariant& value) const = 0;
+
+    // The table script with the engine's type names in place of the braced words ({real},
+    // {timestamp}, {blob}, {false}, {serial}, {date(Column)}).
+    virtual QString SchemaTypes(QString script) const = 0;
+
+    // Whether the database is a file this program compacts when it closes.
+    virtual bool CompactsOnClose() const = 0;
+    // Compacts the database named by `connectionString` on a connection of its own, after the
+    // program's connection was closed; leaves it as it was on any failure. Whether it was done.
+    virtual bool Compact(const QString& connectionString) const = 0;
+
+    // A date as SQL text, the same on both engines: '2008-02-01'.
+    static QString DateLiteral(const QDate& date);
+};

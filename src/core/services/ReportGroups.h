@@ -1,0 +1,10 @@
+#pragma once
+
+// Report groups of the windows that print with fixed templates (column report.GrpId).
+namespace ReportGroup {
+constexpr int Putin = 4;
+constexpr int Takeout = 5;
+constexpr int Move = 13;
+constexpr int Regulate = 15;
+constexpr int StockShortage = 108;
+}

@@ -1,0 +1,68 @@
+#include "base/MessageBoxPrompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+QString TMessageBoxPrompter::Caption(TPromptKind kind)
+{
+    switch (kind) {
+    case TPromptKind::Info:    return QStringLiteral("信息");
+    case TPromptKind::Warning: return QStringLiteral("警告");
+    case TPromptKind::Confirm: return QStringLiteral("确认");
+    case TPromptKind::Error:   return QStringLiteral("错误");
+    }
+    return {};
+}
+
+namespace {
+
+QMessageBox::Icon IconOf(TPromptKind kind)
+{
+    switch (kind) {
+    case TPromptKind::Info:    return QMessageBox::Information;
+    case TPromptKind::Warning: return QMessageBox::Warning;
+    case TPromptKind::Confirm: return QMessageBox::Question;
+    case TPromptKind::Error:   return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+bool TMessageBoxPrompter::Prompt(TPromptKind kind, const QString& text, TPromptButtons buttons)
+{
+    // Parent on the active window so the box centres over it and blocks it.
+    QMessageBox box(IconOf(kind), Caption(kind), text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+
+    // Our own button texts: the Qt translations may be missing, and the mnemonics are fixed.
+    QPushButton* yes = nullptr;
+    QPushButton* no = nullptr;
+    switch (buttons) {
+    case TPromptButtons::Ok:
+        yes = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+        box.setEscapeButton(yes);
+        break;
+    case TPromptButtons::OkCancel:
+        yes = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+        no = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        break;
+    case TPromptButtons::YesNo:
+        yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+        no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+        break;
+    }
+    box.setDefaultButton(yes);
+    if (no)
+        box.setEscapeButton(no);
+
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void TMessageBoxPrompter::FocusField(const QString& fieldName)
+{
+    Q_UNUSED(fieldName);
+}

@@ -1,6 +1,0 @@
-#include "shell/WinFrm.h"
-
-TWinFrm::TWinFrm(QWidget* parent) : TaFrm(parent, Qt::WindowStaysOnTopHint)
-{
-    setAttribute(Qt::WA_DeleteOnClose);
-}

@@ -1,3 +1,0 @@
-#include "shell/aFrm.h"
-
-TaFrm::TaFrm(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags | Qt::Window), TFrmCommon(this) {}

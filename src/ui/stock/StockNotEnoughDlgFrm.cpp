@@ -1,0 +1,94 @@
+#include "StockNotEnoughDlgFrm.h"
+
+#include "data/DataSet.h"
+#include "data/DataSetModel.h"
+#include "base/ActionGuard.h"
+#include "reports/ReporterFrm.h"
+#include "services/ReportGroups.h"
+#include "stock/uWareStockSet.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+TStockNotEnoughDlgFrm::TPrintHandler& printHandler()
+{
+    static TStockNotEnoughDlgFrm::TPrintHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void TStockNotEnoughDlgFrm::SetPrintHandler(TPrintHandler handler) { printHandler() = std::move(handler); }
+
+TStockNotEnoughDlgFrm::TStockNotEnoughDlgFrm(QWidget* parent) : TADlgFrm(parent)
+{
+    setWindowTitle(QStringLiteral("提示"));
+    setObjectName(QStringLiteral("StockNotEnoughDlgFrm"));
+
+    auto* text = new QLabel(QStringLiteral("操作将产生以下负库存："), ClientArea);
+    m_grid = new QTableView(ClientArea);
+    m_grid->setObjectName(QStringLiteral("Grid"));
+    m_grid->setProperty("Tag", GridLayoutKey);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->verticalHeader()->setVisible(false);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    auto* client = new QVBoxLayout(ClientArea);
+    client->setContentsMargins(0, 0, 0, 0);
+    client->addWidget(text);
+    client->addWidget(m_grid, 1);
+
+    // nothing to cancel: the bill's fate is already decided
+    BtnOk->setText(QStringLiteral("确定"));
+    BtnOk->setDefault(true);
+    BtnCancel->hide();
+
+    // the grid's own menu, and below a separator the window's "打印"
+    m_menu = new QMenu(this);
+    m_menu->addSeparator();
+    m_print = m_menu->addAction(QStringLiteral("打印"));
+    m_print->setObjectName(QStringLiteral("ActPrint"));
+    connect(m_print, &QAction::triggered, this, [this] {
+        if (!m_dataSet)
+            return;
+        if (printHandler())
+            printHandler()(*m_dataSet, ReportGroup::StockShortage, this);
+        else
+            RunAction([this] { PrintReport({m_dataSet}, ReportGroup::StockShortage, this); });
+    });
+    auto* functions = new QPushButton(QStringLiteral("功能 ▼"), this);
+    functions->setObjectName(QStringLiteral("BtnFunction"));
+    connect(functions, &QPushButton::clicked, this,
+            [this, functions] { m_menu->exec(functions->mapToGlobal(QPoint(0, functions->height()))); });
+    ButtonRow->insertWidget(0, functions);
+    resize(560, 320);
+}
+
+TStockNotEnoughDlgFrm::~TStockNotEnoughDlgFrm() = default;
+
+void TStockNotEnoughDlgFrm::SetDataSet(TDataSet* dataSet)
+{
+    m_dataSet = dataSet;
+    auto* old = m_model;
+    m_model = dataSet ? new TDataSetModel(dataSet, this) : nullptr;
+    m_grid->setModel(m_model);
+    m_grid->setProperty("Tag", GridLayoutKey);
+    delete old;
+}
+
+void InstallStockShortageWindow()
+{
+    TuWareStockSet::SetShortageWindow([](TuWareStockSet& shortage) {
+        TStockNotEnoughDlgFrm window(QApplication::activeWindow());
+        window.SetDataSet(shortage.DataSet());
+        window.exec();
+    });
+}

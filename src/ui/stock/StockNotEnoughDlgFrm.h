@@ -1,0 +1,45 @@
+#pragma once
+
+#include "base/ADlgFrm.h"
+
+#include <functional>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+class TDataSet;
+class TDataSetModel;
+
+// The stock-shortage window: the wares a bill's save would drive below zero, with their stock.
+// Shown modally by TuWareStockSet::ShowShortage for every bill kind. "确定" only closes it:
+// whether the bill was stored depends on the negative-stock setting alone.
+class TStockNotEnoughDlgFrm : public TADlgFrm {
+    Q_OBJECT
+public:
+    // Grid tag and key of its saved column layout.
+    static constexpr int GridLayoutKey = 310;
+    // Replaces what "打印" does (the print window over the shortage set); empty restores it.
+    using TPrintHandler = std::function<void(TDataSet& dataSet, int reportGroup, QWidget* parent)>;
+    static void SetPrintHandler(TPrintHandler handler);
+
+    explicit TStockNotEnoughDlgFrm(QWidget* parent = nullptr);
+    ~TStockNotEnoughDlgFrm() override;
+
+    // Binds the grid to the shortage set.
+    void SetDataSet(TDataSet* dataSet);
+
+    QTableView* Grid() const { return m_grid; }
+    QMenu* FunctionMenu() const { return m_menu; }
+    QAction* PrintAction() const { return m_print; }
+
+private:
+    QTableView* m_grid;
+    QMenu* m_menu;
+    QAction* m_print;
+    TDataSetModel* m_model = nullptr;
+    TDataSet* m_dataSet = nullptr;
+};
+
+// Lets TuWareStockSet::ShowShortage open this window (called once at start-up).
+void InstallStockShortageWindow();

@@ -1,0 +1,265 @@
+#include "base/ADlgFrm.h"
+#include "base/AInfoDlgFrm.h"
+#include "base/FrmCommon.h"
+#include "base/HelpViewerFrm.h"
+#include "base/TblFrm.h"
+#include "base/Title1Fra.h"
+#include "base/WinFrm.h"
+#include "base/aFrm.h"
+#include <QLineEdit>
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTableView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+void ShowActive(QWidget& w)
+{
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+// Records help requests instead of opening the viewer.
+class HelpRecorder {
+public:
+    HelpRecorder()
+    {
+        SetHelpHandler([this](const QString& topic, QWidget* from) {
+            Topics << topic;
+            From << from;
+        });
+    }
+    ~HelpRecorder() { SetHelpHandler({}); }
+
+    QStringList Topics;
+    QList<QWidget*> From;
+};
+
+TEST(HelpTopic, IsTheWindowNameLessItsLastThreeCharacters)
+{
+    const struct {
+        const char* name;
+        const char* topic;
+    } cases[] = {
+        {"HouseListFrm", "HouseList"}, {"main1Frm", "main1"}, {"WareEditorFrm", "WareEditor"},
+        {"aboutFrm", "about"},         {"Frm", ""},           {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HelpTopicFromName(QString::fromUtf8(c.name)), QString::fromUtf8(c.topic)) << c.name;
+}
+
+TEST(HelpTopic, F1OpensTheTopicOfTheWindowHoldingTheFocus)
+{
+    HelpRecorder help;
+    TaFrm w;
+    w.setObjectName(QStringLiteral("HouseListFrm"));
+    auto* edit = new QLineEdit(&w);
+    new QVBoxLayout(&w);
+    w.layout()->addWidget(edit);
+    ShowActive(w);
+    edit->setFocus();
+
+    QTest::keyClick(edit, Qt::Key_F1);
+    ASSERT_EQ(help.Topics, QStringList{QStringLiteral("HouseList")});
+    EXPECT_EQ(help.From.first(), &w);
+
+    w.SetHelpTopic(QStringLiteral("faq"));
+    QTest::keyClick(edit, Qt::Key_F1);
+    EXPECT_EQ(help.Topics.last(), QStringLiteral("faq"));
+}
+
+TEST(HelpTopic, HelpButtonsOfBothDialogKindsOpenTheirTopic)
+{
+    HelpRecorder help;
+    TADlgFrm dlg;
+    dlg.setObjectName(QStringLiteral("WareEditorFrm"));
+    TAInfoDlgFrm info;
+    info.setObjectName(QStringLiteral("TipsFrm"));
+    QTest::mouseClick(dlg.BtnHelp, Qt::LeftButton);
+    QTest::mouseClick(info.BtnHelp, Qt::LeftButton);
+    EXPECT_EQ(help.Topics, (QStringList{QStringLiteral("WareEditor"), QStringLiteral("Tips")}));
+}
+
+TEST(BorderHitTest, CornersTakeTenPixelsAndEdgesFive)
+{
+    const QSize size(200, 100);
+    const struct {
+        QPoint pos;
+        THitArea area;
+    } cases[] = {
+        {{0, 0}, THitArea::TopLeft},       {{9, 9}, THitArea::TopLeft},
+        {{199, 0}, THitArea::TopRight},    {{190, 9}, THitArea::TopRight},
+        {{0, 99}, THitArea::BottomLeft},   {{9, 90}, THitArea::BottomLeft},
+        {{199, 99}, THitArea::BottomRight}, {{190, 90}, THitArea::BottomRight},
+        {{4, 50}, THitArea::Left},         {{5, 50}, THitArea::Client},
+        {{100, 4}, THitArea::Top},         {{100, 5}, THitArea::Client},
+        {{195, 50}, THitArea::Right},      {{194, 50}, THitArea::Client},
+        {{100, 95}, THitArea::Bottom},     {{100, 94}, THitArea::Client},
+        // just past a corner square, only the 5-pixel edge rule applies
+        {{10, 4}, THitArea::Top},          {{10, 9}, THitArea::Client},
+        {{4, 10}, THitArea::Left},         {{189, 95}, THitArea::Bottom},
+        {{100, 50}, THitArea::Client},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BorderHitTest(c.pos, size), c.area) << c.pos.x() << "," << c.pos.y();
+}
+
+TEST(BorderHitTest, AreasResizeTheirEdges)
+{
+    EXPECT_EQ(HitAreaEdges(THitArea::Client), Qt::Edges());
+    EXPECT_EQ(HitAreaEdges(THitArea::Right), Qt::Edges(Qt::RightEdge));
+    EXPECT_EQ(HitAreaEdges(THitArea::TopLeft), Qt::TopEdge | Qt::LeftEdge);
+    EXPECT_EQ(HitAreaEdges(THitArea::BottomRight), Qt::BottomEdge | Qt::RightEdge);
+}
+
+TEST(BorderlessResize, TheEdgesOfAWindowWithoutBorderFollowThePointer)
+{
+    TaFrm w(nullptr, Qt::FramelessWindowHint);
+    w.setGeometry(100, 100, 300, 200);
+    ShowActive(w);
+
+    QTest::mouseMove(&w, QPoint(298, 100));
+    EXPECT_EQ(w.cursor().shape(), Qt::SizeHorCursor);
+    QTest::mouseMove(&w, QPoint(298, 198));
+    EXPECT_EQ(w.cursor().shape(), Qt::SizeFDiagCursor);
+    QTest::mouseMove(&w, QPoint(150, 100));
+    EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
+
+    // drag the bottom-right corner 40 to the right and 30 down
+    QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(298, 198));
+    QTest::mouseMove(&w, QPoint(338, 228));
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(338, 228));
+    EXPECT_EQ(w.size(), QSize(340, 230));
+    EXPECT_EQ(w.pos(), QPoint(100, 100));
+
+    // the left edge moves the window's left side and keeps its right side
+    QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(1, 100));
+    QTest::mouseMove(&w, QPoint(21, 100));
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(21, 100));
+    EXPECT_EQ(w.geometry(), QRect(120, 100, 320, 230));
+}
+
+TEST(BorderlessResize, AWindowWithABorderIsLeftToTheWindowSystem)
+{
+    TaFrm w;
+    w.setGeometry(100, 100, 300, 200);
+    ShowActive(w);
+    QTest::mouseMove(&w, QPoint(298, 100));
+    EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
+    QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(298, 100));
+    QTest::mouseMove(&w, QPoint(338, 100));
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(338, 100));
+    EXPECT_EQ(w.size(), QSize(300, 200));
+}
+
+TEST(BaseWindows, UseTheProgramsTwelvePixelFont)
+{
+    TaFrm a;
+    TADlgFrm dlg;
+    TAInfoDlgFrm info;
+    for (QWidget* w : {static_cast<QWidget*>(&a), static_cast<QWidget*>(&dlg), static_cast<QWidget*>(&info)}) {
+        EXPECT_EQ(w->font().pixelSize(), 12);
+        EXPECT_EQ(w->font().families().value(0), QStringLiteral("宋体"));
+    }
+}
+
+TEST(ADlgFrm, OkAcceptsCancelAndEscReject)
+{
+    TADlgFrm dlg;
+    EXPECT_EQ(dlg.BtnOk->text(), QStringLiteral("确定(&O)"));
+    EXPECT_EQ(dlg.BtnCancel->text(), QStringLiteral("取消"));
+    EXPECT_EQ(dlg.BtnHelp->text(), QStringLiteral("帮助"));
+
+    ShowActive(dlg);
+    QTest::mouseClick(dlg.BtnOk, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.isVisible());
+
+    ShowActive(dlg);
+    QTest::mouseClick(dlg.BtnCancel, Qt::LeftButton);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+
+    dlg.setResult(QDialog::Accepted);
+    ShowActive(dlg);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST(ADlgFrm, OpensCentredOnItsOwner)
+{
+    QWidget owner;
+    owner.setGeometry(40, 60, 900, 700);
+    owner.show();
+    TADlgFrm dlg(&owner);
+    dlg.resize(300, 200);
+    dlg.show();
+    EXPECT_LE((dlg.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 1);
+}
+
+TEST(AInfoDlgFrm, OpensCentredOnTheMainWindowAndClosesWithEsc)
+{
+    QWidget main;
+    main.setGeometry(300, 200, 600, 500);
+    main.show();
+    SetMainWindow(&main);
+    QWidget other;
+    other.setGeometry(0, 0, 200, 200);
+    TAInfoDlgFrm info(&other);
+    info.resize(240, 160);
+    EXPECT_EQ(info.BtnClose->text(), QStringLiteral("关闭"));
+    ShowActive(info);
+    EXPECT_LE((info.frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 1);
+
+    QTest::keyClick(&info, Qt::Key_Escape);
+    EXPECT_FALSE(info.isVisible());
+    ShowActive(info);
+    QTest::mouseClick(info.BtnClose, Qt::LeftButton);
+    EXPECT_FALSE(info.isVisible());
+    SetMainWindow(nullptr);
+}
+
+TEST(WinFrm, StaysOnTopAndIsGoneOnceClosed)
+{
+    QPointer<TWinFrm> w = new TWinFrm;
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    w->show();
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
+TEST(TblFrm, WhiteMaximisedWindowWithTitleStripAndHiddenProgress)
+{
+    QPointer<TTblFrm> w = new TTblFrm(QStringLiteral("仓库"));
+    w->show();
+    EXPECT_TRUE(w->isMaximized());
+    EXPECT_EQ(w->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(w->Title1->height(), 50);
+    EXPECT_EQ(w->Title1->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(w->Title1->LblTitle1->text(), QStringLiteral("仓库"));
+    EXPECT_TRUE(w->Title1->LblTitle1->font().bold());
+    EXPECT_FALSE(w->Title1->Image1->pixmap().isNull());
+    // the title strip is on top, the status panel at the bottom, the grid between
+    EXPECT_LT(w->Title1->geometry().bottom(), w->Grid->geometry().top());
+    EXPECT_LT(w->Grid->geometry().bottom(), w->PnlStatus->geometry().top());
+
+    EXPECT_FALSE(w->ProgressBar1->isVisible());
+    w->ShowProgress(3, 10);
+    EXPECT_TRUE(w->ProgressBar1->isVisible());
+    EXPECT_EQ(w->ProgressBar1->value(), 3);
+    EXPECT_GT(w->ProgressBar1->geometry().left(), w->LblStatus->geometry().left());
+    w->HideProgress();
+    EXPECT_FALSE(w->ProgressBar1->isVisible());
+    w->close();
+}
+
+} // namespace

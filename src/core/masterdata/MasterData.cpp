@@ -98,3 +98,15 @@ bool DeleteWareClass(TWareClassSet& classes, const QString& code)
         return false;
     }
 }
+
+void ApplyTextSearch(TDataSet* dataSet, const QString& fieldName, const QString& text)
+{
+    dataSet->SetFiltered(false);
+    if (text.isEmpty() || fieldName.isEmpty()) {
+        dataSet->SetFilter({});
+        return;
+    }
+    TField* field = dataSet->FieldByName(fieldName);
+    dataSet->SetFilter([field, text](TDataSet&) { return field->AsString().contains(text, Qt::CaseInsensitive); });
+    dataSet->SetFiltered(true);
+}

@@ -36,6 +36,10 @@ void CloseMasterData();
 // run it: when the database refuses (bills still name the row), the operator is told why with
 // the database's own text, the row stays, and the result is false.
 bool DeleteMasterRow(const std::function<void()>& deleteRow);
+// The search of the list windows and pickers: with `text` empty the set's filter is off; otherwise
+// only rows whose `fieldName` contains `text` show. The text is taken literally (no character of it
+// is a wildcard) and letter case does not matter.
+void ApplyTextSearch(TDataSet* dataSet, const QString& fieldName, const QString& text);
 // Un-classifies the wares of a class and deletes it with its sub-classes; a failure is told
 // to the operator and gives false.
 bool DeleteWareClass(TWareClassSet& classes, const QString& code);

@@ -3,6 +3,8 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
+#include "masterdata/MasterListFrm.h"
+#include "masterdata/WareListFrm.h"
 #include "services/Captions.h"
 #include "services/Company.h"
 #include "services/CompanyInfoFrm.h"
@@ -173,16 +175,16 @@ QList<Tmain1Frm::TMenuDef> Tmain1Frm::commandTable()
           {QStringLiteral("重新登陆"), 0, &M::cmdRelogin},
           {QStringLiteral("退出系统"), 0, &M::cmdExit}}},
         {QStringLiteral("资料(&I)"),
-         {{QStringLiteral("仓库"), rtHouses, nullptr},
-          {QStringLiteral("货品"), rtWares, nullptr},
-          {QStringLiteral("供货商"), rtSuppliers, nullptr},
-          {CaptionOf(CaptionKey::Client), rtClients, nullptr},
+         {{QStringLiteral("仓库"), rtHouses, &M::cmdHouses},
+          {QStringLiteral("货品"), rtWares, &M::cmdWares},
+          {QStringLiteral("供货商"), rtSuppliers, &M::cmdSuppliers},
+          {CaptionOf(CaptionKey::Client), rtClients, &M::cmdClients},
           {QStringLiteral("公司信息"), rtCompany, &M::cmdCompany},
-          {QStringLiteral("部门或外加工户"), rtDepts, nullptr},
-          {QStringLiteral("员工"), rtEmployees, nullptr},
+          {QStringLiteral("部门或外加工户"), rtDepts, &M::cmdDepts},
+          {QStringLiteral("员工"), rtEmployees, &M::cmdEmployees},
           {QString(), 0, nullptr},
           {QStringLiteral("常用选项"), 0, &M::cmdPickLists},
-          {QStringLiteral("出入库类型"), rtIoTypes, nullptr}}},
+          {QStringLiteral("出入库类型"), rtIoTypes, &M::cmdIoTypes}}},
         {QStringLiteral("业务(&B)"),
          {{QStringLiteral("入库登记"), 0, nullptr},
           {QStringLiteral("出库登记"), 0, nullptr},
@@ -561,6 +563,30 @@ void Tmain1Frm::cmdPickLists()
     TPickListFrm frm(this);
     frm.exec();
 }
+
+void Tmain1Frm::openListWindow(const QString& key, const std::function<QWidget*()>& make)
+{
+    QPointer<QWidget>& window = m_listWindows[key];
+    if (!window)
+        window = make();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void Tmain1Frm::cmdHouses() { openListWindow(QStringLiteral("houses"), [this] { return new THouseListFrm(this); }); }
+void Tmain1Frm::cmdWares() { openListWindow(QStringLiteral("wares"), [this] { return new TWareListFrm(this); }); }
+void Tmain1Frm::cmdSuppliers()
+{
+    openListWindow(QStringLiteral("suppliers"), [this] { return new TSupplierListFrm(this); });
+}
+void Tmain1Frm::cmdClients() { openListWindow(QStringLiteral("clients"), [this] { return new TClientListFrm(this); }); }
+void Tmain1Frm::cmdDepts() { openListWindow(QStringLiteral("depts"), [this] { return new TDeptListFrm(this); }); }
+void Tmain1Frm::cmdEmployees()
+{
+    openListWindow(QStringLiteral("employees"), [this] { return new TEmployeeListFrm(this); });
+}
+void Tmain1Frm::cmdIoTypes() { openListWindow(QStringLiteral("iotypes"), [this] { return new TIotypeListFrm(this); }); }
 
 void Tmain1Frm::cmdTextEditor() { StartDesktopProgram(TDesktopProgram::TextEditor); }
 void Tmain1Frm::cmdCalculator() { StartDesktopProgram(TDesktopProgram::Calculator); }

@@ -4,6 +4,8 @@
 #include "base/aFrm.h"
 
 #include <QDate>
+#include <QHash>
+#include <QPointer>
 #include <QIcon>
 #include <QList>
 #include <functional>
@@ -120,6 +122,15 @@ private:
     void cmdExit();
     void cmdCompany();
     void cmdPickLists();
+    void cmdHouses();
+    void cmdWares();
+    void cmdSuppliers();
+    void cmdClients();
+    void cmdDepts();
+    void cmdEmployees();
+    void cmdIoTypes();
+    // Shows the list window of `key`, made by `make` unless one is open already.
+    void openListWindow(const QString& key, const std::function<QWidget*()>& make);
     void cmdTextEditor();
     void cmdCalculator();
     void cmdToolsSettings();
@@ -137,4 +148,5 @@ private:
     QDate m_shownDate;
     QTimer* m_dateTimer;
     bool m_closing = false;
+    QHash<QString, QPointer<QWidget>> m_listWindows;
 };

@@ -4,6 +4,7 @@
 #include "TestDb.h"
 
 #include "data/Database.h"
+#include "masterdata/MasterData.h"
 #include "services/Captions.h"
 #include "services/Company.h"
 #include "services/KeyValue.h"
@@ -137,7 +138,7 @@ TEST_P(MainWindowTest, MenusToolBarAndCaptionAsTheProgramNamesThem)
 
     // what is provided now is enabled; the rest says that it is not there yet
     const QStringList provided = {"系统设置", "操作员及权限", "操作员与仓库权限", "更改我的密码", "设置我的个人桌面",
-                                  "重新登陆", "退出系统", "公司信息", "常用选项", "计事本", "计算器", "设置我的工具...", "首次使用",
+                                  "重新登陆", "退出系统", "仓库", "货品", "供货商", "客户", "公司信息", "部门或外加工户", "员工", "常用选项", "出入库类型", "计事本", "计算器", "设置我的工具...", "首次使用",
                                   "帮助文件", "每日一贴", "常见问题", "自述文件", "最新功能", "关于..."};
     for (const QStringList& menu : menus) {
         for (const QString& caption : menu) {
@@ -152,6 +153,30 @@ TEST_P(MainWindowTest, MenusToolBarAndCaptionAsTheProgramNamesThem)
             }
         }
     }
+}
+
+TEST_P(MainWindowTest, EveryMasterDataEntryOpensItsListWindowOnce)
+{
+    Tmain1Frm main;
+    const QList<std::pair<QString, QString>> cases{
+        {"仓库", "HouseListFrm"},   {"货品", "WareListFrm"},           {"供货商", "SupplierListFrm"},
+        {"客户", "ClientListFrm"},  {"部门或外加工户", "DeptListFrm"}, {"员工", "EmployeeListFrm"},
+        {"出入库类型", "IotypeListFrm"}};
+    for (const auto& [caption, name] : cases) {
+        SCOPED_TRACE(caption.toStdString());
+        EXPECT_TRUE(main.PerformCommand(caption));
+        EXPECT_TRUE(main.PerformCommand(caption));   // the open window comes to the front
+        QList<QWidget*> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == name && w->isVisible())
+                open << w;
+        ASSERT_EQ(open.size(), 1);
+        EXPECT_EQ(open[0]->parentWidget(), &main);
+        EXPECT_TRUE(open[0]->testAttribute(Qt::WA_DeleteOnClose));
+        open[0]->close();
+    }
+    EXPECT_TRUE(prompts.Entries.isEmpty()) << prompts.Last().toStdString();
+    CloseMasterData();
 }
 
 TEST_P(MainWindowTest, OperatorsToolsFollowTheFixedEntriesAndOpenFromTheDesktop)
@@ -316,7 +341,15 @@ TEST_P(MainWindowTest, TwoCommandsOfOneCaptionOpenTheEarlierInMenuOrder)
     SetProgramStarter(previous);
     EXPECT_EQ(main.CommandAction(QStringLiteral("计算器")), main.MainMenu->actions()[1]->menu()->actions()[3]);
     EXPECT_EQ(started, 0);
-    EXPECT_EQ(prompts.Texts(), QStringList({Info("此功能尚未提供")}));
+    // the client list opened instead of the calculator
+    EXPECT_TRUE(prompts.Texts().isEmpty());
+    QWidget* clients = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("ClientListFrm") && w->isVisible())
+            clients = w;
+    ASSERT_TRUE(clients);
+    clients->close();
+    CloseMasterData();
 }
 
 TEST_P(MainWindowTest, ChooserAppliesChecksPerMenuAndOkStoresAndReloads)

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "grid/znDBGrid.h"
+
+#include <functional>
+#include <memory>
+
+class TDataSet;
+class TWareActionList;
+class TWareSet;
+
+// A read-only grid over a private ware set, opened ordered, with the ware actions and the
+// commands that the ware list and the pickers share.
+class TWareGrid : public TznDBGrid {
+    Q_OBJECT
+public:
+    explicit TWareGrid(QWidget* parent = nullptr);
+    ~TWareGrid() override;
+
+    TWareSet* WareSet() const { return m_wares.get(); }
+    TWareActionList* Actions() const { return m_actions; }
+    QWidget* OwnerForm = nullptr;
+
+    // Ware import comes with the import wizard; until then the command says so.
+    void ImportClick();
+    void ReopenClick();
+    void PrintClick();
+    // The property window of the current ware.
+    void PropClick();
+    // Gives the current ware, or every selected one, the class picked.
+    void MoveCurrentClick();
+    void MoveSelectedClick();
+
+    // Puts the ware commands at the top of the grid's menu: 添加, 修改, 归类 (the current ware or,
+    // with `moveSelected`, every selected one), 删除..., 属性, with separators.
+    void AddWareMenu(bool moveSelected);
+
+    // Positions of the selected rows' wares (bookmarks), in display order.
+    QList<int> SelectedBookmarks() const;
+
+protected:
+    std::unique_ptr<TWareSet> m_wares;
+    TWareActionList* m_actions;
+};
+
+// The ware grid of the picking windows: grid tag 102 and the ware commands at the top of its menu.
+class TWarePickGrid : public TWareGrid {
+    Q_OBJECT
+public:
+    explicit TWarePickGrid(QWidget* parent = nullptr);
+};
+
+// The printing of grids and lists: the report templates of a group for a data set. Until the
+// print window is part of the program no handler is set and the print commands say so.
+using TListPrintHandler = std::function<void(TDataSet& dataSet, int groupId, QWidget* owner)>;
+void SetListPrintHandler(TListPrintHandler handler);
+const TListPrintHandler& ListPrintHandler();
+// Prints `dataSet` with the handler, or tells that printing is not available.
+void PrintList(TDataSet* dataSet, int groupId, QWidget* owner);

@@ -17,6 +17,7 @@
 #include "shell/BuggerFrm.h"
 #include "stock/StockNotEnoughDlgFrm.h"
 #include "reports/ReporterFrm.h"
+#include "masterdata/PickerFrm.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -95,6 +96,7 @@ int TStartup::Run()
 {
     InstallStockShortageWindow();
     InstallReportWindows();
+    InstallMasterDataPickers();
     PrepareHome();
     m_splash = std::make_unique<TSplashFrm>();
     m_splash->show();

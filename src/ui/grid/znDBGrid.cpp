@@ -1,5 +1,9 @@
 #include "grid/znDBGrid.h"
 
+#include "grid/DataExporterFrm.h"
+#include "grid/SortFrm.h"
+#include "grid/xVisibleFrm.h"
+
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
 #include "data/Errors.h"
@@ -193,12 +197,6 @@ void TznDBGrid::buildActions()
     m_actColVisible = make(QStringLiteral("列选择"), &TznDBGrid::PickColumnsClick);
     m_actSaveLayout = make(QStringLiteral("保存表格样式"), &TznDBGrid::SaveLayoutClick);
     m_actSort = make(QStringLiteral("排序"), &TznDBGrid::SortClick);
-    // the sort dialog, the column chooser and the export window are not part of the program yet
-    for (QAction* a : {m_actSort, m_actColVisible, m_actExport}) {
-        a->setEnabled(false);
-        a->setToolTip(QStringLiteral("此功能尚未提供"));
-    }
-
     m_menu = new TznPopupMenu(this);
     m_menu->setToolTipsVisible(true);
     m_menu->AddActionItem(m_actSort);
@@ -208,6 +206,7 @@ void TznDBGrid::buildActions()
     m_menu->AddSeparatorItem();
     m_menu->AddActionItem(m_actExcel);
     m_menu->AddActionItem(m_actHtml);
+    m_menu->AddActionItem(m_actExport);
 }
 
 // ---- data
@@ -653,13 +652,29 @@ void TznDBGrid::SortClick()
 {
     if (!CheckDataReady())
         return;
-    // the sort dialog comes with the grid dialogs; until then the action stays disabled
+    TDataSet* ds = DataSet();
+    TSortFrm dlg(window());
+    dlg.Fill(ds, true);
+    dlg.SetSortString(ds->Sort());
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    ds->SetSort(dlg.SortString());
+    // the title markers show the sort the dialog made
+    m_markers.Clear();
+    for (const TSortList::Entry& e : dlg.Entries())
+        if (TField* f = ds->FindField(e.Name); f && !e.Direction.isEmpty()) {
+            m_markers.Click(f);
+            if (e.Direction == QLatin1String("DESC"))
+                m_markers.Click(f);
+        }
+    m_header->viewport()->update();
 }
 
 void TznDBGrid::PickColumnsClick()
 {
     CurrentOperator().CheckRight(rtChooseColumns, true);
-    // the column chooser comes with the grid dialogs; until then the action stays disabled
+    TehVisibleFrm dlg(this, window());
+    dlg.exec();
 }
 
 void TznDBGrid::SaveLayoutClick()
@@ -684,7 +699,11 @@ void TznDBGrid::SaveToHtmlClick()
 void TznDBGrid::ExportClick()
 {
     CurrentOperator().CheckRight(rtExport, true);
-    // the export window comes later; until then the action stays disabled
+    if (!CheckDataReady())
+        return;
+    TDataExporterFrm dlg(DataSet(), window());
+    dlg.OpenUrl = OpenUrl;
+    dlg.exec();
 }
 
 // ---- export

@@ -321,7 +321,7 @@ TEST_F(DBGridTest, ContextMenuItemsAndActions)
     QStringList items;
     for (QAction* a : grid->PopupMenuZn()->actions())
         items << (a->isSeparator() ? "-" : a->text());
-    EXPECT_EQ(items, QStringList({"排序", "-", "列选择", "保存表格样式", "-", "导出到Excel文档", "导出到Html网页文件"}));
+    EXPECT_EQ(items, QStringList({"排序", "-", "列选择", "保存表格样式", "-", "导出到Excel文档", "导出到Html网页文件", "导出"}));
 
     struct ActionCase {
         QAction* action;
@@ -329,12 +329,12 @@ TEST_F(DBGridTest, ContextMenuItemsAndActions)
         bool enabled;
     };
     const ActionCase cases[] = {
-        {grid->ActionExport(), "导出", false},
+        {grid->ActionExport(), "导出", true},
         {grid->ActionExport2Excel(), "导出到Excel文档", true},
         {grid->ActionExport2Html(), "导出到Html网页文件", true},
-        {grid->ActionColVisible(), "列选择", false},
+        {grid->ActionColVisible(), "列选择", true},
         {grid->ActionTableStyleSave(), "保存表格样式", true},
-        {grid->ActionSort(), "排序", false},
+        {grid->ActionSort(), "排序", true},
     };
     for (const ActionCase& c : cases) {
         EXPECT_EQ(c.action->text(), c.caption);

@@ -427,11 +427,12 @@ bool TIotypeListFrm::askName(const QString& title, QString& name)
     }
 }
 
-void TIotypeListFrm::save()
+void TIotypeListFrm::save(const std::function<void()>& change)
 {
     TIoTypeSet& set = RadioButton1->isChecked() ? static_cast<TIoTypeSet&>(SharedPutinType())
                                                 : static_cast<TIoTypeSet&>(SharedTakeoutType());
     try {
+        change();
         RadioButton1->isChecked() ? set.SavePutinType() : set.SaveTakeoutType();
     } catch (const EZnError&) {
         // nothing stays half-entered in the shared list
@@ -447,9 +448,10 @@ void TIotypeListFrm::AddClick()
     QString name;
     if (!askName(QStringLiteral("新增"), name))
         return;
-    DataSet()->Append();
-    DataSet()->FieldByName(QStringLiteral("Name"))->SetAsString(name);
-    save();
+    save([&] {
+        DataSet()->Append();
+        DataSet()->FieldByName(QStringLiteral("Name"))->SetAsString(name);
+    });
 }
 
 void TIotypeListFrm::EditClick()
@@ -460,9 +462,10 @@ void TIotypeListFrm::EditClick()
     QString name = DataSet()->FieldByName(QStringLiteral("Name"))->AsString();
     if (!askName(QStringLiteral("修改"), name))
         return;
-    DataSet()->Edit();
-    DataSet()->FieldByName(QStringLiteral("Name"))->SetAsString(name);
-    save();
+    save([&] {
+        DataSet()->Edit();
+        DataSet()->FieldByName(QStringLiteral("Name"))->SetAsString(name);
+    });
 }
 
 void TIotypeListFrm::DeleteClick()

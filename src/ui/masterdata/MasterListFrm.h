@@ -3,6 +3,7 @@
 #include "base/aFrm.h"
 
 #include <QRect>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -134,5 +135,5 @@ protected:
 private:
     void choose();
     bool askName(const QString& title, QString& name);
-    void save();
+    void save(const std::function<void()>& change);
 };

@@ -65,11 +65,7 @@ TMasterListFrm::TMasterListFrm(QWidget* parent, const QString& name, const QStri
     Action5->setToolTip(notProvided());
     Action6 = Grid->ActionExport();
     Action7 = Grid->ActionSort();
-    Action8 = action("Action8", QStringLiteral("打印"), [this] { PrintList(m_ds, Grid->Tag, this); });
-    if (!ListPrintHandler()) {
-        Action8->setEnabled(false);
-        Action8->setToolTip(notProvided());
-    }
+    Action8 = action("Action8", QStringLiteral("打印"), [this] { Grid->PrintClick(); });
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));

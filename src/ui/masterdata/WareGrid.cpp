@@ -10,26 +10,6 @@
 #include <QItemSelectionModel>
 #include <set>
 
-namespace {
-TListPrintHandler& printHandler()
-{
-    static TListPrintHandler handler;
-    return handler;
-}
-} // namespace
-
-void SetListPrintHandler(TListPrintHandler handler) { printHandler() = std::move(handler); }
-const TListPrintHandler& ListPrintHandler() { return printHandler(); }
-
-void PrintList(TDataSet* dataSet, int groupId, QWidget* owner)
-{
-    if (!dataSet || !RequireOpen(dataSet))
-        return;
-    if (!printHandler())
-        return ShowInfo(QStringLiteral("此功能尚未提供"));
-    printHandler()(*dataSet, groupId, owner);
-}
-
 TWareGrid::TWareGrid(QWidget* parent) : TznDBGrid(parent), m_wares(std::make_unique<TWareSet>())
 {
     m_wares->Open(true);
@@ -47,8 +27,6 @@ TWareGrid::~TWareGrid()
 void TWareGrid::ImportClick() { ShowInfo(QStringLiteral("此功能尚未提供")); }
 
 void TWareGrid::ReopenClick() { m_wares->Open(true); }
-
-void TWareGrid::PrintClick() { PrintList(m_wares->DataSet(), Tag, OwnerForm ? OwnerForm : this); }
 
 void TWareGrid::PropClick()
 {

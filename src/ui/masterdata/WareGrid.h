@@ -2,10 +2,8 @@
 
 #include "grid/znDBGrid.h"
 
-#include <functional>
 #include <memory>
 
-class TDataSet;
 class TWareActionList;
 class TWareSet;
 
@@ -24,7 +22,6 @@ public:
     // Ware import comes with the import wizard; until then the command says so.
     void ImportClick();
     void ReopenClick();
-    void PrintClick();
     // The property window of the current ware.
     void PropClick();
     // Gives the current ware, or every selected one, the class picked.
@@ -49,11 +46,3 @@ class TWarePickGrid : public TWareGrid {
 public:
     explicit TWarePickGrid(QWidget* parent = nullptr);
 };
-
-// The printing of grids and lists: the report templates of a group for a data set. Until the
-// print window is part of the program no handler is set and the print commands say so.
-using TListPrintHandler = std::function<void(TDataSet& dataSet, int groupId, QWidget* owner)>;
-void SetListPrintHandler(TListPrintHandler handler);
-const TListPrintHandler& ListPrintHandler();
-// Prints `dataSet` with the handler, or tells that printing is not available.
-void PrintList(TDataSet* dataSet, int groupId, QWidget* owner);

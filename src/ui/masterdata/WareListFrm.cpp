@@ -69,12 +69,7 @@ TWareListFrm::TWareListFrm(QWidget* parent) : TaFrm(parent, Qt::Window), m_where
         Grid->ReopenClick();
         SearchChanged();
     }));
-    QAction* print = command(QStringLiteral("打印"), [this] { Grid->PrintClick(); });
-    if (!ListPrintHandler()) {
-        print->setEnabled(false);
-        print->setToolTip(QStringLiteral("此功能尚未提供"));
-    }
-    ToolBar1->addAction(print);
+    ToolBar1->addAction(command(QStringLiteral("打印"), [this] { Grid->PrintClick(); }));
     btnSettings = new QToolButton(ToolBar1);
     btnSettings->setText(QStringLiteral(" 设置 "));
     btnSettings->setPopupMode(QToolButton::InstantPopup);

@@ -12,10 +12,9 @@
 #include "masterdata/MasterData.h"
 #include "masterdata/WareGrid.h"
 #include "services/Captions.h"
-#include "services/KeyValue2.h"
 #include "services/Operator.h"
 #include "services/Rights.h"
-#include "services/SettingKeys.h"
+#include "services/StartValues.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -111,8 +110,8 @@ TMasterListFrm::TMasterListFrm(QWidget* parent, const QString& name, const QStri
 
 TMasterListFrm::~TMasterListFrm()
 {
-    if (ComboBox1 && m_searchKey >= 0)
-        RunAction([this] { KeyValue2().SetInt(m_searchKey, ComboBox1->currentIndex()); });
+    if (ComboBox1 && m_rememberSearch)
+        m_rememberSearch(ComboBox1->currentIndex());
     // lookups elsewhere see every row again
     if (ComboBox1 && m_ds && m_ds->Active())
         ApplyTextSearch(m_ds, QString(), QString());
@@ -126,9 +125,9 @@ void TMasterListFrm::Bind(TDataSet* ds)
     Grid->LoadLayout(Grid->Tag);
 }
 
-void TMasterListFrm::AddSearchBar(const QStringList& fields, int key)
+void TMasterListFrm::AddSearchBar(const QStringList& fields, int chosen, std::function<void(int)> remember)
 {
-    m_searchKey = key;
+    m_rememberSearch = std::move(remember);
     auto* bar = new QWidget(m_top);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(6, 2, 6, 2);
@@ -144,8 +143,6 @@ void TMasterListFrm::AddSearchBar(const QStringList& fields, int key)
     row->addWidget(Edit1, 1);
     static_cast<QVBoxLayout*>(m_top->layout())->addWidget(bar);
 
-    int chosen = 0;
-    RunAction([&] { chosen = KeyValue2().GetInt(key); });
     ComboBox1->setCurrentIndex(chosen >= 0 && chosen < ComboBox1->count() ? chosen : 0);
     const auto search = [this] {
         RunAction([this] { ApplyTextSearch(m_ds, ComboBox1->currentData().toString(), Edit1->text()); });
@@ -350,7 +347,7 @@ TSupplierListFrm::TSupplierListFrm(QWidget* parent)
     Bind(SharedSupplierSet().DataSet());
     Actions = new TSupplierActionList(&SharedSupplierSet(), this, this);
     AddSearchBar({QStringLiteral("LookId"), QStringLiteral("Name"), QStringLiteral("Tel"), QStringLiteral("Linkman")},
-                 SettingKey::SupplierListSearchField);
+                 SupplierSearchField(), SetSupplierSearchField);
 }
 void TSupplierListFrm::AddClick() { Actions->Add(); }
 void TSupplierListFrm::EditClick() { Actions->Change(); }
@@ -364,7 +361,7 @@ TClientListFrm::TClientListFrm(QWidget* parent)
     Bind(SharedClientSet().DataSet());
     Actions = new TClientActionList(&SharedClientSet(), this, this);
     AddSearchBar({QStringLiteral("LookId"), QStringLiteral("Name"), QStringLiteral("Tel"), QStringLiteral("Linkman")},
-                 SettingKey::ClientListSearchField);
+                 ClientSearchField(), SetClientSearchField);
 }
 void TClientListFrm::AddClick() { Actions->Add(); }
 void TClientListFrm::EditClick() { Actions->Change(); }

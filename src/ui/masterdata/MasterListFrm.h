@@ -48,15 +48,15 @@ protected:
 
     // Binds the grid to `ds` and applies the layout of the window's tag.
     void Bind(TDataSet* ds);
-    // The search bar over the fields `fields` of the bound set; the chosen item is remembered
-    // under settings key `key`.
-    void AddSearchBar(const QStringList& fields, int key);
+    // The search bar over the fields `fields` of the bound set; the item chosen last time comes
+    // from `chosen` and the one chosen now goes to `remember` when the window goes.
+    void AddSearchBar(const QStringList& fields, int chosen, std::function<void(int)> remember);
     void showEvent(QShowEvent* event) override;
     QWidget* m_top;   // tool bar and search bar
 
 private:
     TDataSet* m_ds = nullptr;
-    int m_searchKey = -1;
+    std::function<void(int)> m_rememberSearch;
 };
 
 class THouseListFrm : public TMasterListFrm {

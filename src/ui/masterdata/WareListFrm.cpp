@@ -6,8 +6,7 @@
 #include "masterdata/MasterData.h"
 #include "masterdata/WareClassTree.h"
 #include "masterdata/WareGrid.h"
-#include "services/KeyValue2.h"
-#include "services/SettingKeys.h"
+#include "services/StartValues.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -93,8 +92,7 @@ TWareListFrm::TWareListFrm(QWidget* parent) : TaFrm(parent, Qt::Window), m_where
     row->addWidget(ComboBox1);
     row->addWidget(new QLabel(QStringLiteral("值为"), search));
     row->addWidget(Edit1, 1);
-    int chosen = 0;
-    RunAction([&] { chosen = KeyValue2().GetInt(SettingKey::WareListSearchField); });
+    const int chosen = WareSearchField();
     ComboBox1->setCurrentIndex(chosen >= 0 && chosen < ComboBox1->count() ? chosen : 0);
 
     auto* splitter = new QSplitter(this);
@@ -128,7 +126,7 @@ TWareListFrm::TWareListFrm(QWidget* parent) : TaFrm(parent, Qt::Window), m_where
 
 TWareListFrm::~TWareListFrm()
 {
-    RunAction([this] { KeyValue2().SetInt(SettingKey::WareListSearchField, ComboBox1->currentIndex()); });
+    SetWareSearchField(ComboBox1->currentIndex());
 }
 
 void TWareListFrm::ClassChanged(const QString& code)

@@ -17,6 +17,7 @@
 #include "masterdata/WareListFrm.h"
 #include "masterdata/WarePropFrm.h"
 #include "services/SettingKeys.h"
+#include "services/StartValues.h"
 #include "stock/StockSets.h"
 
 #include <QAction>
@@ -125,7 +126,7 @@ TEST_P(ListWindowsTest, SupplierSearchMatchesTheChosenFieldLiterallyAndRemembers
     EXPECT_TRUE(guard.isNull());
     EXPECT_FALSE(set.DataSet()->Filtered());
     EXPECT_EQ(set.DataSet()->RecordCount(), 4);
-    EXPECT_EQ(KeyValue2().GetInt(SettingKey::SupplierListSearchField), 2);
+    EXPECT_EQ(SupplierSearchField(), 2);   // written to the settings when the main window closes
 
     TSupplierListFrm again;
     EXPECT_EQ(again.ComboBox1->currentIndex(), 2);

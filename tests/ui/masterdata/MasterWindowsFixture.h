@@ -9,6 +9,7 @@
 #include "services/Captions.h"
 #include "services/KeyValue2.h"
 #include "services/Options.h"
+#include "services/StartValues.h"
 #include "services/Operator.h"
 
 #include <QInputDialog>
@@ -27,6 +28,7 @@ protected:
         ResetCaptions();
         PickLists().Reset();
         KeyValue2().Reset();
+        LoadStartValues();
         m_savedOperator = CurrentOperator();
         LoginAs(QStringLiteral("sa"), QString());
         LoadMasterData();

@@ -182,8 +182,14 @@ void TWareActionList::Add()
     const QString classCode = hasRow(ds) ? ListSet->ClassIdFld->AsString() : QString();
     e.SetClassCode(IsSpecialClassCode(classCode) ? QString() : classCode);
     const auto notDuplicate = [&] {
-        const QVariant found = ds->Lookup(QStringLiteral("Name;PartNo"), {e.WareName(), e.PartNo()}, QStringLiteral("Id"));
-        if (found.isNull())
+        // an empty specification matches one never entered
+        bool found = false;
+        for (int k = 0; k < ds->RecordCount() && !found; ++k) {
+            const int row = ds->RowAt(k);
+            found = ListSet->NameFld->ValueAt(row).toString() == e.WareName()
+                    && ListSet->PartNoFld->ValueAt(row).toString() == e.PartNo();
+        }
+        if (!found)
             return true;
         return AskOkCancel(QStringLiteral("已经存货相同%1与%2的货品,要继续保存吗?")
                                .arg(CaptionOf(CaptionKey::WareName), CaptionOf(CaptionKey::WarePartNo)));

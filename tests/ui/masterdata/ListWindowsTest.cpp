@@ -415,6 +415,21 @@ TEST_P(WareListTest, PickingGridAddsOnceAndChangeWritesBack)
         grid.Actions()->ActionAdd->trigger();
     }
     EXPECT_EQ(value("select count(*) from ware").toInt(), 7);
+    // a twin without specification is asked about too
+    prompter.Answers = {false};
+    {
+        TModalScript modal;
+        modal.Then([](QDialog& d) {
+                 auto& e = as<TWareEditorFrm>(d);
+                 e.SetWareName("螺母");
+                 e.SetCostIndex(0);
+                 e.BtnOk->click();
+             })
+            .Then([](QDialog& d) { as<TWareEditorFrm>(d).BtnCancel->click(); });
+        grid.Actions()->ActionAdd->trigger();
+    }
+    EXPECT_EQ(prompter.Last(), QStringLiteral("\r已经存货相同品名与规格的货品,要继续保存吗?"));
+    EXPECT_EQ(value("select count(*) from ware").toInt(), 7);
     ASSERT_TRUE(grid.WareSet()->DataSet()->Locate("Id", 3));
     {
         TModalScript modal;

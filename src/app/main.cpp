@@ -1,5 +1,7 @@
 #include "base/ActionGuard.h"
+#include "base/BusyHandler.h"
 #include "base/MessageBoxPrompter.h"
+#include "data/Database.h"
 #include "shell/Startup.h"
 #include "shell/Product.h"
 
@@ -16,12 +18,15 @@ int main(int argc, char** argv)
 
     TMessageBoxPrompter prompter;
     SetPrompter(&prompter);
+    TBusyHandler busy;
+    Db().SetBusyHandler(&busy);
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     TStartup startup(arguments);
     int code = 0;
     RunAction([&] { code = startup.Run(); });
+    Db().SetBusyHandler(nullptr);
     SetPrompter(nullptr);
     return code;
 }

@@ -5,6 +5,8 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QIODevice>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -21,12 +23,6 @@ QString errorText(const QSqlError& e)
     if (text.isEmpty())
         text = e.driverText().trimmed();
     return text;
-}
-
-// Throws the engine's message, a line break and the SQL text, the form every caller shows.
-[[noreturn]] void throwSqlError(const QSqlError& e, const QString& sql)
-{
-    throw EZnError(errorText(e) + QStringLiteral("\r\n") + sql);
 }
 
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
@@ -179,7 +175,71 @@ QString TDatabase::translate(const QString& sql, QStringList* paramNames) const
 
 QVariant TDatabase::ToDbValue(const QVariant& value) const { return m_dialect->ToDbValue(value); }
 
+// The engine's message, a line break and the SQL text, the form every caller shows; a lock held
+// by another program is EDatabaseBusy, which callers tell apart.
+void TDatabase::throwError(const QSqlError& e, const QString& sql) const
+{
+    if (m_dialect->IsBusy(e))
+        throw EDatabaseBusy();
+    throw EZnError(errorText(e) + QStringLiteral("\r\n") + sql);
+}
+
+void TDatabase::execPlain(const QString& sql)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(sql))
+        throwError(q.lastError(), sql);
+}
+
+void TDatabase::waitWhileBusy(const std::function<void()>& attempt, const std::function<void()>& undo)
+{
+    QElapsedTimer waited;
+    // the handler hears once that the waiting is over, however the step ends
+    struct TOver {
+        IBusyHandler* Handler;
+        bool Waiting = false;
+        ~TOver()
+        {
+            if (Waiting && Handler)
+                Handler->BusyOver();
+        }
+    } over{m_busyHandler};
+    for (;;) {
+        QElapsedTimer thisTry;
+        thisTry.start();
+        try {
+            attempt();
+            return;
+        } catch (const EDatabaseBusy&) {
+            if (undo)
+                undo();
+            // an engine that refuses without waiting still gets its pause between tries
+            if (const qint64 rest = TDbDialect::BusyTryMs - thisTry.elapsed(); rest > 50)
+                QThread::msleep(static_cast<unsigned long>(rest));
+            if (!over.Waiting) {
+                over.Waiting = true;
+                waited.start();
+            }
+            // the refused try has already waited its share
+            const qint64 ms = waited.elapsed() + TDbDialect::BusyTryMs;
+            if (!(m_busyHandler ? m_busyHandler->StillBusy(ms) : ms < BusyLimitMs))
+                throw;
+        }
+    }
+}
+
 QSqlQuery TDatabase::run(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs, bool forwardOnly)
+{
+    // Inside a transaction a refused statement ends the whole of it (PostgreSQL aborts it), so
+    // only a statement of its own can be tried again.
+    if (m_inTransaction)
+        return runOnce(sql, params, blobs, forwardOnly);
+    QSqlQuery q(m_db);
+    waitWhileBusy([&] { q = runOnce(sql, params, blobs, forwardOnly); });
+    return q;
+}
+
+QSqlQuery TDatabase::runOnce(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs, bool forwardOnly)
 {
     if (!Connected())
         SetConnected(true);
@@ -222,16 +282,16 @@ QSqlQuery TDatabase::run(const QString& sql, const TDBParameters& params, const 
     q.setForwardOnly(forwardOnly);
     if (names.isEmpty()) {
         if (!q.exec(text))
-            throwSqlError(q.lastError(), sql);
+            throwError(q.lastError(), sql);
         return q;
     }
     text.replace(QChar(kParamMark), QLatin1Char('?'));
     if (!q.prepare(text))
-        throwSqlError(q.lastError(), sql);
+        throwError(q.lastError(), sql);
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
-        throwSqlError(q.lastError(), sql);
+        throwError(q.lastError(), sql);
     return q;
 }
 
@@ -282,21 +342,22 @@ void TDatabase::BeginTrans()
 {
     if (!Connected())
         SetConnected(true);
-    const QString sql = m_dialect->BeginWrite();
-    QSqlQuery q(m_db);
-    if (!q.exec(sql))
-        throwSqlError(q.lastError(), sql);
+    // SQLite waits here for another program's write lock; nothing is begun until it is had
+    waitWhileBusy([this] { execPlain(m_dialect->BeginWrite()); });
     m_inTransaction = true;
 }
 
 void TDatabase::CommitTrans()
 {
-    QSqlQuery q(m_db);
-    const QString sql = QStringLiteral("COMMIT");
-    const bool ok = q.exec(sql);
+    try {
+        // SQLite may wait for readers of another program; the transaction stays open meanwhile
+        waitWhileBusy([this] { execPlain(QStringLiteral("COMMIT")); });
+    } catch (...) {
+        // nothing of a transaction that did not commit stays behind
+        RollbackTrans();
+        throw;
+    }
     m_inTransaction = false;
-    if (!ok)
-        throwSqlError(q.lastError(), sql);
 }
 
 void TDatabase::RollbackTrans()
@@ -309,8 +370,25 @@ void TDatabase::RollbackTrans()
 void TDatabase::LockTable(const QString& table)
 {
     const QString sql = m_dialect->LockTable(TranslateSql(table));
-    if (!sql.isEmpty())
+    if (sql.isEmpty())
+        return;
+    if (!m_inTransaction) {
         Execute(sql);
+        return;
+    }
+    // A lock that runs out of time would abort the whole transaction on PostgreSQL; inside a
+    // savepoint only the try is undone, and the transaction goes on to the next try.
+    waitWhileBusy(
+        [&] {
+            execPlain(QStringLiteral("SAVEPOINT znck_lock"));
+            Execute(sql);
+            execPlain(QStringLiteral("RELEASE SAVEPOINT znck_lock"));
+        },
+        [this] {
+            QSqlQuery q(m_db);
+            q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT znck_lock"));
+            q.exec(QStringLiteral("RELEASE SAVEPOINT znck_lock"));
+        });
 }
 
 qint64 TDatabase::NextKey(const QString& table, const QString& column)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <utility>
 
 #include "DbDialect.h"
 #include "Errors.h"
@@ -38,6 +39,18 @@ using TxDBParameters = QList<TxDBParameter>;
 inline TDBParameter MakeParam(const QString& name, const QVariant& value) { return {name, value}; }
 TxDBParameter MakeParam(const QString& name, QIODevice& stream);
 inline TxDBParameter MakeBlobParam(const QString& name, const QByteArray& data) { return {name, data}; }
+
+// Told while a step waits for a lock another program holds. Each try of the step waits a short
+// while (TDbDialect::BusyTryMs); between tries the handler decides whether to go on.
+class IBusyHandler {
+public:
+    virtual ~IBusyHandler() = default;
+    // The step has waited `waitedMs` so far and is still refused. true: try again; false: give up
+    // (the step then throws EDatabaseBusy and its action rolls back).
+    virtual bool StillBusy(qint64 waitedMs) = 0;
+    // The waiting is over, the lock taken or the step given up.
+    virtual void BusyOver() = 0;
+};
 
 // One connection to the program's database: an SQLite file ("QSQLITE") or a PostgreSQL server
 // ("QPSQL"). Connection strings are "key=value;" texts:
@@ -72,6 +85,12 @@ public:
     QSqlQuery Select(const QString& sql, const TDBParameters& params = {});
     // The first column of the first row, or a null variant when there is no row.
     QVariant SelectValue(const QString& sql, const TDBParameters& params = {});
+
+    // Who is told while a step waits for another program's lock (not owned; null: nobody, and
+    // the step waits silently up to BusyLimitMs). Returns the previous one.
+    IBusyHandler* SetBusyHandler(IBusyHandler* handler) { return std::exchange(m_busyHandler, handler); }
+    IBusyHandler* BusyHandler() const { return m_busyHandler; }
+    qint64 BusyLimitMs = 300000;
 
     // Transactions take the write lock at once (SQLite "BEGIN IMMEDIATE"), so that keys read as
     // max + 1 inside them stay unique while several programs share the database.
@@ -112,6 +131,13 @@ public:
 private:
     QString translate(const QString& sql, QStringList* paramNames) const;
     QSqlQuery run(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs, bool forwardOnly);
+    QSqlQuery runOnce(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs, bool forwardOnly);
+    // Runs one statement straight, without the statement hook; errors as ExecSql.
+    void execPlain(const QString& sql);
+    // Repeats `attempt` while it throws EDatabaseBusy and the handler (or the limit) allows,
+    // calling `undo` after each refused try.
+    void waitWhileBusy(const std::function<void()>& attempt, const std::function<void()>& undo = {});
+    [[noreturn]] void throwError(const QSqlError& e, const QString& sql) const;
 
     QString m_name;
     QString m_connectionString;
@@ -119,6 +145,7 @@ private:
     QSqlDatabase m_db;
     bool m_inTransaction = false;
     bool m_created = false;
+    IBusyHandler* m_busyHandler = nullptr;
 };
 
 // Values for the placeholders of stored report statements; every occurrence is replaced.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -49,8 +50,16 @@ public:
         if (!create && file != QLatin1String(":memory:") && !QFileInfo::exists(file))
             throw EZnError(QStringLiteral("数据库文件不存在: %1").arg(QDir::toNativeSeparators(file)));
         db.setDatabaseName(file);
-        // Another program may hold the write lock for a while: wait instead of failing.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=300000"));
+        // Another program may hold the write lock: each try waits a little, then the program
+        // shows that it is waiting (TDatabase's busy handler) and tries again.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTryMs));
+    }
+
+    bool IsBusy(const QSqlError& error) const override
+    {
+        // SQLITE_BUSY, with or without its extended code (SQLITE_LOCKED is a fault of this
+        // connection's own statements, which no waiting mends)
+        return (error.nativeErrorCode().toInt() & 0xff) == 5;
     }
 
     // Bills rely on the database refusing to delete referenced master rows.
@@ -148,8 +157,12 @@ public:
 
     QStringList AfterOpen() const override
     {
-        return {QStringLiteral("SET statement_timeout = 300000"), QStringLiteral("SET client_min_messages = warning")};
+        return {QStringLiteral("SET statement_timeout = 300000"), QStringLiteral("SET client_min_messages = warning"),
+                QStringLiteral("SET lock_timeout = %1").arg(BusyTryMs)};
     }
+
+    // lock_not_available: lock_timeout ran out while another program held the lock
+    bool IsBusy(const QSqlError& error) const override { return error.nativeErrorCode() == QLatin1String("55P03"); }
 
     QString BeginWrite() const override { return QStringLiteral("BEGIN"); }
     QString LockTable(const QString& quotedTable) const override

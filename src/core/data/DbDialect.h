@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class QSqlError;
+
 // Everything that differs between the embedded SQLite file and a PostgreSQL server, in one
 // place: the rest of the program writes one SQL text and asks the dialect for the few real
 // differences. A dialect holds no state; one object of each kind lives for the process.
@@ -33,6 +35,12 @@ public:
     virtual void Configure(QSqlDatabase& db, const QString& connectionString, bool create) const = 0;
     // Statements every new connection runs once it is open.
     virtual QStringList AfterOpen() const = 0;
+
+    // How long one try of a statement waits for another program's lock before the program asks
+    // whether to go on waiting.
+    static constexpr int BusyTryMs = 500;
+    // Whether `error` says another program holds a lock the statement waited for in vain.
+    virtual bool IsBusy(const QSqlError& error) const = 0;
 
     // Starts a transaction that holds the write lock at once, so keys read as max + 1 inside it
     // stay unique while several programs share the database.

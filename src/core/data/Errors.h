@@ -15,6 +15,18 @@ private:
     QByteArray m_utf8;
 };
 
+// Another program held the database's lock for longer than the operator or the program would
+// wait. Whatever the action had begun is rolled back: nothing of it was written.
+class EDatabaseBusy : public EZnError {
+public:
+    EDatabaseBusy() : EZnError(DefaultText()) {}
+    using EZnError::EZnError;
+    static QString DefaultText()
+    {
+        return QStringLiteral("数据库正忙: 另一个程序正在写入数据. 本次操作已取消, 没有保存任何内容, 请稍后再试.");
+    }
+};
+
 // A refused right or an action abandoned after its own message: the action guard swallows it.
 class EAbort : public std::exception {
 public:

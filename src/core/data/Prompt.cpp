@@ -54,6 +54,11 @@ bool AskYesNo(const QString& text)
     return Prompter().Prompt(TPromptKind::Confirm, QStringLiteral("\r") + text, TPromptButtons::YesNo);
 }
 
+bool AskRetryCancel(const QString& text)
+{
+    return Prompter().Prompt(TPromptKind::Warning, QStringLiteral("\r") + text, TPromptButtons::RetryCancel);
+}
+
 bool AskOkCancel(const QString& text)
 {
     return Prompter().Prompt(TPromptKind::Confirm, QStringLiteral("\r") + text,

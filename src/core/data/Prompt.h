@@ -5,7 +5,7 @@
 // How core code talks to the person at the screen. The UI installs a message-box implementation;
 // tests install a script that records every text and answers from a queue.
 enum class TPromptKind { Info, Warning, Confirm, Error };
-enum class TPromptButtons { Ok, OkCancel, YesNo };
+enum class TPromptButtons { Ok, OkCancel, YesNo, RetryCancel };
 
 class IPrompter {
 public:
@@ -27,5 +27,7 @@ void ShowInfo(const QString& text);
 bool ConfirmDelete(const QString& item);
 bool AskYesNo(const QString& text);
 bool AskOkCancel(const QString& text);
+// "重试" answers true, "取消" false.
+bool AskRetryCancel(const QString& text);
 bool RequireOpen(const TDataSet* dataSet);
 void RequestFocus(const QString& fieldName);

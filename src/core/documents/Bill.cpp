@@ -517,8 +517,9 @@ bool TBill::Save()
 
     bool ok = false;
     bool shortage = false;
-    m_db->BeginTrans();
     try {
+        // begun inside the guard: a database busy for too long is a refused save like any other
+        m_db->BeginTrans();
         // Writers of this kind wait here, so max + 1 and the code stay unique between programs.
         m_db->LockTable(m_kind.MasterTable);
         if (m_state == bsNew) {
@@ -544,12 +545,14 @@ bool TBill::Save()
             }
         }
     } catch (const EZnError& e) {
-        m_db->RollbackTrans();
+        if (m_db->InTransaction())
+            m_db->RollbackTrans();
         backToInput();
         ShowInfo(e.Message());
         ok = false;
     } catch (...) {
-        m_db->RollbackTrans();
+        if (m_db->InTransaction())
+            m_db->RollbackTrans();
         backToInput();
         throw;
     }
@@ -570,8 +573,10 @@ void TBill::CheckBill(bool check)
     }
     const QVariant man = check ? QVariant(login) : nullOf(QMetaType::QString);
     const qint64 stamp = newStamp(m_master->StampFld->AsLargeInt());
-    m_db->BeginTrans();
     try {
+        m_db->BeginTrans();
+        // waits here, not in the middle, while another program saves a bill of this kind
+        m_db->LockTable(m_kind.MasterTable);
         const QVariant time = check ? QVariant(m_db->ServerNow()) : nullOf(QMetaType::QDateTime);
         // only the bill as it was loaded: not one changed, checked or deleted meanwhile
         const int n = m_db->ExecSql(
@@ -609,8 +614,9 @@ bool TBill::Delete()
     const int id = m_master->IdFld->AsInteger();
     const TDBParameters key{MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("Stamp"), m_master->StampFld->AsLargeInt())};
     const QString master = QStringLiteral(" from %1 where Id=:Id and Stamp=:Stamp").arg(m_kind.MasterTable);
-    m_db->BeginTrans();
     try {
+        m_db->BeginTrans();
+        m_db->LockTable(m_kind.MasterTable);
         // Only the bill as it was loaded; its row is locked before its lines go.
         if (m_db->ExecSql(QStringLiteral("update %1 set Stamp=Stamp where Id=:Id and Stamp=:Stamp").arg(m_kind.MasterTable), key) != 1) {
             m_db->RollbackTrans();
@@ -621,8 +627,14 @@ bool TBill::Delete()
         if (m_db->ExecSql(QStringLiteral("delete") + master, key) != 1)
             throw EZnError(BillText::Stale);
         m_db->CommitTrans();
+    } catch (const EDatabaseBusy& e) {
+        if (m_db->InTransaction())
+            m_db->RollbackTrans();
+        ShowInfo(e.Message());
+        return false;
     } catch (const EZnError& e) {
-        m_db->RollbackTrans();
+        if (m_db->InTransaction())
+            m_db->RollbackTrans();
         ShowInfo(e.Message() == BillText::Stale ? e.Message() : BillText::DeleteFailed + e.Message() + BillText::DeleteFailedTail);
         return false;
     }

@@ -53,6 +53,10 @@ bool TMessageBoxPrompter::Prompt(TPromptKind kind, const QString& text, TPromptB
         yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
         no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
         break;
+    case TPromptButtons::RetryCancel:
+        yes = box.addButton(QStringLiteral("重试(&R)"), QMessageBox::AcceptRole);
+        no = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        break;
     }
     box.setDefaultButton(yes);
     if (no)

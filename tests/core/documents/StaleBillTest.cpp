@@ -237,6 +237,135 @@ TEST_P(StaleBillTest, AFailingStatementAnywhereLeavesEveryTableUnchanged)
     }
 }
 
+// Another program in the middle of a write: it holds the lock that writers of `table` wait for
+// (SQLite's write lock, PostgreSQL's table lock) until it is released.
+class THeldLock {
+public:
+    THeldLock(const QString& connectionString, const QString& table)
+    {
+        m_db.Open(connectionString);
+        m_db.BeginTrans();
+        m_db.LockTable(table);
+    }
+    void Release()
+    {
+        if (m_db.InTransaction())
+            m_db.RollbackTrans();
+    }
+
+private:
+    TDatabase m_db;
+};
+
+// Answers the waiting as a test says and records what it was told.
+class TScriptedBusy : public IBusyHandler {
+public:
+    TScriptedBusy() { m_previous = Db().SetBusyHandler(this); }
+    ~TScriptedBusy() override { Db().SetBusyHandler(m_previous); }
+    bool StillBusy(qint64 waitedMs) override
+    {
+        Waits << waitedMs;
+        return Answer(waitedMs);
+    }
+    void BusyOver() override { ++Overs; }
+
+    std::function<bool(qint64)> Answer = [](qint64) { return false; };
+    QList<qint64> Waits;
+    int Overs = 0;
+
+private:
+    IBusyHandler* m_previous = nullptr;
+};
+
+TEST_P(StaleBillTest, AnActionWaitingForAnotherProgramsLockIsRefusedWholeOrGoesOnOnceTheLockIsGone)
+{
+    struct Operation {
+        const char* name;
+        std::function<void(TPutinBill&)> prepare;
+        std::function<bool(TPutinBill&)> run;
+    };
+    const Operation operations[] = {
+        {"save of a new bill", [](TPutinBill& b) { b.CopyBill(); }, [](TPutinBill& b) { return b.Save(); }},
+        {"save of an edited bill",
+         [](TPutinBill& b) {
+             b.Master().DataSet()->Edit();
+             b.Master().NoteFld->SetValue(QStringLiteral("改"));
+             AddRow(b, 4, 4, 4);
+         },
+         [](TPutinBill& b) { return b.Save(); }},
+        {"check", [](TPutinBill&) {}, [](TPutinBill& b) { b.CheckBill(true); return b.State() == bsChecked; }},
+        {"uncheck", [](TPutinBill& b) { b.CheckBill(true); }, [](TPutinBill& b) { b.CheckBill(false); return b.State() == bsBrowse; }},
+        {"delete", [](TPutinBill&) {}, [](TPutinBill& b) { return b.Delete(); }},
+    };
+    for (const Operation& o : operations) {
+        SCOPED_TRACE(o.name);
+        for (const char* t : {"putindl", "putin"})
+            Db().Execute(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        const int id = StorePutin(1, {{1, 10, 2}, {2, 5, 3}});
+        TPutinBill bill;
+        ASSERT_TRUE(bill.Load(id));
+        o.prepare(bill);
+        const QString before = Everything();
+
+        // the operator gives up ("取消"): refused with the message, nothing written
+        {
+            THeldLock other(ConnectionString(), QStringLiteral("putin"));
+            TScriptedBusy busy;
+            Script->Entries.clear();
+            bool done = true;
+            try {
+                done = o.run(bill);
+            } catch (...) {
+                ADD_FAILURE() << "an exception left the operation";
+            }
+            EXPECT_FALSE(done);
+            EXPECT_EQ(Script->Last(), Info(EDatabaseBusy::DefaultText()));
+            EXPECT_EQ(busy.Waits.size(), 1);
+            EXPECT_EQ(busy.Overs, 1);
+            EXPECT_FALSE(Db().InTransaction());
+            other.Release();
+        }
+        EXPECT_EQ(Everything(), before);
+
+        // the operator waits ("重试") and the other program finishes meanwhile
+        {
+            THeldLock other(ConnectionString(), QStringLiteral("putin"));
+            TScriptedBusy busy;
+            busy.Answer = [&](qint64) {
+                other.Release();
+                return true;
+            };
+            EXPECT_TRUE(o.run(bill));
+            EXPECT_EQ(busy.Waits.size(), 1);
+            EXPECT_EQ(busy.Overs, 1);
+        }
+        EXPECT_NE(Everything(), before);
+    }
+}
+
+TEST_P(StaleBillTest, AStatementOutsideATransactionWaitsAsLongAsTheOperatorOrTheLimitAllows)
+{
+    // without a handler the program waits silently up to its limit, then refuses
+    {
+        THeldLock other(ConnectionString(), QStringLiteral("ware"));
+        const qint64 limit = std::exchange(Db().BusyLimitMs, 1000);
+        EXPECT_THROW(Db().ExecSql(QStringLiteral("update ware set Name='甲' where Id=1")), EDatabaseBusy);
+        Db().BusyLimitMs = limit;
+    }
+    // with the handler saying "重试" the statement runs once the lock is gone
+    THeldLock other(ConnectionString(), QStringLiteral("ware"));
+    TScriptedBusy busy;
+    busy.Answer = [&](qint64) {
+        if (busy.Waits.size() == 2)
+            other.Release();
+        return true;
+    };
+    EXPECT_EQ(Db().ExecSql(QStringLiteral("update ware set Name='甲' where Id=1")), 1);
+    EXPECT_EQ(busy.Waits.size(), 2);
+    EXPECT_EQ(busy.Overs, 1);
+    EXPECT_EQ(Db().SelectValue(QStringLiteral("select Name from ware where Id=1")).toString(), QStringLiteral("甲"));
+}
+
 ZNCK_ON_BOTH_ENGINES(StaleBillTest);
 
 // ---------------------------------------------------------------- master data

@@ -116,6 +116,10 @@ INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxPrompterTest, testing::Values(
             QMessageBox::Question, {"是(&Y)", "否(&N)"}},
     BoxCase{TPromptKind::Confirm, TPromptButtons::YesNo, "", false, "确认",
             QMessageBox::Question, {"是(&Y)", "否(&N)"}},
+    BoxCase{TPromptKind::Warning, TPromptButtons::RetryCancel, "重试(&R)", true, "警告",
+            QMessageBox::Warning, {"重试(&R)", "取消"}},
+    BoxCase{TPromptKind::Warning, TPromptButtons::RetryCancel, "", false, "警告",
+            QMessageBox::Warning, {"重试(&R)", "取消"}},
     BoxCase{TPromptKind::Error, TPromptButtons::Ok, "确定", true, "错误",
             QMessageBox::Critical, {"确定"}}));
 

@@ -2,7 +2,12 @@
 
 #include "base/HelpViewerFrm.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPointer>
@@ -188,7 +193,49 @@ private:
     QRect m_pressGeometry;
 };
 
+// A control Enter may move the focus to: one Tab would stop at, that is not a button.
+bool IsField(QWidget* w, QWidget* window)
+{
+    return w && w != window && w->window() == window && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()
+        && w->isVisibleTo(window) && !w->focusProxy() && !qobject_cast<QAbstractButton*>(w);
+}
+
+class TEnterMovesOn : public QObject {
+public:
+    explicit TEnterMovesOn(QWidget* window) : QObject(window), m_window(window) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // a key the focused control left alone comes up to its window
+        if (watched != m_window || event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // the window's own focus child, also while another window is active
+        QWidget* focus = m_window->focusWidget();
+        if (!focus || focus->window() != m_window || qobject_cast<QAbstractButton*>(focus)
+            || qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus)
+            || qobject_cast<QAbstractItemView*>(focus))
+            return false;
+        // the next field in Tab order; none before the chain comes round means this is the last
+        for (QWidget* w = focus->nextInFocusChain(); w && w != focus && w != m_window; w = w->nextInFocusChain()) {
+            if (IsField(w, m_window) && !w->isAncestorOf(focus) && !focus->isAncestorOf(w)) {
+                w->setFocus(Qt::TabFocusReason);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
 } // namespace
+
+void InstallEnterMovesOn(QWidget* window) { new TEnterMovesOn(window); }
 
 QWidget* MainWindow() { return MainWindowRef().data(); }
 
@@ -215,6 +262,7 @@ TFrmCommon::TFrmCommon(QWidget* window) : m_window(window)
     help->setContext(Qt::WindowShortcut);
     QObject::connect(help, &QShortcut::activated, window, [this] { ShowHelp(); });
     new TBorderResizer(window);
+    InstallEnterMovesOn(window);
 }
 
 QString TFrmCommon::HelpTopic() const

@@ -27,9 +27,14 @@ void SetMainWindow(QWidget* window);
 // Moves `window` so that its centre lies on the centre of `on` (the screen when `on` is null).
 void CenterOn(QWidget* window, const QWidget* on);
 
+// Enter in `window` moves the focus to its next field, as Tab does, skipping buttons. It is left to
+// the window (a dialog's default button confirms) in the last field, on a button, in a multi-line
+// editor and in a grid, which have their own use for it.
+void InstallEnterMovesOn(QWidget* window);
+
 // Behaviour every window class shares, whether it is a plain window or a dialog: the program's
 // font, F1 for the help page, the help topic and resizing by the edges when the window has no
-// border. A window class derives from its Qt base first and from this second.
+// border, Enter moving to the next field. A window class derives from its Qt base first and from this second.
 class TFrmCommon {
 public:
     virtual ~TFrmCommon() = default;

@@ -6,7 +6,9 @@
 #include "base/Title1Fra.h"
 #include "base/WinFrm.h"
 #include "base/aFrm.h"
+#include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <QLabel>
 #include <QPointer>
@@ -260,6 +262,85 @@ TEST(TblFrm, WhiteMaximisedWindowWithTitleStripAndHiddenProgress)
     w->HideProgress();
     EXPECT_FALSE(w->ProgressBar1->isVisible());
     w->close();
+}
+
+// A dialog of three one-line fields, a note and a last field, as data-entry dialogs are laid out.
+struct TEntryDialog {
+    TADlgFrm dlg;
+    QLineEdit* first = new QLineEdit(dlg.ClientArea);
+    QLineEdit* second = new QLineEdit(dlg.ClientArea);
+    QPushButton* browse = new QPushButton(QStringLiteral("..."), dlg.ClientArea);
+    QPlainTextEdit* note = new QPlainTextEdit(dlg.ClientArea);
+    QLineEdit* last = new QLineEdit(dlg.ClientArea);
+    TEntryDialog()
+    {
+        auto* layout = new QVBoxLayout(dlg.ClientArea);
+        for (QWidget* w : std::initializer_list<QWidget*>{first, second, browse, note, last})
+            layout->addWidget(w);
+        dlg.BtnOk->setDefault(true);
+    }
+};
+
+TEST(EnterKey, MovesToTheNextFieldAndConfirmsOnlyFromTheLastFieldOrTheOkButton)
+{
+    const struct {
+        const char* name;
+        QWidget* (*from)(TEntryDialog&);
+        QWidget* (*focusAfter)(TEntryDialog&);   // null: the dialog closed
+        int accepted;
+        int rejected;
+    } cases[] = {
+        {"first field", [](TEntryDialog& d) -> QWidget* { return d.first; }, [](TEntryDialog& d) -> QWidget* { return d.second; }, 0, 0},
+        {"skips a button", [](TEntryDialog& d) -> QWidget* { return d.second; }, [](TEntryDialog& d) -> QWidget* { return d.note; }, 0, 0},
+        {"note keeps its new line", [](TEntryDialog& d) -> QWidget* { return d.note; }, [](TEntryDialog& d) -> QWidget* { return d.note; }, 0, 0},
+        {"last field confirms", [](TEntryDialog& d) -> QWidget* { return d.last; }, nullptr, 1, 0},
+        {"OK button", [](TEntryDialog& d) -> QWidget* { return d.dlg.BtnOk; }, nullptr, 1, 0},
+        {"cancel button", [](TEntryDialog& d) -> QWidget* { return d.dlg.BtnCancel; }, nullptr, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEntryDialog d;
+        QSignalSpy accepted(&d.dlg, &QDialog::accepted);
+        QSignalSpy rejected(&d.dlg, &QDialog::rejected);
+        ShowActive(d.dlg);
+        QWidget* from = c.from(d);
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key_Return);
+        EXPECT_EQ(accepted.count(), c.accepted);
+        EXPECT_EQ(rejected.count(), c.rejected);
+        if (c.focusAfter) {
+            EXPECT_TRUE(d.dlg.isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), c.focusAfter(d));
+        }
+    }
+    // the keypad's Enter is the same key; the note gets its line break
+    TEntryDialog d;
+    ShowActive(d.dlg);
+    d.first->setFocus();
+    QTest::keyClick(d.first, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(QApplication::focusWidget(), d.second);
+    d.note->setFocus();
+    QTest::keyClicks(d.note, QStringLiteral("a"));
+    QTest::keyClick(d.note, Qt::Key_Return);
+    QTest::keyClicks(d.note, QStringLiteral("b"));
+    EXPECT_EQ(d.note->toPlainText(), QStringLiteral("a\nb"));
+}
+
+TEST(EnterKey, MovesOnInPlainWindowsToo)
+{
+    TaFrm w;
+    auto* a = new QLineEdit(&w);
+    auto* b = new QLineEdit(&w);
+    auto* layout = new QVBoxLayout(&w);
+    layout->addWidget(a);
+    layout->addWidget(b);
+    ShowActive(w);
+    a->setFocus();
+    QTest::keyClick(a, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), b);
+    QTest::keyClick(b, Qt::Key_Return);   // the last field: nothing to confirm, the focus stays
+    EXPECT_EQ(QApplication::focusWidget(), b);
+    EXPECT_TRUE(w.isVisible());
 }
 
 } // namespace

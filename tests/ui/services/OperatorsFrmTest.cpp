@@ -8,6 +8,7 @@
 #include "data/Errors.h"
 #include "services/PasswordHash.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -225,6 +226,30 @@ TEST_P(OperatorsFrmTest, DeleteAsksFirstAndRemovesTheOperator)
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_EQ(Db().SelectValue("select count(*) from operator where LoginId='Bob'").toInt(), 0);
     EXPECT_FALSE(m_frm->btnDelete->isEnabled());
+}
+
+TEST_P(OperatorsFrmTest, EnterInTheEditorMovesThroughTheFieldsInsteadOfSaving)
+{
+    TModalScript modal;
+    modal.Then([](QDialog& d) {
+        auto& e = static_cast<TOperatorEditorFrm&>(d);
+        e.edtLoginId->setFocus();
+        QTest::keyClicks(e.edtLoginId, QStringLiteral("Eve"));
+        QTest::keyClick(e.edtLoginId, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.focusWidget(), e.edtPassword);
+        QTest::keyClicks(e.edtPassword, QStringLiteral("pw"));
+        QTest::keyClick(e.edtPassword, Qt::Key_Return);
+        EXPECT_EQ(d.focusWidget(), e.edtPassword2);
+        QTest::keyClicks(e.edtPassword2, QStringLiteral("pw"));
+        QTest::keyClick(e.edtPassword2, Qt::Key_Return);
+        EXPECT_EQ(d.focusWidget(), e.edtName);
+        EXPECT_TRUE(d.isVisible());
+        d.reject();
+    });
+    m_frm->btnAdd->click();
+    EXPECT_EQ(modal.Shown, 1);
+    EXPECT_EQ(Db().SelectValue("select count(*) from operator where LoginId='Eve'").toInt(), 0);
 }
 
 TEST_P(OperatorsFrmTest, TheMenuCommandNeedsRight100001)

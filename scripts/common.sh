@@ -12,7 +12,7 @@ PACKAGES=(
   libicu-dev libsqlite3-dev libpq-dev libxlsxwriter-dev libfreexl-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-client
-  poppler-utils fonts-wqy-microhei
+  poppler-utils fonts-wqy-microhei qt6-translations-l10n
 )
 
 as_root() {

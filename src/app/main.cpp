@@ -1,20 +1,16 @@
 #include "base/ActionGuard.h"
 #include "base/BusyHandler.h"
 #include "base/MessageBoxPrompter.h"
+#include "base/AppSetup.h"
 #include "data/Database.h"
 #include "shell/Startup.h"
-#include "shell/Product.h"
 
 #include <QApplication>
-#include <QDate>
-#include <QLocale>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("znck"));
-    QApplication::setApplicationDisplayName(ProductTitle);
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    PrepareApplication();
 
     TMessageBoxPrompter prompter;
     SetPrompter(&prompter);

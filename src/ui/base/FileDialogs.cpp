@@ -1,6 +1,8 @@
 #include "FileDialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 
@@ -16,22 +18,51 @@ TOpenFileNameFn& OpenFn()
     return fn;
 }
 
+QString& LastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+QString Remembered(const QString& chosen)
+{
+    RememberFileDialogFolder(chosen);
+    return chosen;
+}
+
 } // namespace
+
+QString FileDialogStart(const QString& path)
+{
+    if (!path.isEmpty() && QFileInfo(path).isAbsolute())
+        return path;
+    // never the working folder, which is wherever the program happened to be started from
+    const QString folder = !LastFolder().isEmpty() && QFileInfo(LastFolder()).isDir() ? LastFolder() : QDir::homePath();
+    return path.isEmpty() ? folder : QDir(folder).filePath(path);
+}
+
+void RememberFileDialogFolder(const QString& chosenPath)
+{
+    if (!chosenPath.isEmpty())
+        LastFolder() = QFileInfo(chosenPath).absolutePath();
+}
 
 QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggestedPath,
                         const QString& filter)
 {
+    const QString start = FileDialogStart(suggestedPath);
     if (SaveFn())
-        return SaveFn()(parent, caption, suggestedPath, filter);
-    return QFileDialog::getSaveFileName(parent, caption, suggestedPath, filter);
+        return Remembered(SaveFn()(parent, caption, start, filter));
+    return Remembered(QFileDialog::getSaveFileName(parent, caption, start, filter));
 }
 
 QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& startPath,
                         const QString& filter)
 {
+    const QString start = FileDialogStart(startPath);
     if (OpenFn())
-        return OpenFn()(parent, caption, startPath, filter);
-    return QFileDialog::getOpenFileName(parent, caption, startPath, filter);
+        return Remembered(OpenFn()(parent, caption, start, filter));
+    return Remembered(QFileDialog::getOpenFileName(parent, caption, start, filter));
 }
 
 TSaveFileNameFn SetSaveFileNameFn(TSaveFileNameFn fn)

@@ -11,7 +11,13 @@ using TSaveFileNameFn = std::function<QString(QWidget* parent, const QString& ca
 using TOpenFileNameFn = std::function<QString(QWidget* parent, const QString& caption,
                                               const QString& startPath, const QString& filter)>;
 
-// The chosen path; empty when the operator cancelled.
+// Where a file dialog opens for `path`: the path itself when absolute, otherwise that name in the
+// folder last chosen in a file dialog, or in the home folder before any was chosen.
+QString FileDialogStart(const QString& path);
+// Remembers the folder of a chosen file for the next dialog.
+void RememberFileDialogFolder(const QString& chosenPath);
+
+// The chosen path; empty when the operator cancelled. The dialog opens where FileDialogStart says.
 QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggestedPath,
                         const QString& filter);
 QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& startPath,

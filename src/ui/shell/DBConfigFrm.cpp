@@ -1,11 +1,11 @@
 #include "shell/DBConfigFrm.h"
 
 #include "base/ActionGuard.h"
+#include "base/FileDialogs.h"
 #include "data/Errors.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -178,7 +178,7 @@ void TDBConfigFrm::jetDefaultChanged()
 void TDBConfigFrm::chooseJetFile()
 {
     const QString start = jetfileEdit1->text().isEmpty() ? QString() : QFileInfo(jetfileEdit1->text()).absolutePath();
-    const QString file = QFileDialog::getOpenFileName(
+    const QString file = AskOpenFileName(
         this, QStringLiteral("打开"), start,
         QStringLiteral("SQLite 数据库文件 (*.db);;所有文件 (*)"));
     if (!file.isEmpty())

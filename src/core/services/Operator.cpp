@@ -57,8 +57,11 @@ bool TOperator::CheckPassword(const QString& typed)
 
 void TOperator::storePassword(const QString& hash)
 {
-    Db().Execute(QStringLiteral("update operator set [Password]=:Password where LoginId=:LoginId"),
-                 {MakeParam(QStringLiteral("Password"), hash), MakeParam(QStringLiteral("LoginId"), LoginId)});
+    const int n = Db().ExecSql(QStringLiteral("update operator set [Password]=:Password where LoginId=:LoginId"),
+                               {MakeParam(QStringLiteral("Password"), hash), MakeParam(QStringLiteral("LoginId"), LoginId)});
+    // the operator's row may have been deleted since the login
+    if (n != 1)
+        throw EZnError(QStringLiteral("操作员 %1 已不存在, 密码没有更改.").arg(LoginId));
     Password = hash;
 }
 
@@ -91,7 +94,12 @@ bool TOperator::ChangePassword(const QString& current, const QString& newPasswor
         ShowInfo(QStringLiteral("当前密码验证失败,请确认并重新输入."));
         return false;
     }
-    storePassword(HashPassword(newPassword));
+    try {
+        storePassword(HashPassword(newPassword));
+    } catch (const EZnError& e) {
+        ShowInfo(e.Message());
+        return false;
+    }
     ShowInfo(QStringLiteral("密码更改成功! 下次登陆时请使用新密码."));
     return true;
 }
@@ -142,10 +150,11 @@ void TOperatorSet::Open()
 
 void TOperatorSet::Add(const TOperatorValues& v)
 {
-    // The primary key tells apart ids that differ only in letter case; the login does not.
+    // The same id, or one that differs only in letter case, which the login could not tell apart
+    // (the table's key would refuse only the first, and with the database's own text).
     const QVariant other = Database().SelectValue(
-        QStringLiteral("select LoginId from operator where lower(LoginId)=lower(:LoginId) and LoginId<>:Exact"),
-        {MakeParam(QStringLiteral("LoginId"), v.LoginId), MakeParam(QStringLiteral("Exact"), v.LoginId)});
+        QStringLiteral("select LoginId from operator where lower(LoginId)=lower(:LoginId)"),
+        {MakeParam(QStringLiteral("LoginId"), v.LoginId)});
     if (!other.isNull())
         throw EZnError(QStringLiteral("登陆名 %1 已经存在.").arg(other.toString()));
 
@@ -198,8 +207,17 @@ void TOperatorSet::Update(const TOperatorValues& v)
     m_ds->Post();
 }
 
+void TOperatorSet::CheckDelete(const QString& loginId) const
+{
+    if (loginId.compare(SuperUser, Qt::CaseInsensitive) == 0)
+        throw EZnError(QStringLiteral("不能删除系统用户(sa)."));
+    if (loginId.compare(CurrentOperator().LoginId, Qt::CaseInsensitive) == 0)
+        throw EZnError(QStringLiteral("不能删除当前登陆的操作员 %1.").arg(loginId));
+}
+
 void TOperatorSet::Delete(const QString& loginId)
 {
+    CheckDelete(loginId);
     Database().Execute(QStringLiteral("delete from operator where LoginId=:LoginId"),
                        {MakeParam(QStringLiteral("LoginId"), loginId)});
     if (m_ds->Locate(UserIdField->FieldName, loginId))

@@ -75,12 +75,14 @@ public:
     TField* RightsField;
 
     void Open();
-    // Inserts the operator (its password hashed) and appends it to the set. A duplicate login id
-    // fails with the database's message; so does one that differs from an existing id only in
-    // letter case, which logins could not tell apart.
+    // Inserts the operator (its password hashed) and appends it to the set. A login id that is
+    // taken, exactly or in other letter case (which logins could not tell apart), fails with
+    // "登陆名 %1 已经存在.".
     void Add(const TOperatorValues& values);
     // Updates the operator found by login id; an empty password keeps the stored one.
     void Update(const TOperatorValues& values);
+    // Throws EZnError for an operator that must not be deleted: "sa" and the one logged in.
+    void CheckDelete(const QString& loginId) const;
     void Delete(const QString& loginId);
 
     QStringList LoginIds() const;

@@ -50,7 +50,13 @@ TCompanyInfoFrm::TCompanyInfoFrm(QWidget* parent) : QDialog(parent), TFrmCommon(
     resize(420, 360);
 }
 
-void TCompanyInfoFrm::SetReadOnly(bool readOnly) { BtnOk->setEnabled(!readOnly); }
+void TCompanyInfoFrm::SetReadOnly(bool readOnly)
+{
+    BtnOk->setEnabled(!readOnly);
+    for (QLineEdit* e : {EdtCompanyName, EdtLawman, EdtTel, EdtFax, EdtAddress, EdtZip})
+        e->setReadOnly(readOnly);
+    MemProfile->setReadOnly(readOnly);
+}
 
 void TCompanyInfoFrm::LoadFrom(const TCompany& company)
 {

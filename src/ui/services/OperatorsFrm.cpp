@@ -134,6 +134,7 @@ void TOperatorsFrm::DeleteOperator()
     if (!item || !item->isSelected())
         return;
     const QString id = item->text();
+    m_operators->CheckDelete(id);
     if (!ConfirmDelete(id))
         return;
     m_operators->Delete(id);

@@ -215,16 +215,55 @@ TEST_P(OperatorTest, AddUpdateAndDeleteReachTheTableAndTheSet)
 TEST_P(OperatorTest, ADuplicateLoginIdIsRefusedInAnyLetterCase)
 {
     TOperatorSet set;
-    EXPECT_THROW(set.Add({"Bob", "", "", "", "", ""}), EZnError);
-    try {
-        set.Add({"bOB", "", "", "", "", ""});
-        ADD_FAILURE() << "a login id differing only in case was accepted";
-    } catch (const EZnError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("Bob")));
+    // the exact id and a case variant get the same message, never the database's
+    const struct {
+        const char* typed;
+        const char* taken;
+    } cases[] = {{"Bob", "Bob"}, {"bOB", "Bob"}, {"sa", "sa"}, {"SA", "sa"}};
+    for (const auto& c : cases) {
+        try {
+            set.Add({QString::fromUtf8(c.typed), "", "", "", "", ""});
+            ADD_FAILURE() << c.typed << " was accepted";
+        } catch (const EZnError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("登陆名 %1 已经存在.").arg(QString::fromUtf8(c.taken))) << c.typed;
+        }
     }
-    EXPECT_THROW(set.Add({"SA", "", "", "", "", ""}), EZnError);
     EXPECT_EQ(Db().SelectValue("select count(*) from operator").toInt(), 3);
     EXPECT_EQ(set.DataSet()->RecordCount(), 2);
+}
+
+TEST_P(OperatorTest, NeitherSaNorTheOperatorLoggedInCanBeDeleted)
+{
+    TOperatorSet set;
+    ASSERT_TRUE(LoginOperator(QStringLiteral("Bob"), QStringLiteral("Secret")));
+    const struct {
+        const char* id;
+        const char* message;
+    } cases[] = {{"Bob", "不能删除当前登陆的操作员 Bob."}, {"bob", "不能删除当前登陆的操作员 bob."}, {"sa", "不能删除系统用户(sa)."}};
+    for (const auto& c : cases) {
+        try {
+            set.Delete(QString::fromUtf8(c.id));
+            ADD_FAILURE() << c.id << " was deleted";
+        } catch (const EZnError& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+        }
+    }
+    EXPECT_EQ(Db().SelectValue("select count(*) from operator").toInt(), 3);
+    set.Delete(QStringLiteral("王五"));
+    EXPECT_EQ(Db().SelectValue("select count(*) from operator").toInt(), 2);
+    CurrentOperator().Clear();
+}
+
+TEST_P(OperatorTest, APasswordChangeThatReachesNoRowFailsWithAMessage)
+{
+    TScriptedPrompter script;
+    ASSERT_TRUE(LoginOperator(QStringLiteral("Bob"), QStringLiteral("Secret")));
+    // another program removed the operator meanwhile
+    Db().Execute(QStringLiteral("delete from operator where LoginId='Bob'"));
+    EXPECT_FALSE(CurrentOperator().ChangePassword(QStringLiteral("Secret"), QStringLiteral("New1")));
+    EXPECT_EQ(script.Last(), QStringLiteral("\r\n操作员 Bob 已不存在, 密码没有更改.\t"));
+    EXPECT_EQ(script.Entries.size(), 1);
+    CurrentOperator().Clear();
 }
 
 ZNCK_ON_BOTH_ENGINES(OperatorTest);

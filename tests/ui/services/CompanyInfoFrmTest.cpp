@@ -54,6 +54,13 @@ TEST_P(CompanyInfoFrmTest, ReadOnlyShowsTheDataWithOkDisabled)
         EXPECT_EQ(f.Tel(), "010-1");
         QTest::keyClick(&f, Qt::Key_Return);   // Enter must not get past the disabled OK
         EXPECT_TRUE(f.isVisible());
+        // a view: every field shows its value and takes no typing
+        for (QLineEdit* e : f.findChildren<QLineEdit*>())
+            EXPECT_TRUE(e->isReadOnly()) << e->objectName().toStdString();
+        EXPECT_TRUE(f.MemProfile->isReadOnly());
+        f.EdtCompanyName->setFocus();
+        QTest::keyClicks(f.EdtCompanyName, QStringLiteral("x"));
+        EXPECT_EQ(f.CompanyName(), "旧名称");
         f.BtnCancel->click();
     }});
     EXPECT_FALSE(TCompanyInfoFrm::Edit(company, true));

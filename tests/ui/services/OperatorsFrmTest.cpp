@@ -153,7 +153,7 @@ TEST_P(OperatorsFrmTest, AddRefusesEmptyIdsAndUnequalPasswordsThenStoresTheOpera
     EXPECT_EQ(Db().SelectValue("select Name from operator where LoginId='Carol'").toString(), "姓名Carol");
 }
 
-TEST_P(OperatorsFrmTest, ADuplicateIdShowsTheDatabaseMessageAndReshowsTheEditorWithItsValues)
+TEST_P(OperatorsFrmTest, ADuplicateIdShowsTheProgramsMessageAndReshowsTheEditorWithItsValues)
 {
     TModalScript modal;
     modal.Then([](QDialog& d) {
@@ -171,7 +171,7 @@ TEST_P(OperatorsFrmTest, ADuplicateIdShowsTheDatabaseMessageAndReshowsTheEditorW
     });
     m_frm->btnAdd->click();
     ASSERT_EQ(m_script.Entries.size(), 1);
-    EXPECT_TRUE(m_script.Last().contains(QStringLiteral("insert into operator"))) << m_script.Last().toStdString();
+    EXPECT_EQ(m_script.Last(), QStringLiteral("\r\n登陆名 Bob 已经存在.\t"));
     EXPECT_EQ(listed(), QStringList({"Bob", "Dan"}));
     EXPECT_TRUE(VerifyPassword(QString(), storedPassword("Dan")));
     EXPECT_EQ(Db().SelectValue("select Rights from operator where LoginId='Dan'").toString(), ",21,");
@@ -226,6 +226,19 @@ TEST_P(OperatorsFrmTest, DeleteAsksFirstAndRemovesTheOperator)
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_EQ(Db().SelectValue("select count(*) from operator where LoginId='Bob'").toInt(), 0);
     EXPECT_FALSE(m_frm->btnDelete->isEnabled());
+}
+
+TEST_P(OperatorsFrmTest, TheOperatorLoggedInIsNotDeletedNorAskedAbout)
+{
+    CurrentOperator().Clear();
+    CurrentOperator().LoginId = QStringLiteral("Bob");
+    select("Bob");
+    m_frm->btnDelete->click();
+    ASSERT_EQ(m_script.Entries.size(), 1);
+    EXPECT_EQ(m_script.Last(), QStringLiteral("\r\n不能删除当前登陆的操作员 Bob.\t"));
+    EXPECT_EQ(listed(), QStringList{"Bob"});
+    EXPECT_EQ(Db().SelectValue("select count(*) from operator where LoginId='Bob'").toInt(), 1);
+    CurrentOperator().Clear();
 }
 
 TEST_P(OperatorsFrmTest, EnterInTheEditorMovesThroughTheFieldsInsteadOfSaving)

@@ -3,6 +3,7 @@
 #include "base/MessageBoxPrompter.h"
 #include "base/AppSetup.h"
 #include "data/Database.h"
+#include "shell/CommandLine.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Qt has taken its own options out of argv; what is left are the login parameters
+    const QStringList arguments = TakeLoginArguments(argc, argv);
     PrepareApplication();
 
     TMessageBoxPrompter prompter;
@@ -17,8 +20,6 @@ int main(int argc, char** argv)
     TBusyHandler busy;
     Db().SetBusyHandler(&busy);
 
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
     TStartup startup(arguments);
     int code = 0;
     RunAction([&] { code = startup.Run(); });

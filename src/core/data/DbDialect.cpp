@@ -5,6 +5,7 @@
 #include "PgDriver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -49,6 +50,12 @@ public:
         // a mistyped path must not quietly become an empty database
         if (!create && file != QLatin1String(":memory:") && !QFileInfo::exists(file))
             throw EZnError(QStringLiteral("数据库文件不存在: %1").arg(QDir::toNativeSeparators(file)));
+        // a new file is the owner's alone from its first byte (an empty file is an empty database)
+        if (create && file != QLatin1String(":memory:") && !QFileInfo::exists(file)) {
+            QFile f(file);
+            if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                throw EZnError(QStringLiteral("无法创建数据库文件 %1").arg(QDir::toNativeSeparators(file)));
+        }
         db.setDatabaseName(file);
         // Another program may hold the write lock: each try waits a little, then the program
         // shows that it is waiting (TDatabase's busy handler) and tries again.

@@ -1,6 +1,7 @@
 #include "Home.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 QString HomeFolder()
@@ -11,7 +12,14 @@ QString HomeFolder()
         dir = dir.isEmpty() ? QDir::homePath() + QStringLiteral("/.znck") : dir + QStringLiteral("/znck");
     }
     QDir().mkpath(dir);
-    return QDir(dir).absolutePath();
+    dir = QDir(dir).absolutePath();
+    // the folder holds the database with the operators' password hashes: the owner's alone
+    static QString secured;
+    if (secured != dir) {
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        secured = dir;
+    }
+    return dir;
 }
 
 QString HomeFile(const QString& name) { return HomeFolder() + u'/' + name; }

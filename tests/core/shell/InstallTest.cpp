@@ -75,3 +75,30 @@ TEST_P(DemoDataTest, LoadsOnEitherEngineWithEveryReferenceValid)
 ZNCK_ON_BOTH_ENGINES(DemoDataTest);
 
 } // namespace
+
+namespace {
+
+// Who may read what in a new home: the owner alone, as the database holds the password hashes.
+TEST(Install, ANewHomeAndItsFilesAreTheOwnersAlone)
+{
+    TTempHome outer;
+    const QByteArray previous = qgetenv("ZNCK_HOME");
+    const QString path = outer.File(QStringLiteral("新的家"));
+    qputenv("ZNCK_HOME", path.toUtf8());
+    ASSERT_TRUE(InstallHomeIfNew());
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(path).permissions() & (owner | QFileDevice::ExeOwner | others), owner | QFileDevice::ExeOwner);
+    for (const QString& file : {DefaultDatabasePath(), ConfigFilePath()})
+        EXPECT_EQ(QFileInfo(file).permissions() & (owner | QFileDevice::ExeOwner | others), owner) << file.toStdString();
+    // any other database file the program creates, such as a copy, starts the same way
+    TDatabase db;
+    db.Open(QStringLiteral("Provider=QSQLITE;Data Source=%1").arg(outer.File(QStringLiteral("副本.db"))), true);
+    db.Execute(QStringLiteral("create table t(a int)"));
+    db.Close();
+    EXPECT_EQ(QFileInfo(outer.File(QStringLiteral("副本.db"))).permissions() & (owner | others), owner);
+    qputenv("ZNCK_HOME", previous);
+}
+
+} // namespace

@@ -57,13 +57,15 @@ bool StartDesktopProgram(TDesktopProgram program)
     const QString setting = TKeyValue::GetString(key, QString());
     const TProgramCommand command = ResolveProgramCommand(setting, DefaultProgramNames(program));
     const QString what = calc ? QStringLiteral("计算器") : QStringLiteral("文本编辑器");
+    // as the settings window names them
+    const QString label = calc ? QStringLiteral("计算器") : QStringLiteral("计事本");
     if (command.Program.isEmpty()) {
         if (setting.trimmed().isEmpty())
-            ShowInfo(QStringLiteral("没有找到%1程序,请安装 %2 之一,或在设置项 %3 中指定程序.")
-                         .arg(what, DefaultProgramNames(program).join(QStringLiteral("、")))
-                         .arg(key));
+            ShowInfo(QStringLiteral("没有找到%1程序,请安装 %2 之一,或在\"系统设置\"的\"其他\"页中指定%3程序.")
+                         .arg(what, DefaultProgramNames(program).join(QStringLiteral("、")), label));
         else
-            ShowInfo(QStringLiteral("没有找到%1程序\"%2\",请检查设置项 %3.").arg(what, setting.trimmed()).arg(key));
+            ShowInfo(QStringLiteral("没有找到%1程序\"%2\",请在\"系统设置\"的\"其他\"页中检查%3程序.")
+                         .arg(what, setting.trimmed(), label));
         return false;
     }
     const bool started = Starter() ? Starter()(command.Program, command.Arguments)

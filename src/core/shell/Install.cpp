@@ -4,10 +4,12 @@
 #include "Home.h"
 #include "data/Database.h"
 #include "data/Errors.h"
+#include "data/Prompt.h"
 #include "data/QuerySet.h"
 #include "data/Resources.h"
 #include "data/Schema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -30,7 +32,7 @@ void LoadDemoData(TDatabase& db)
     });
 }
 
-void CreateDefaultDatabase(const QString& path)
+void CreateDefaultDatabase(const QString& path, bool demo)
 {
     if (QFileInfo::exists(path))
         throw EZnError(QStringLiteral("数据库文件已存在: %1").arg(path));
@@ -41,7 +43,8 @@ void CreateDefaultDatabase(const QString& path)
         try {
             db.Open(QStringLiteral("Provider=QSQLITE;Data Source=%1;").arg(partial), true);
             CreateDatabase(db);
-            LoadDemoData(db);
+            if (demo)
+                LoadDemoData(db);
             db.Close();
         } catch (...) {
             db.Close();
@@ -53,6 +56,15 @@ void CreateDefaultDatabase(const QString& path)
         QFile::remove(partial);
         throw EZnError(QStringLiteral("无法创建数据库文件 %1").arg(path));
     }
+}
+
+bool OfferNewDefaultDatabase(const QString& path)
+{
+    if (!AskYesNo(QStringLiteral("数据库文件 %1 不存在.\r\n是否在该位置创建一个新的数据库?").arg(QDir::toNativeSeparators(path))))
+        return false;
+    const bool demo = AskYesNo(QStringLiteral("是否在新数据库中装入演示数据?\r\n选择\"否\"则创建一个空的数据库."));
+    CreateDefaultDatabase(path, demo);
+    return true;
 }
 
 bool InstallHomeIfNew()

@@ -1,8 +1,10 @@
 #include "Link.h"
 
 #include "data/Field.h"
+#include "data/Prompt.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -87,31 +89,45 @@ bool TLink::IsWebLink() const
     return lpFile.compare(WebLinkFile, Qt::CaseInsensitive) == 0;
 }
 
-bool TLink::Run() const
+bool TLink::Run(QString* why) const
 {
+    const auto fail = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
     if (IsWebLink()) {
         const QUrl url = QUrl::fromUserInput(lpParameters.trimmed());
-        return url.isValid() && OpenUrl(url);
+        if (!url.isValid() || lpParameters.trimmed().isEmpty())
+            return fail(QStringLiteral("网址\"%1\"无效.").arg(lpParameters.trimmed()));
+        if (!OpenUrl(url))
+            return fail(QStringLiteral("无法打开网址 %1: 没有找到浏览器.").arg(url.toString()));
+        return true;
     }
     const QString file = lpFile.trimmed();
     if (file.isEmpty())
-        return false;
+        return fail(QStringLiteral("\"%1\"没有指定文件或程序.").arg(Title));
     QString program;
     const QFileInfo info(file);
     if (info.exists()) {
-        if (!info.isFile() || !info.isExecutable())
-            return OpenUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+        if (!info.isFile() || !info.isExecutable()) {
+            if (!OpenUrl(QUrl::fromLocalFile(info.absoluteFilePath())))
+                return fail(QStringLiteral("无法打开 %1: 没有找到能打开它的程序.").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
+            return true;
+        }
         program = info.absoluteFilePath();
     } else {
         // A bare program name ("gedit") is looked up on the search path, as a desktop would.
         if (file.contains(QLatin1Char('/')))
-            return false;
+            return fail(QStringLiteral("文件 %1 不存在.").arg(QDir::toNativeSeparators(file)));
         program = QStandardPaths::findExecutable(file);
         if (program.isEmpty())
-            return false;
+            return fail(QStringLiteral("没有找到程序\"%1\".").arg(file));
     }
     // The parameters become an argument list; no shell ever sees them.
-    return QProcess::startDetached(program, QProcess::splitCommand(lpParameters));
+    if (!QProcess::startDetached(program, QProcess::splitCommand(lpParameters)))
+        return fail(QStringLiteral("无法启动程序 %1.").arg(QDir::toNativeSeparators(program)));
+    return true;
 }
 
 TLinkSet::TLinkSet(TDatabase* database) : TRecordSet(database)
@@ -132,9 +148,15 @@ void TLinkSet::Open()
 bool RunLinkById(int id)
 {
     TLink link;
-    if (!link.Load(id))
+    if (!link.Load(id)) {
+        ShowInfo(QStringLiteral("该工具已被删除, 请重新打开菜单."));
         return false;
-    return link.Run();
+    }
+    QString why;
+    if (link.Run(&why))
+        return true;
+    ShowInfo(why);
+    return false;
 }
 
 QStringList CheckLinkInput(const QString& title, bool webLink, const QString& address, const QString& file)

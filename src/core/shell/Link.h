@@ -31,9 +31,8 @@ public:
     bool IsWebLink() const;
     // Opens the entry: a web address in the browser, a program started directly with the
     // parameters as its arguments (no shell), a document with the desktop's program for it.
-    // A target that does not exist is ignored without a message. Returns whether anything
-    // was started.
-    bool Run() const;
+    // Returns whether anything was started; when not, `why` (if given) says what failed.
+    bool Run(QString* why = nullptr) const;
 };
 
 // Every row of table link in Id order.
@@ -49,7 +48,7 @@ public:
     TField* NoteField;
 };
 
-// Loads the link and runs it; nothing happens when it is gone.
+// Loads the link and runs it; a link that is gone or cannot start shows what failed.
 bool RunLinkById(int id);
 
 // How web addresses and documents are handed to the desktop; tests replace it. Returns the

@@ -5,6 +5,8 @@
 #include "services/KeyValue.h"
 #include "services/SettingKeys.h"
 #include "base/ActionGuard.h"
+#include "base/FileDialogs.h"
+#include "shell/DesktopPrograms.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -151,9 +153,37 @@ TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent), TFrmCommon(this
         EdtReportAddress->setPlaceholderText(QStringLiteral("例如 https://example.com/report (为空则不在线发送)"));
         EdtReportAddress->setMaxLength(255);
         reportForm->addRow(QStringLiteral("发送地址"), EdtReportAddress);
+        // the programs the tools menu starts; empty: the first installed default
+        auto* programs = new QGroupBox(QStringLiteral("计算器与记事本"), other);
+        auto* programForm = new QFormLayout(programs);
+        auto programRow = [&](const QString& label, int key, TDesktopProgram program, QLineEdit*& edit, QPushButton*& browse, const char* name) {
+            edit = new QLineEdit(TKeyValue::GetString(key, QString()), programs);
+            edit->setObjectName(QStringLiteral("Edt%1").arg(QLatin1String(name)));
+            edit->setMaxLength(255);
+            edit->setPlaceholderText(QStringLiteral("为空则使用 %1 之一").arg(DefaultProgramNames(program).join(QStringLiteral("、"))));
+            browse = new QPushButton(QStringLiteral("..."), programs);
+            browse->setObjectName(QStringLiteral("Btn%1").arg(QLatin1String(name)));
+            browse->setFixedWidth(30);
+            QLineEdit* target = edit;
+            connect(browse, &QPushButton::clicked, this, [this, target, label] {
+                const QString path = AskOpenFileName(this, QStringLiteral("选择%1程序").arg(label), target->text().trimmed(),
+                                                     QStringLiteral("所有文件 (*)"));
+                if (!path.isEmpty())
+                    target->setText(path);
+            });
+            auto* row = new QHBoxLayout;
+            row->addWidget(edit, 1);
+            row->addWidget(browse);
+            programForm->addRow(label, row);
+        };
+        programRow(QStringLiteral("计算器"), SettingKey::CalculatorProgram, TDesktopProgram::Calculator, EdtCalculator,
+                   BtnCalculator, "Calculator");
+        programRow(QStringLiteral("计事本"), SettingKey::TextEditorProgram, TDesktopProgram::TextEditor, EdtTextEditor,
+                   BtnTextEditor, "TextEditor");
         auto* l = new QVBoxLayout(other);
         l->addWidget(bills);
         l->addWidget(reports);
+        l->addWidget(programs);
         l->addStretch();
     }
     Pages->addTab(other, QStringLiteral("其他"));
@@ -202,6 +232,8 @@ void TOptionEdtFrm::WriteSettings()
     TKeyValue::SetValue(14, EdtBatchNo->text());
     TKeyValue::SetValue(SettingKey::NegativeStock, CbxNegativeStock->currentIndex());
     TKeyValue::SetValue(SettingKey::ReportAddress, EdtReportAddress->text().trimmed());
+    TKeyValue::SetValue(SettingKey::CalculatorProgram, EdtCalculator->text().trimmed());
+    TKeyValue::SetValue(SettingKey::TextEditorProgram, EdtTextEditor->text().trimmed());
 }
 
 void TOptionEdtFrm::ok()

@@ -37,6 +37,10 @@ public:
     QComboBox* CbxRegulatePrice;   // key 19
     QLineEdit* EdtBatchNo;         // key 14
     QLineEdit* EdtReportAddress;   // key 40
+    QLineEdit* EdtCalculator;      // key 41
+    QLineEdit* EdtTextEditor;      // key 42
+    QPushButton* BtnCalculator;    // "...": choose the program
+    QPushButton* BtnTextEditor;
     // caption edits of keys 10 to 13, 16, 17, 20 to 34
     QLineEdit* CaptionEdit(int key) const { return m_captionEdits.value(key); }
     QPushButton* BtnOk;

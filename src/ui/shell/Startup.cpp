@@ -12,6 +12,8 @@
 #include "services/Rights.h"
 #include "base/ActionGuard.h"
 #include "shell/AppInit.h"
+#include "shell/DBConfiger.h"
+#include "shell/Home.h"
 #include "shell/Install.h"
 #include "services/SettingKeys.h"
 #include "shell/BuggerFrm.h"
@@ -20,6 +22,7 @@
 #include "masterdata/PickerFrm.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QScreen>
 
 TStartup::TStartup(QStringList arguments) : m_arguments(std::move(arguments))
@@ -62,7 +65,17 @@ bool TStartup::ConnectLoop(bool askFirst)
                 return false;
             QCoreApplication::processEvents();
         }
-        if (Db().Connect(config.ConnectionString()))
+        const QString connection = config.ConnectionString();
+        // no connection saved (or none handed out): the window comes first, as at a first start
+        if (connection.isEmpty()) {
+            askFirst = true;
+            continue;
+        }
+        const TDBConfiger& settings = config.Configer();
+        if (settings.ProviderIdx == TDBConfiger::pvSqliteFile && settings.DefaultCon
+            && !QFileInfo::exists(DefaultDatabasePath()))
+            RunAction([] { OfferNewDefaultDatabase(DefaultDatabasePath()); });
+        if (Db().Connect(connection))
             return true;
         if (!ShowConfigWindow(config))
             return false;

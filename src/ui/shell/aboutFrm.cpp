@@ -1,5 +1,7 @@
 #include "shell/aboutFrm.h"
 
+#include "data/Prompt.h"
+
 #include "data/Database.h"
 #include "base/ActionGuard.h"
 #include "shell/Home.h"
@@ -7,6 +9,7 @@
 #include "shell/Product.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,7 +69,11 @@ TaboutFrm::TaboutFrm(QWidget* parent) : TAInfoDlgFrm(parent)
     layout->addLayout(grid, 1);
 
     connect(LblPath, &QLabel::linkActivated, this, [](const QString& link) {
-        RunAction([&] { QDesktopServices::openUrl(QUrl(link)); });
+        RunAction([&] {
+            if (!QDesktopServices::openUrl(QUrl(link)))
+                ShowInfo(QStringLiteral("无法打开文件夹 %1: 没有找到能打开它的文件管理器.")
+                             .arg(QDir::toNativeSeparators(QUrl(link).toLocalFile())));
+        });
     });
 
     BtnUserInfo = new QPushButton(QStringLiteral("用户信息"), this);

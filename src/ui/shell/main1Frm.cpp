@@ -20,10 +20,12 @@
 #include "services/SettingKeys.h"
 #include "services/StartValues.h"
 #include "base/ActionGuard.h"
+#include "base/TextViewerFrm.h"
 #include "shell/Compaction.h"
 #include "shell/Desktop.h"
 #include "shell/DesktopPrograms.h"
 #include "shell/DesktopView.h"
+#include "shell/Home.h"
 #include "base/HelpViewerFrm.h"
 #include "shell/Lunar.h"
 #include "shell/PickMenuFrm.h"
@@ -38,6 +40,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -615,8 +618,12 @@ void Tmain1Frm::cmdWhatsNew() { openShippedDocument(QStringLiteral("whatsnew.txt
 void Tmain1Frm::openShippedDocument(const QString& name)
 {
     const QString path = ShippedDocumentPath(name);
-    if (path.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        ShowInfo(QStringLiteral("无法打开文件 %1.").arg(name));
+    if (path.isEmpty()) {
+        ShowInfo(QStringLiteral("无法打开文件 %1: 程序没有带这个文件, 或无法写入程序主目录 %2.")
+                     .arg(name, QDir::toNativeSeparators(HomeFolder())));
+        return;
+    }
+    OpenTextFile(path, name, this);
 }
 
 void Tmain1Frm::cmdAbout()

@@ -1,3 +1,4 @@
+#include "ScriptedPrompter.h"
 #include "shell/Link.h"
 
 #include "data/Database.h"
@@ -131,12 +132,35 @@ TEST_F(LinkRunTest, ADocumentOpensWithTheDesktop)
     EXPECT_EQ(Opened[0], QUrl::fromLocalFile(doc));
 }
 
-TEST_F(LinkRunTest, AMissingTargetDoesNothing)
+TEST_F(LinkRunTest, AMissingTargetStartsNothingAndSaysWhy)
 {
-    EXPECT_FALSE(Make(Dir.filePath(QStringLiteral("gone.sh")), QString()).Run());
-    EXPECT_FALSE(Make(QStringLiteral("no-such-program-here"), QString()).Run());
-    EXPECT_FALSE(Make(QString(), QString()).Run());
+    const struct {
+        QString file;
+        QString parameters;
+        QString why;
+    } cases[] = {
+        {Dir.filePath(QStringLiteral("gone.sh")), QString(), QStringLiteral("文件 %1 不存在.").arg(Dir.filePath(QStringLiteral("gone.sh")))},
+        {QStringLiteral("no-such-program-here"), QString(), QStringLiteral("没有找到程序\"no-such-program-here\".")},
+        {QString(), QString(), QStringLiteral("\"t\"没有指定文件或程序.")},
+        {WebLinkFile, QStringLiteral("  "), QStringLiteral("网址\"\"无效.")},
+    };
+    for (const auto& c : cases) {
+        QString why;
+        EXPECT_FALSE(Make(c.file, c.parameters).Run(&why));
+        EXPECT_EQ(why, c.why);
+    }
     EXPECT_TRUE(Opened.isEmpty());
+}
+
+TEST_F(LinkRunTest, ADocumentWithoutAProgramToOpenItSaysSo)
+{
+    const QString doc = Dir.filePath(QStringLiteral("价格表.txt"));
+    QFile(doc).open(QIODevice::WriteOnly);
+    const TUrlOpener previous = SetUrlOpener([](const QUrl&) { return false; });
+    QString why;
+    EXPECT_FALSE(Make(doc, QString()).Run(&why));
+    EXPECT_EQ(why, QStringLiteral("无法打开 %1: 没有找到能打开它的程序.").arg(doc));
+    SetUrlOpener(previous);
 }
 
 class LinkSetTest : public DbTest {};
@@ -195,7 +219,7 @@ TEST_P(LinkSetTest, AddEditDeleteAndList)
     EXPECT_EQ(ds->RecordCount(), 1);
 }
 
-TEST_P(LinkSetTest, RunningADeletedLinkDoesNothing)
+TEST_P(LinkSetTest, RunningADeletedLinkSaysSo)
 {
     QList<QUrl> opened;
     const TUrlOpener previous = SetUrlOpener([&](const QUrl& u) { opened << u; return true; });
@@ -204,11 +228,13 @@ TEST_P(LinkSetTest, RunningADeletedLinkDoesNothing)
     a.lpFile = WebLinkFile;
     a.lpParameters = QStringLiteral("http://www.example.com");
     a.Insert();
+    TScriptedPrompter script;
     EXPECT_TRUE(RunLinkById(a.Id));
     a.Delete();
     EXPECT_FALSE(RunLinkById(a.Id));
     SetUrlOpener(previous);
     EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(script.Texts(), QStringList{QStringLiteral("\r\n该工具已被删除, 请重新打开菜单.\t")});
 }
 
 ZNCK_ON_BOTH_ENGINES(LinkSetTest);

@@ -7,6 +7,7 @@
 #include "services/DisplayFormats.h"
 #include "services/KeyValue.h"
 #include "services/OptionEdtFrm.h"
+#include "base/FileDialogs.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -106,6 +107,31 @@ TEST_P(OptionEdtFrmTest, OkWritesEveryKeyAndRebuildsTheFormatsAtOnce)
     EXPECT_EQ(PriceFormat(), "0.");
     // captions change at the next start
     EXPECT_EQ(CaptionOf(10), "品名");
+}
+
+TEST_P(OptionEdtFrmTest, TheCalculatorAndTheTextEditorAreChosenOnThePageOther)
+{
+    TKeyValue::SetValue(41, "kcalc --x");
+    TOptionEdtFrm frm;
+    frm.show();
+    // both sit on 其他, where the tools' messages send the operator
+    EXPECT_TRUE(frm.Pages->widget(3)->isAncestorOf(frm.EdtCalculator));
+    EXPECT_TRUE(frm.Pages->widget(3)->isAncestorOf(frm.BtnTextEditor));
+    EXPECT_EQ(frm.EdtCalculator->text(), "kcalc --x");
+    EXPECT_TRUE(frm.EdtTextEditor->text().isEmpty());
+    // "..." picks the program with the file dialog
+    QString offered;
+    const TOpenFileNameFn previous = SetOpenFileNameFn([&](QWidget*, const QString&, const QString& start, const QString&) {
+        offered = start;
+        return QStringLiteral("/usr/bin/mousepad");
+    });
+    QTest::mouseClick(frm.BtnTextEditor, Qt::LeftButton);
+    SetOpenFileNameFn(previous);
+    EXPECT_FALSE(offered.isEmpty());
+    EXPECT_EQ(frm.EdtTextEditor->text(), "/usr/bin/mousepad");
+    QTest::mouseClick(frm.BtnOk, Qt::LeftButton);
+    EXPECT_EQ(TKeyValue::GetString(41, "?"), "kcalc --x");
+    EXPECT_EQ(TKeyValue::GetString(42, "?"), "/usr/bin/mousepad");
 }
 
 TEST_P(OptionEdtFrmTest, CancelWritesNothing)

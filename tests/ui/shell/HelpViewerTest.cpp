@@ -91,6 +91,16 @@ TEST(HelpPages, TheIndexListsEveryPage)
     }
 }
 
+TEST(HelpPages, SayLoginWithTheProgramsOwnWord)
+{
+    // the windows say "登陆"; the help must match what the operator sees
+    for (const QString& name : QDir(QStringLiteral(":/help")).entryList(QDir::Files)) {
+        QFile file(QStringLiteral(":/help/") + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("登录"))) << name.toStdString();
+    }
+}
+
 TEST(HelpViewer, ShowsThePageOfATopicWhateverItsLetterCase)
 {
     THelpViewerFrm v;

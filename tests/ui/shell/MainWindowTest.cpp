@@ -18,11 +18,13 @@
 #include "shell/PickMenuFrm.h"
 #include "shell/Startup.h"
 #include "shell/main1Frm.h"
+#include "base/TextViewerFrm.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -506,6 +508,21 @@ TEST_P(MainWindowTest, HelpCommandsOpenTheirPagesAndTheShippedTexts)
     QFile readme(HomeFile("readme.txt"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(readme.readAll()).contains(QStringLiteral("泽诺仓库管理系统")));
+
+    // a desktop without a program for text files: the program shows the text itself
+    const TDocumentOpener previousOpener = SetDocumentOpener([](const QUrl&) { return false; });
+    for (const char* name : {"readme.txt", "whatsnew.txt"}) {
+        main.PerformCommand(QString::fromLatin1(name) == "readme.txt" ? QStringLiteral("自述文件") : QStringLiteral("最新功能"));
+        auto* viewer = main.findChild<TTextViewerFrm*>();
+        ASSERT_NE(viewer, nullptr) << name;
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_EQ(viewer->windowTitle(), QString::fromLatin1(name));
+        EXPECT_TRUE(viewer->MemText->toPlainText().contains(QStringLiteral("泽诺仓库管理系统"))) << name;
+        EXPECT_TRUE(viewer->MemText->isReadOnly());
+        delete viewer;
+    }
+    SetDocumentOpener(previousOpener);
+    EXPECT_TRUE(prompts.Entries.isEmpty()) << prompts.Last().toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------

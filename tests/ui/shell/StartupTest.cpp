@@ -138,6 +138,73 @@ TEST_F(StartupTest, EveryFailureOffersTheConnectionWindow)
     QFile::remove(ConfigFilePath() + ".bak");
 }
 
+TEST_F(StartupTest, ACfgIniWithoutAConnectionIsAFirstStartOfTheWindow)
+{
+    {
+        QFile f(ConfigFilePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Login]\nLastLoginId=sa\n");
+    }
+    const QString good = home.File("good.db");
+    CreateDefaultDatabase(good);
+    TStartup startup({});
+    int windows = 0;
+    startup.ShowConfigWindow = [&](QWidget& window) {
+        ++windows;
+        EXPECT_TRUE(prompts.Entries.isEmpty());   // nothing "failed" before the window
+        auto& dialog = dynamic_cast<TDBConfigFrm&>(window);
+        dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1);
+        dialog.findChild<QCheckBox*>("jetDefaultCheckBox1")->setChecked(false);
+        dialog.findChild<QLineEdit*>("jetfileEdit1")->setText(good);
+        dialog.findChild<QPushButton*>("Button1")->click();
+        return dialog.result() == QDialog::Accepted;
+    };
+    ASSERT_TRUE(startup.ConnectLoop());
+    EXPECT_EQ(windows, 1);
+    EXPECT_TRUE(prompts.Entries.isEmpty()) << prompts.Last().toStdString();
+    EXPECT_EQ(Db().GetDataSource(), good);
+}
+
+TEST_F(StartupTest, AMissingDefaultDatabaseIsOfferedAgainEmptyOrWithTheDemonstration)
+{
+    const struct {
+        const char* what;
+        QList<bool> answers;   // create? with the demonstration data?
+        int wares;             // -1: not created, the window follows
+    } cases[] = {{"empty", {true, false}, 0}, {"demonstration", {true, true}, 50}, {"declined", {false}, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Db().Close();
+        QFile::remove(DefaultDatabasePath());
+        QFile::remove(ConfigFilePath());
+        TDBConfiger configer;
+        configer.ProviderIdx = TDBConfiger::pvSqliteFile;
+        configer.DefaultCon = true;
+        configer.Save();
+        prompts.Entries.clear();
+        prompts.Answers = c.answers;
+        TStartup startup({});
+        int windows = 0;
+        startup.ShowConfigWindow = [&](QWidget&) { ++windows; return false; };
+        const bool connected = startup.ConnectLoop();
+        ASSERT_GE(prompts.Entries.size(), 1);
+        EXPECT_TRUE(prompts.Entries[0].Text.contains(QStringLiteral("不存在"))) << prompts.Entries[0].Text.toStdString();
+        EXPECT_TRUE(prompts.Entries[0].Text.contains(DefaultDatabasePath()));
+        if (c.wares < 0) {
+            EXPECT_FALSE(connected);
+            EXPECT_EQ(windows, 1);
+            EXPECT_FALSE(QFileInfo::exists(DefaultDatabasePath()));
+            continue;
+        }
+        ASSERT_TRUE(connected);
+        EXPECT_EQ(windows, 0);
+        EXPECT_EQ(prompts.Entries.size(), 2);
+        EXPECT_EQ(Db().GetDataSource(), DefaultDatabasePath());
+        EXPECT_EQ(Db().SelectValue("select count(*) from ware").toInt(), c.wares);
+        EXPECT_EQ(Db().SelectValue("select count(*) from [operator] where LoginId='sa'").toInt(), 1);
+    }
+}
+
 TEST_F(StartupTest, CancelEndsTheLoop)
 {
     CreateDefaultDatabase(DefaultDatabasePath());   // an existing home whose cfg.ini was removed

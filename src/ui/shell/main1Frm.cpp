@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
+#include "documents/BillFrm.h"
 #include "masterdata/MasterListFrm.h"
 #include "masterdata/WareListFrm.h"
 #include "services/Captions.h"
@@ -189,10 +190,10 @@ QList<Tmain1Frm::TMenuDef> Tmain1Frm::commandTable()
           {QStringLiteral("常用选项"), 0, &M::cmdPickLists},
           {QStringLiteral("出入库类型"), rtIoTypes, &M::cmdIoTypes}}},
         {QStringLiteral("业务(&B)"),
-         {{QStringLiteral("入库登记"), 0, nullptr},
-          {QStringLiteral("出库登记"), 0, nullptr},
-          {QStringLiteral("仓库调拨"), 0, nullptr},
-          {QStringLiteral("库存盘点"), 0, nullptr},
+         {{QStringLiteral("入库登记"), 0, &M::cmdPutinBill},
+          {QStringLiteral("出库登记"), 0, &M::cmdTakeoutBill},
+          {QStringLiteral("仓库调拨"), 0, &M::cmdMoveBill},
+          {QStringLiteral("库存盘点"), 0, &M::cmdRegulateBill},
           {QString(), 0, nullptr},
           {QStringLiteral("库存结转"), rtCarryForward, nullptr}}},
         {QStringLiteral("查询(&L)"),
@@ -590,6 +591,12 @@ void Tmain1Frm::cmdEmployees()
     openListWindow(QStringLiteral("employees"), [this] { return new TEmployeeListFrm(this); });
 }
 void Tmain1Frm::cmdIoTypes() { openListWindow(QStringLiteral("iotypes"), [this] { return new TIotypeListFrm(this); }); }
+
+// Each bill window opens on the newest bill of its kind; several may be open at once.
+void Tmain1Frm::cmdPutinBill() { OpenBillWindow(0, this, -1); }
+void Tmain1Frm::cmdTakeoutBill() { OpenBillWindow(1, this, -1); }
+void Tmain1Frm::cmdMoveBill() { OpenBillWindow(2, this, -1); }
+void Tmain1Frm::cmdRegulateBill() { OpenBillWindow(3, this, -1); }
 
 void Tmain1Frm::cmdTextEditor() { StartDesktopProgram(TDesktopProgram::TextEditor); }
 void Tmain1Frm::cmdCalculator() { StartDesktopProgram(TDesktopProgram::Calculator); }

@@ -129,6 +129,10 @@ private:
     void cmdDepts();
     void cmdEmployees();
     void cmdIoTypes();
+    void cmdPutinBill();
+    void cmdTakeoutBill();
+    void cmdMoveBill();
+    void cmdRegulateBill();
     // Shows the list window of `key`, made by `make` unless one is open already.
     void openListWindow(const QString& key, const std::function<QWidget*()>& make);
     void cmdTextEditor();

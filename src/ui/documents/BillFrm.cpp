@@ -1,0 +1,715 @@
+#include "BillFrm.h"
+
+#include "masterdata/WareGrid.h"
+#include "masterdata/WarePropFrm.h"
+
+#include "data/DataSet.h"
+#include "data/Errors.h"
+#include "data/Field.h"
+#include "data/Prompt.h"
+#include "documents/Bill.h"
+#include "documents/MoveBill.h"
+#include "documents/PutinBill.h"
+#include "documents/RegulateBill.h"
+#include "documents/TakeoutBill.h"
+#include "masterdata/IdFlds.h"
+#include "masterdata/WareFlds.h"
+#include "masterdata/WareSet.h"
+#include "services/Captions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor WindowWhite = Qt::white;
+
+void paint(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, colour);
+    w->setPalette(p);
+}
+
+// The lookup field shown for the id field `idName`.
+TField* lookupOf(TDataSet& ds, const QString& idName)
+{
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        if (TField* f = ds.Fields(i); f->FieldKind() == TFieldKind::Lookup && f->KeyFields == idName)
+            return f;
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- ware picker
+
+TBillWarePickerDlg::TBillWarePickerDlg(TBill& bill, QWidget* parent) : QDialog(parent), m_bill(bill)
+{
+    setObjectName(QStringLiteral("BillWarePickerFrm"));
+    setWindowTitle(QStringLiteral("选择存货"));
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("查找:"), this));
+    edtValue1 = new QLineEdit(this);
+    edtValue1->setObjectName(QStringLiteral("edtValue1"));
+    row->addWidget(edtValue1);
+    layout->addLayout(row);
+    Grid = new TWarePickGrid(this);
+    layout->addWidget(Grid);
+    Grid->WareSet()->Open(true);
+    Grid->SetDataSet(Grid->WareSet()->DataSet());
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &TBillWarePickerDlg::Take);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(edtValue1, &QLineEdit::textEdited, this, [this] { search(); });
+    connect(Grid->View(), &QAbstractItemView::doubleClicked, this, [this] { Take(); });
+    edtValue1->installEventFilter(this);
+    Grid->View()->installEventFilter(this);
+    resize(640, 420);
+}
+
+void TBillWarePickerDlg::search()
+{
+    TDataSet* ds = Grid->WareSet()->DataSet();
+    const QString text = edtValue1->text().trimmed();
+    if (text.isEmpty()) {
+        ds->SetFiltered(false);
+        return;
+    }
+    TWareSet* wares = Grid->WareSet();
+    ds->SetFilter([wares, text](TDataSet&) {
+        return wares->CodeFld->AsString().contains(text, Qt::CaseInsensitive)
+               || wares->NameFld->AsString().contains(text, Qt::CaseInsensitive)
+               || wares->BarcodeFld->AsString() == text;
+    });
+    ds->SetFiltered(true);
+    ds->First();
+}
+
+void TBillWarePickerDlg::Take()
+{
+    TDataSet* wares = Grid->WareSet()->DataSet();
+    if (!wares->Active() || wares->IsEmpty())
+        return;
+    TDataSet& d = *m_bill.DetailSet().DataSet();
+    try {
+        d.CheckBrowseMode();
+        d.Append();
+        m_bill.DetailSet().Ware().AssignFromWareSet(*Grid->WareSet());
+    } catch (const EZnError& e) {
+        if (InEditMode(d))
+            d.Cancel();
+        ShowInfo(e.Message());
+        return;
+    }
+    accept();
+}
+
+bool TBillWarePickerDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            Take();
+            return true;
+        }
+        if (watched == edtValue1 && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+            TDataSet* ds = Grid->WareSet()->DataSet();
+            key->key() == Qt::Key_Down ? ds->Next() : ds->Prior();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- detail grid
+
+TDetailGrid::TDetailGrid(QWidget* parent) : TznBillGrid(parent)
+{
+    ActionAdd = new QAction(QStringLiteral("添加明细"), this);
+    ActionDelete = new QAction(QStringLiteral("删除明细"), this);
+    ActionWareProp = new QAction(QStringLiteral("存货信息"), this);
+    connect(ActionAdd, &QAction::triggered, this, [this] { AddLine(); });
+    connect(ActionDelete, &QAction::triggered, this, [this] { DeleteLine(); });
+    connect(ActionWareProp, &QAction::triggered, this, [this] { WareProp(); });
+    connect(this, &TznBillGrid::NewLineRequested, this, [this] {
+        if (ActionAdd->isEnabled())
+            AddLine();
+    });
+}
+
+void TDetailGrid::SetBill(TBill* bill, int tag, const QStringList& sums, bool priceReadOnly)
+{
+    m_bill = bill;
+    TBillDetail& d = bill->DetailSet();
+    SetDataSet(d.DataSet());
+    Tag = tag;
+    LoadLayout(tag);
+    for (int i = 0; i < d.DataSet()->FieldCount(); ++i)
+        if (const TField* f = d.DataSet()->Fields(i); f->FieldName.startsWith(QLatin1String("Ware")))
+            SetColumnReadOnly(f->FieldName, true);
+    SetColumnReadOnly(QStringLiteral("Price"), priceReadOnly);
+    SetColumnReadOnly(QStringLiteral("Fund"), !priceReadOnly);
+    SetFooterVisible(true);
+    for (const QString& s : sums)
+        SetFooterSum(s);
+    TznPopupMenu* menu = PopupMenuZn();
+    menu->addSeparator();
+    menu->addAction(ActionWareProp);
+    menu->addSeparator();
+    menu->addAction(ActionDelete);
+    menu->addAction(ActionAdd);
+}
+
+void TDetailGrid::AddLine()
+{
+    if (!m_bill || (CanAddLine && !CanAddLine()))
+        return;
+    // the line being typed is finished before the new one starts
+    View()->CommitEditor();
+    try {
+        m_bill->DetailSet().DataSet()->CheckBrowseMode();
+    } catch (const EZnError& e) {
+        ShowInfo(e.Message());
+        return;
+    }
+    TBillWarePickerDlg picker(*m_bill, window());
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    const int column = FindColumn(m_bill->DetailSet().QtyFld ? m_bill->DetailSet().QtyFld->FieldName
+                                                              : m_bill->DetailSet().InQtyFld->FieldName);
+    window()->activateWindow();
+    View()->setFocus();
+    if (column >= 0)
+        MoveToCell(DataSet()->RecNo() - 1, column);
+}
+
+void TDetailGrid::DeleteLine()
+{
+    if (!m_bill)
+        return;
+    TDataSet& d = *m_bill->DetailSet().DataSet();
+    if (!d.Active() || (d.IsEmpty() && !InEditMode(d)))
+        return;
+    if (d.State() == TDataSetState::Insert) {
+        d.Cancel();
+        return;
+    }
+    m_bill->DetailSet().MarkDeleted();
+}
+
+void TDetailGrid::WareProp()
+{
+    if (!m_bill || !DataSet() || !DataSet()->Active() || DataSet()->IsEmpty())
+        return;
+    TWarePropFrm::ShowWare(m_bill->DetailSet().Ware().WareIdFld->AsInteger(), window());
+}
+
+// ---------------------------------------------------------------- window
+
+// Shows the master row again whenever it changes, however it changed.
+class TBillFrm::TMasterWatch : public IDataSetObserver {
+public:
+    TMasterWatch(TBillFrm* frm, TDataSet* ds) : m_frm(frm), m_ds(ds) { ds->AddObserver(this); }
+    ~TMasterWatch() override
+    {
+        if (m_ds)
+            m_ds->RemoveObserver(this);
+    }
+    void DataSetReset() override { m_frm->showValues(); }
+    void RowInserted(int) override { m_frm->showValues(); }
+    void RowRemoved(int) override { m_frm->showValues(); }
+    void RowChanged(int) override { m_frm->showValues(); }
+    void CursorMoved(int) override { m_frm->showValues(); }
+    void DataSetDestroyed() override { m_ds = nullptr; }
+
+private:
+    TBillFrm* m_frm;
+    TDataSet* m_ds;
+};
+
+TBillFrm::TBillFrm(const TBillFrmKind& kind, QWidget* parent)
+    : TaFrm(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_kind(kind), m_bill(kind.CreateBill())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* bar = new QToolBar(this);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto action = [this, bar](const QString& text, const QKeySequence& key, auto slot) {
+        QAction* a = bar->addAction(text);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, slot] {
+            try {
+                slot();
+            } catch (const EZnError& e) {
+                ShowInfo(e.Message());
+            }
+        });
+        return a;
+    };
+    m_grid = new TDetailGrid(this);
+    ActionHelp = action(QStringLiteral("帮助"), QKeySequence(), [this] { ShowHelp(); });
+    auto* settings = new QToolButton(bar);
+    settings->setText(QStringLiteral("设置"));
+    settings->setPopupMode(QToolButton::InstantPopup);
+    settings->setMenu(m_grid->PopupMenuZn());
+    bar->addWidget(settings);
+    bar->addSeparator();
+    ActionDelete = action(QStringLiteral("删除"), QKeySequence(), [this] { m_bill->Delete(); });
+    ActionCopy = action(QStringLiteral("复制"), QKeySequence(), [this] { m_bill->CopyBill(); });
+    ActionNew = action(QStringLiteral("新建"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { m_bill->NewBill(); });
+    bar->addSeparator();
+    ActionCancel = action(QStringLiteral("取消"), QKeySequence(), [this] { cancelClick(); });
+    ActionSave = action(QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
+        m_grid->View()->CommitEditor();
+        m_bill->Save();
+    });
+    ActionCheck = action(QStringLiteral("审核"), QKeySequence(), [this] { m_bill->CheckBill(m_bill->State() != bsChecked); });
+    ActionPrint = action(QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { m_bill->Print(); });
+    bar->addSeparator();
+    ActionPrior = action(QStringLiteral("上一单"), QKeySequence(Qt::Key_PageUp | Qt::CTRL), [this] { walk(false); });
+    ActionNext = action(QStringLiteral("下一单"), QKeySequence(Qt::Key_PageDown | Qt::CTRL), [this] { walk(true); });
+    bar->addSeparator();
+    ActionClose = action(QStringLiteral("退出"), QKeySequence(), [this] { close(); });
+    layout->addWidget(bar);
+
+    m_header = new QGroupBox(this);
+    buildHeader(m_header);
+    layout->addWidget(m_header);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(m_grid, 1);
+    auto* side = new QVBoxLayout;
+    auto* btnAdd = new QPushButton(QStringLiteral("增加明细"), this);
+    auto* btnDel = new QPushButton(QStringLiteral("删除该行"), this);
+    auto* btnMore = new QPushButton(QStringLiteral("相关▼"), this);
+    for (QPushButton* b : {btnAdd, btnDel, btnMore}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        side->addWidget(b);
+    }
+    side->addStretch();
+    connect(btnAdd, &QPushButton::clicked, m_grid->ActionAdd, &QAction::trigger);
+    connect(btnDel, &QPushButton::clicked, m_grid->ActionDelete, &QAction::trigger);
+    connect(btnMore, &QPushButton::clicked, this, [this, btnMore] { m_grid->PopupButtonClick(btnMore); });
+    connect(m_grid->ActionAdd, &QAction::changed, btnAdd, [this, btnAdd] { btnAdd->setEnabled(m_grid->ActionAdd->isEnabled()); });
+    connect(m_grid->ActionDelete, &QAction::changed, btnDel, [this, btnDel] { btnDel->setEnabled(m_grid->ActionDelete->isEnabled()); });
+    middle->addLayout(side);
+    layout->addLayout(middle, 1);
+
+    auto* strip = new QHBoxLayout;
+    auto status = [this, strip](const QString& caption) {
+        strip->addWidget(new QLabel(caption, this));
+        auto* l = new QLabel(this);
+        l->setMinimumWidth(90);
+        strip->addWidget(l);
+        return l;
+    };
+    lblBillman = status(QStringLiteral("制单人:"));
+    lblBillTime = status(QStringLiteral("制单时间:"));
+    lblCheckman = status(QStringLiteral("审核人:"));
+    lblCheckTime = status(QStringLiteral("审核时间:"));
+    strip->addStretch();
+    layout->addLayout(strip);
+
+    const bool priceRo = m_kind.PriceReadOnly ? m_kind.PriceReadOnly(*m_bill) : m_bill->PriceEditType == petFundDivQty;
+    m_grid->SetBill(m_bill.get(), m_kind.GridTag, m_kind.Sums, priceRo);
+    m_grid->CanAddLine = [this] {
+        TDataSet& m = *m_bill->MasterSet().DataSet();
+        for (const auto& need : m_kind.AddLineNeeds) {
+            if (m.FieldByName(need.Field)->IsNull()) {
+                ShowInfo(need.Message);
+                if (QWidget* c = Control(need.Field))
+                    c->setFocus();
+                return false;
+            }
+        }
+        return true;
+    };
+    m_watch = std::make_unique<TMasterWatch>(this, m_bill->MasterSet().DataSet());
+    m_bill->OnStateChange = [this](TBill&) { stateChanged(); };
+    stateChanged();
+    showValues();
+
+    if (QWidget* main = MainWindow())
+        move(main->pos() + QPoint(20, 50));
+    resize(860, 560);
+}
+
+TBillFrm::~TBillFrm()
+{
+    m_bill->OnStateChange = nullptr;
+    m_watch.reset();
+}
+
+void TBillFrm::buildHeader(QGroupBox* box)
+{
+    auto* grid = new QGridLayout(box);
+    TDataSet& m = *m_bill->MasterSet().DataSet();
+    int index = 0;
+    QWidget* previous = nullptr;
+    for (const TBillHeaderItem& item : m_kind.Header) {
+        TBound b{item, nullptr, nullptr};
+        b.Field = item.Kind == TBillHeaderItem::Lookup ? lookupOf(m, item.Field) : m.FindField(item.Field);
+        if (!b.Field)
+            continue;
+        const QString label = item.Label.isEmpty() ? b.Field->DisplayLabel() : item.Label;
+        QWidget* control = nullptr;
+        QWidget* cell = nullptr;
+        switch (item.Kind) {
+        case TBillHeaderItem::ReadOnly: {
+            auto* e = new QLineEdit(box);
+            e->setReadOnly(true);
+            e->setFocusPolicy(Qt::NoFocus);
+            control = e;
+            break;
+        }
+        case TBillHeaderItem::Date: {
+            auto* e = new QDateEdit(box);
+            e->setCalendarPopup(true);
+            e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            connect(e, &QDateEdit::dateChanged, this, [this, i = m_bound.size()](const QDate& d) {
+                if (!m_showing)
+                    store(m_bound[i], d);
+            });
+            control = e;
+            break;
+        }
+        case TBillHeaderItem::Lookup: {
+            auto* c = new QComboBox(box);
+            c->setEditable(false);
+            connect(c, &QComboBox::activated, this, [this, c, i = m_bound.size()] {
+                if (!m_showing)
+                    store(m_bound[i], c->currentText().isEmpty() ? QVariant() : QVariant(c->currentText()));
+            });
+            control = c;
+            break;
+        }
+        case TBillHeaderItem::Edit: {
+            auto* e = new QLineEdit(box);
+            if (b.Field->Size > 0)
+                e->setMaxLength(b.Field->Size);
+            connect(e, &QLineEdit::textEdited, this, [this, i = m_bound.size()](const QString& t) {
+                if (!m_showing)
+                    store(m_bound[i], t.isEmpty() ? QVariant() : QVariant(t));
+            });
+            control = e;
+            break;
+        }
+        }
+        control->setObjectName(QStringLiteral("edt") + item.Field);
+        cell = control;
+        if (item.Pick) {
+            cell = new QWidget(box);
+            auto* h = new QHBoxLayout(cell);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->addWidget(control, 1);
+            auto* dots = new QToolButton(cell);
+            dots->setText(QStringLiteral("..."));
+            dots->setFocusPolicy(Qt::NoFocus);
+            h->addWidget(dots);
+            connect(dots, &QToolButton::clicked, this, [this, pick = item.Pick] {
+                try {
+                    pick(*m_bill);
+                } catch (const EZnError& e) {
+                    ShowInfo(e.Message());
+                }
+            });
+        }
+        auto* l = new QLabel(label, box);
+        l->setBuddy(control);
+        const int row = index / 3;
+        const int col = (index % 3) * 2;
+        grid->addWidget(l, row, col);
+        grid->addWidget(cell, row, col + 1);
+        if (control->focusPolicy() != Qt::NoFocus) {
+            if (previous)
+                setTabOrder(previous, control);
+            previous = control;
+        }
+        b.Control = control;
+        m_bound.append(b);
+        ++index;
+    }
+    if (previous)
+        setTabOrder(previous, m_grid->View());
+}
+
+QWidget* TBillFrm::Control(const QString& fieldName) const
+{
+    for (const TBound& b : m_bound)
+        if (b.Item.Field == fieldName)
+            return b.Control;
+    return nullptr;
+}
+
+void TBillFrm::store(const TBound& b, const QVariant& value)
+{
+    TDataSet& m = *m_bill->MasterSet().DataSet();
+    if (!m.Active() || m.IsEmpty())
+        return;
+    try {
+        if (!InEditMode(m))
+            m.Edit();
+        b.Field->SetValue(value);
+    } catch (const EZnError& e) {
+        ShowInfo(e.Message());
+        showValues();
+    }
+}
+
+void TBillFrm::showValues()
+{
+    if (m_showing)
+        return;
+    const QScopedValueRollback guard(m_showing, true);
+    TDataSet& m = *m_bill->MasterSet().DataSet();
+    const bool has = m.Active() && !m.IsEmpty();
+    for (const TBound& b : m_bound) {
+        const QString text = has ? b.Field->DisplayText() : QString();
+        if (auto* e = qobject_cast<QLineEdit*>(b.Control)) {
+            if (e->text() != text)
+                e->setText(text);
+        } else if (auto* d = qobject_cast<QDateEdit*>(b.Control)) {
+            d->setDate(has && !b.Field->IsNull() ? b.Field->AsDate() : QDate::currentDate());
+        } else if (auto* c = qobject_cast<QComboBox*>(b.Control)) {
+            c->clear();
+            c->addItem(QString());
+            if (TDataSet* list = b.Field->LookupDataSet; list && list->Active()) {
+                TField* result = list->FieldByName(b.Field->LookupResultField);
+                for (int row = 0; row < list->RecordCount(); ++row)
+                    c->addItem(result->DisplayTextAt(row));
+            }
+            c->setCurrentIndex(std::max(0, c->findText(text)));
+        }
+    }
+    const TBillMaster& master = m_bill->MasterSet();
+    lblBillman->setText(has ? master.BillmanFld->DisplayText() : QString());
+    lblBillTime->setText(has ? master.BillTimeFld->DisplayText() : QString());
+    lblCheckman->setText(has ? master.CheckmanFld->DisplayText() : QString());
+    lblCheckTime->setText(has ? master.CheckTimeFld->DisplayText() : QString());
+}
+
+void TBillFrm::stateChanged()
+{
+    const TBillState s = m_bill->State();
+    auto in = [s](std::initializer_list<TBillState> states) { return std::find(states.begin(), states.end(), s) != states.end(); };
+    ActionSave->setEnabled(in({bsNew, bsEdit}));
+    ActionCancel->setEnabled(in({bsNew, bsEdit}));
+    ActionCopy->setEnabled(in({bsBrowse, bsChecked}));
+    ActionPrint->setEnabled(in({bsBrowse, bsChecked}));
+    ActionDelete->setEnabled(in({bsBrowse}));
+    ActionCheck->setEnabled(in({bsBrowse, bsChecked}));
+    ActionCheck->setText(s == bsChecked ? QStringLiteral("反审") : QStringLiteral("审核"));
+    for (QAction* a : {ActionNew, ActionPrior, ActionNext})
+        a->setEnabled(in({bsBrowse, bsClosed, bsChecked}));
+    const bool editable = in({bsNew, bsEdit, bsBrowse});
+    m_grid->ActionAdd->setEnabled(editable);
+    m_grid->ActionDelete->setEnabled(editable);
+    m_header->setEnabled(editable);
+    for (const TBound& b : m_bound)
+        paint(b.Control, editable ? WindowWhite : TznBillGrid::Cream);
+    TDataSet& lines = *m_bill->DetailSet().DataSet();
+    for (int i = 0; i < lines.FieldCount(); ++i)
+        if (const TField* f = lines.Fields(i); !f->FieldName.startsWith(QLatin1String("Ware")) && f->FieldName != QLatin1String("Price")
+            && f->FieldName != QLatin1String("Fund"))
+            m_grid->SetColumnReadOnly(f->FieldName, !editable);
+    if (!editable) {
+        m_grid->SetColumnReadOnly(QStringLiteral("Price"), true);
+        m_grid->SetColumnReadOnly(QStringLiteral("Fund"), true);
+    } else {
+        const bool priceRo = m_kind.PriceReadOnly ? m_kind.PriceReadOnly(*m_bill) : m_bill->PriceEditType == petFundDivQty;
+        m_grid->SetColumnReadOnly(QStringLiteral("Price"), priceRo);
+        m_grid->SetColumnReadOnly(QStringLiteral("Fund"), !priceRo);
+    }
+    paint(m_grid->View(), editable ? WindowWhite : TznBillGrid::Cream);
+    setWindowTitle(QStringLiteral("%1 - %2").arg(m_kind.Caption, m_bill->StateLabel()));
+    showValues();
+}
+
+bool TBillFrm::OpenBill(int id)
+{
+    if (m_bill->Load(id))
+        return true;
+    m_bill->CloseBill();
+    ShowInfo(QStringLiteral("对不起,找不到单据(%1),请刷新检查.").arg(id));
+    return false;
+}
+
+void TBillFrm::cancelClick()
+{
+    if (Prompter().Prompt(TPromptKind::Confirm, QStringLiteral("\r\n确定要取消所做的修改吗?\t\t"), TPromptButtons::OkCancel))
+        m_bill->CancelEdit();
+}
+
+void TBillFrm::walk(bool next)
+{
+    const int id = next ? m_bill->NextId() : m_bill->PriorId();
+    if (id <= 0)
+        m_bill->CloseBill();
+    else
+        OpenBill(id);
+}
+
+void TBillFrm::closeEvent(QCloseEvent* event)
+{
+    if (ActionSave->isEnabled()) {
+        QMessageBox box(QMessageBox::Question, windowTitle(), QStringLiteral("\r\n单据已修改,是否保存?\t\t"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+        box.setButtonText(QMessageBox::Yes, QStringLiteral("是"));
+        box.setButtonText(QMessageBox::No, QStringLiteral("否"));
+        box.setButtonText(QMessageBox::Cancel, QStringLiteral("取消"));
+        switch (box.exec()) {
+        case QMessageBox::Yes:
+            ActionSave->trigger();
+            if (m_bill->State() == bsNew || m_bill->State() == bsEdit) {
+                event->ignore();
+                return;
+            }
+            break;
+        case QMessageBox::No:
+            break;
+        default:
+            event->ignore();
+            return;
+        }
+    }
+    TaFrm::closeEvent(event);
+}
+
+// ---------------------------------------------------------------- the four kinds
+
+namespace {
+
+using H = TBillHeaderItem;
+
+} // namespace
+
+const TBillFrmKind& PutinBillFrmKind()
+{
+    static const TBillFrmKind kind = [] {
+        TBillFrmKind k;
+        k.Caption = QStringLiteral("入库单");
+        k.CreateBill = [] { return std::make_unique<TPutinBill>(); };
+        k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly, {}},
+                    {QStringLiteral("日期"), QStringLiteral("BizDate"), H::Date, {}},
+                    {QStringLiteral("仓库"), QStringLiteral("HouseId"), H::Lookup, {}},
+                    {QStringLiteral("类型"), QStringLiteral("TypeId"), H::Lookup, {}},
+                    {QStringLiteral("单位"), QStringLiteral("SupplierId"), H::Lookup,
+                     [](TBill& b) { return static_cast<TPutinBill&>(b).Master().SupplierIdFld->Pick(); }},
+                    {QStringLiteral("部门"), QStringLiteral("DeptId"), H::Lookup, {}},
+                    {QStringLiteral("方向"), QStringLiteral("SignId"), H::Lookup, {}},
+                    {QStringLiteral("单号"), QStringLiteral("UserCode"), H::Edit, {}},
+                    {CaptionOf(CaptionKey::BatchNo), QStringLiteral("BatchNo"), H::Edit, {}},
+                    {QStringLiteral("经手"), QStringLiteral("HandmanId"), H::Lookup, {}},
+                    {QStringLiteral("备注"), QStringLiteral("Note"), H::Edit, {}}};
+        k.GridTag = 4;
+        k.Sums = {QStringLiteral("Fund"), QStringLiteral("Qty")};
+        k.AddLineNeeds = {{QStringLiteral("HouseId"), QStringLiteral("请先选择仓库.")}};
+        return k;
+    }();
+    return kind;
+}
+
+const TBillFrmKind& TakeoutBillFrmKind()
+{
+    static const TBillFrmKind kind = [] {
+        TBillFrmKind k = PutinBillFrmKind();
+        k.Caption = QStringLiteral("出库单");
+        k.CreateBill = [] { return std::make_unique<TTakeoutBill>(); };
+        k.Header[4] = {CaptionOf(CaptionKey::Client), QStringLiteral("ClientId"), H::Lookup,
+                       [](TBill& b) { return static_cast<TTakeoutBill&>(b).Master().ClientIdFld->Pick(); }};
+        k.GridTag = 5;
+        return k;
+    }();
+    return kind;
+}
+
+const TBillFrmKind& MoveBillFrmKind()
+{
+    static const TBillFrmKind kind = [] {
+        TBillFrmKind k;
+        k.Caption = QStringLiteral("调拨单");
+        k.CreateBill = [] { return std::make_unique<TMoveBill>(); };
+        k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly, {}},
+                    {QStringLiteral("日期"), QStringLiteral("BizDate"), H::Date, {}},
+                    {QStringLiteral("调出"), QStringLiteral("OutId"), H::Lookup, {}},
+                    {QStringLiteral("调入"), QStringLiteral("InId"), H::Lookup, {}},
+                    {QStringLiteral("经手"), QStringLiteral("HandmanId"), H::Lookup, {}},
+                    {QStringLiteral("单号"), QStringLiteral("UserCode"), H::Edit, {}},
+                    {QStringLiteral("备注"), QStringLiteral("Note"), H::Edit, {}}};
+        k.GridTag = 4;
+        k.Sums = {QStringLiteral("Fund"), QStringLiteral("Qty")};
+        k.AddLineNeeds = {{QStringLiteral("OutId"), QStringLiteral("请选择调出仓库.")},
+                          {QStringLiteral("InId"), QStringLiteral("请选择调入仓库.")}};
+        return k;
+    }();
+    return kind;
+}
+
+const TBillFrmKind& RegulateBillFrmKind()
+{
+    static const TBillFrmKind kind = [] {
+        TBillFrmKind k;
+        k.Caption = QStringLiteral("盘点单");
+        k.CreateBill = [] { return std::make_unique<TRegulateBill>(); };
+        k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly, {}},
+                    {QStringLiteral("日期"), QStringLiteral("BizDate"), H::Date, {}},
+                    {QStringLiteral("仓库"), QStringLiteral("HouseId"), H::Lookup, {}},
+                    {QStringLiteral("经手人"), QStringLiteral("HandmanId"), H::Lookup, {}},
+                    {QStringLiteral("单号"), QStringLiteral("UserCode"), H::Edit, {}},
+                    {QStringLiteral("备注"), QStringLiteral("Note"), H::Edit, {}}};
+        k.GridTag = 15;
+        k.Sums = {QStringLiteral("Fund"), QStringLiteral("InQty"), QStringLiteral("OutQty")};
+        k.AddLineNeeds = {{QStringLiteral("HouseId"), QStringLiteral("请先选择仓库.")}};
+        return k;
+    }();
+    return kind;
+}
+
+TBillFrm* OpenBillWindow(int kind, QWidget* owner, int id)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    std::unique_ptr<TBillFrm> frm;
+    switch (kind) {
+    case 0: frm = std::make_unique<TPutinBillFrm>(owner); break;
+    case 1: frm = std::make_unique<TTakeoutBillFrm>(owner); break;
+    case 2: frm = std::make_unique<TMoveBillFrm>(owner); break;
+    default: frm = std::make_unique<TRegulateBillFrm>(owner); break;
+    }
+    if (id >= 0) {
+        // the message about a missing bill is read with the normal cursor
+        QApplication::restoreOverrideCursor();
+        restore.dismiss();
+        frm->OpenBill(id);
+    } else if (!frm->Bill().LoadLast()) {
+        frm->Bill().CloseBill();
+    }
+    frm->show();
+    return frm.release();
+}

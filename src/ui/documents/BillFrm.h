@@ -1,0 +1,184 @@
+#pragma once
+
+#include "base/aFrm.h"
+#include "grid/znBillGrid.h"
+
+#include "documents/BillRules.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QToolBar;
+class QToolButton;
+class TBill;
+class TField;
+class TWarePickGrid;
+
+// The ware picker of a bill: search text over the wares, Enter or a double click takes the
+// current ware as a new line of the bill.
+class TBillWarePickerDlg : public QDialog {
+    Q_OBJECT
+public:
+    TBillWarePickerDlg(TBill& bill, QWidget* parent = nullptr);
+
+    QLineEdit* edtValue1;
+    TWarePickGrid* Grid;
+
+    // Appends a line for the current ware and closes; nothing without wares.
+    void Take();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void search();
+    TBill& m_bill;
+};
+
+// The grid of a bill's lines with the add, remove and ware-information actions.
+class TDetailGrid : public TznBillGrid {
+    Q_OBJECT
+public:
+    explicit TDetailGrid(QWidget* parent = nullptr);
+
+    QAction* ActionAdd;
+    QAction* ActionDelete;
+    QAction* ActionWareProp;
+
+    // Binds the grid to the bill's lines: layout of `tag`, read-only ware and price or amount
+    // columns, footer sums of `sums`.
+    void SetBill(TBill* bill, int tag, const QStringList& sums, bool priceReadOnly);
+    TBill* Bill() const { return m_bill; }
+
+    // Refuses with the message of the first missing warehouse (and focuses it), else opens the
+    // picker; the line taken gets the focus in its quantity cell.
+    std::function<bool()> CanAddLine;
+    void AddLine();
+    void DeleteLine();
+    void WareProp();
+
+private:
+    TBill* m_bill = nullptr;
+};
+
+// One control of a bill window's header.
+struct TBillHeaderItem {
+    enum TKind { ReadOnly, Date, Lookup, Edit };
+    QString Label;        // empty: the field's display label
+    QString Field;        // for Lookup the id field, bound through its first lookup field
+    TKind Kind = Edit;
+    std::function<bool(TBill&)> Pick;   // the "..." button when set
+};
+
+// What tells the four bill windows apart.
+struct TBillFrmKind {
+    QString Caption;                         // "入库单"
+    std::function<std::unique_ptr<TBill>()> CreateBill;
+    QList<TBillHeaderItem> Header;
+    int GridTag = 0;
+    QStringList Sums;
+    std::function<bool(TBill&)> PriceReadOnly;   // else the amount column is read-only
+    struct THouseNeed {
+        QString Field;
+        QString Message;
+    };
+    QList<THouseNeed> AddLineNeeds;          // checked in order before the picker opens
+};
+
+// The editing window of one bill: tool bar, header bound to the master row, the lines, the
+// maker and checker; actions follow the bill's state.
+class TBillFrm : public TaFrm {
+    Q_OBJECT
+public:
+    TBillFrm(const TBillFrmKind& kind, QWidget* parent = nullptr);
+    ~TBillFrm() override;
+
+    TBill& Bill() const { return *m_bill; }
+    TDetailGrid* Grid() const { return m_grid; }
+    const TBillFrmKind& Kind() const { return m_kind; }
+
+    // Loads the bill; when it is gone the bill is closed and the operator told.
+    bool OpenBill(int id);
+    // The control bound to `fieldName` (the id field for lookups); null when none.
+    QWidget* Control(const QString& fieldName) const;
+
+    QAction* ActionHelp;
+    QAction* ActionDelete;
+    QAction* ActionCopy;
+    QAction* ActionNew;
+    QAction* ActionCancel;
+    QAction* ActionSave;
+    QAction* ActionCheck;
+    QAction* ActionPrint;
+    QAction* ActionPrior;
+    QAction* ActionNext;
+    QAction* ActionClose;
+    QLabel* lblBillman;
+    QLabel* lblBillTime;
+    QLabel* lblCheckman;
+    QLabel* lblCheckTime;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct TBound {
+        TBillHeaderItem Item;
+        TField* Field = nullptr;
+        QWidget* Control = nullptr;
+    };
+    void buildHeader(QGroupBox* box);
+    void stateChanged();
+    void showValues();
+    void store(const TBound& b, const QVariant& value);
+    void cancelClick();
+    void walk(bool next);
+
+    TBillFrmKind m_kind;
+    std::unique_ptr<TBill> m_bill;
+    TDetailGrid* m_grid;
+    QGroupBox* m_header;
+    QList<TBound> m_bound;
+    class TMasterWatch;
+    std::unique_ptr<TMasterWatch> m_watch;
+    bool m_showing = false;
+};
+
+// The four windows.
+const TBillFrmKind& PutinBillFrmKind();
+const TBillFrmKind& TakeoutBillFrmKind();
+const TBillFrmKind& MoveBillFrmKind();
+const TBillFrmKind& RegulateBillFrmKind();
+
+class TPutinBillFrm : public TBillFrm {
+    Q_OBJECT
+public:
+    explicit TPutinBillFrm(QWidget* parent = nullptr) : TBillFrm(PutinBillFrmKind(), parent) {}
+};
+class TTakeoutBillFrm : public TBillFrm {
+    Q_OBJECT
+public:
+    explicit TTakeoutBillFrm(QWidget* parent = nullptr) : TBillFrm(TakeoutBillFrmKind(), parent) {}
+};
+class TMoveBillFrm : public TBillFrm {
+    Q_OBJECT
+public:
+    explicit TMoveBillFrm(QWidget* parent = nullptr) : TBillFrm(MoveBillFrmKind(), parent) {}
+};
+class TRegulateBillFrm : public TBillFrm {
+    Q_OBJECT
+public:
+    explicit TRegulateBillFrm(QWidget* parent = nullptr) : TBillFrm(RegulateBillFrmKind(), parent) {}
+};
+
+// Opens the window of a bill kind (0 put-in, 1 take-out, 2 move, 3 stocktake) on the bill `id`,
+// or on the newest bill when `id` is -1.
+TBillFrm* OpenBillWindow(int kind, QWidget* owner, int id);

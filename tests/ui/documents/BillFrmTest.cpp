@@ -1,0 +1,321 @@
+#include "../../core/documents/BillFixture.h"
+#include "../services/ModalScript.h"
+
+#include "documents/BillFrm.h"
+
+#include "data/DataSet.h"
+#include "data/Field.h"
+#include "documents/Bill.h"
+#include "documents/PutinBill.h"
+#include "masterdata/MasterData.h"
+#include "services/Captions.h"
+#include "services/StartValues.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+// Bill windows over the demonstration master data with no bills stored yet.
+class BillFrmTest : public BillDbTest {
+protected:
+    void SetUp() override
+    {
+        BillDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (const char* t : {"putindl", "putin", "takeoutdl", "takeout", "movedl", "move", "regulatedl", "regulate"})
+            Db().Execute(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        ResetCaptions();
+        SetNegativeStockPolicy(TNegativeStock::Ignore);
+        LoadMasterData();
+    }
+    void TearDown() override
+    {
+        CloseMasterData();
+        BillDbTest::TearDown();
+    }
+
+    // Chooses an entry of a header list with the keyboard alone.
+    static void chooseWithKeys(TBillFrm& frm, const QString& field, int steps)
+    {
+        auto* combo = qobject_cast<QComboBox*>(frm.Control(field));
+        ASSERT_TRUE(combo) << field.toStdString();
+        combo->setFocus();
+        for (int i = 0; i < steps; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+    }
+    static void showActive(QWidget* w)
+    {
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+    static QStringList enabledActions(const TBillFrm& f)
+    {
+        QStringList out;
+        for (QAction* a : {f.ActionDelete, f.ActionCopy, f.ActionNew, f.ActionCancel, f.ActionSave, f.ActionCheck,
+                           f.ActionPrint, f.ActionPrior, f.ActionNext, f.Grid()->ActionAdd})
+            if (a->isEnabled())
+                out << a->text();
+        return out;
+    }
+    // Answers the window's own save question with `button`.
+    static TModalScript::Step answer(QMessageBox::StandardButton button)
+    {
+        return [button](QDialog& d) {
+            auto* box = qobject_cast<QMessageBox*>(&d);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->text(), "\r\n单据已修改,是否保存?\t\t");
+            box->button(button)->click();
+        };
+    }
+    // Takes the ware of `code` in the bill's ware picker by typing its code and Enter.
+    static TModalScript::Step pickWare(const QString& code)
+    {
+        return [code](QDialog& d) {
+            auto* picker = qobject_cast<TBillWarePickerDlg*>(&d);
+            ASSERT_TRUE(picker) << d.metaObject()->className();
+            QTest::keyClicks(picker->edtValue1, code);
+            QTest::keyClick(picker->edtValue1, Qt::Key_Return);
+            if (picker->isVisible()) {
+                ADD_FAILURE() << "the picker took no ware " << code.toStdString();
+                picker->reject();
+            }
+        };
+    }
+    // Types into whatever has the window's focus, then Enter.
+    static void typeInFocus(QWidget* window, const QString& text)
+    {
+        QTest::qWaitForWindowActive(window);
+        QWidget* w = window->focusWidget();
+        ASSERT_TRUE(w);
+        QTest::keyClicks(w, text);
+        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
+    }
+};
+
+TEST_P(BillFrmTest, PutinTypedSavedReopenedCheckedAndUnchecked)
+{
+    const QString code1 = Db().SelectValue("select Code from ware where Id=1").toString();
+    const QString code2 = Db().SelectValue("select Code from ware where Id=2").toString();
+    QPointer<TBillFrm> frm = new TPutinBillFrm;
+    showActive(frm);
+    EXPECT_EQ(frm->windowTitle(), "入库单 - 关闭");
+    frm->ActionNew->trigger();
+    EXPECT_EQ(frm->windowTitle(), "入库单 - 新建");
+
+    // no line before the warehouse
+    frm->Grid()->ActionAdd->trigger();
+    EXPECT_EQ(Script->Last(), Info("请先选择仓库."));
+    EXPECT_EQ(QApplication::focusWidget(), frm->Control("HouseId"));
+
+    chooseWithKeys(*frm, "HouseId", 1);
+    chooseWithKeys(*frm, "HandmanId", 1);
+    auto* note = qobject_cast<QLineEdit*>(frm->Control("Note"));
+    ASSERT_TRUE(note);
+    QTest::keyClicks(note, "by keys");
+    {
+        TModalScript script;
+        script.Then(pickWare(code1));
+        frm->Grid()->ActionAdd->trigger();
+    }
+    typeInFocus(frm, "10");
+    {
+        TModalScript script;
+        script.Then(pickWare(code2));
+        frm->Grid()->ActionAdd->trigger();
+    }
+    typeInFocus(frm, "4");
+    EXPECT_EQ(Script->Texts(), QStringList{Info("请先选择仓库.")});
+    QTest::keyClick(frm, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(frm->windowTitle(), "入库单 - 浏览") << Script->Texts().join('|').toStdString();
+
+    const int id = Count("select max(Id) from putin");
+    EXPECT_EQ(Db().SelectValue("select Note from putin where Id=:Id", {MakeParam("Id", id)}).toString(), "by keys");
+    EXPECT_EQ(Db().SelectValue("select HouseId from putin where Id=:Id", {MakeParam("Id", id)}).toInt(),
+              frm->Bill().MasterSet().DataSet()->FieldByName("HouseId")->AsInteger());
+    EXPECT_FALSE(Db().SelectValue("select HouseId from putin where Id=:Id", {MakeParam("Id", id)}).isNull());
+    EXPECT_EQ(Count("select count(*) from putindl where MastId=" + QString::number(id)), 2);
+    EXPECT_DOUBLE_EQ(Db().SelectValue("select sum(Qty) from putindl where MastId=" + QString::number(id)).toDouble(), 14);
+    frm->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(frm.isNull() || !frm->isVisible());
+
+    // reopened from the menu's way in: the newest bill
+    QPointer<TBillFrm> again = OpenBillWindow(0, nullptr, -1);
+    showActive(again);
+    EXPECT_EQ(again->windowTitle(), "入库单 - 浏览");
+    EXPECT_EQ(again->Bill().MasterSet().IdFld->AsInteger(), id);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(again->Control("Note"))->text(), "by keys");
+    EXPECT_EQ(again->lblBillman->text(), "sa");
+    again->ActionCheck->trigger();
+    EXPECT_EQ(again->windowTitle(), "入库单 - 审核");
+    EXPECT_EQ(again->ActionCheck->text(), "反审");
+    EXPECT_FALSE(again->Control("Note")->isEnabled());
+    EXPECT_EQ(Db().SelectValue("select Checkman from putin where Id=:Id", {MakeParam("Id", id)}).toString(), "sa");
+    EXPECT_EQ(again->lblCheckman->text(), "sa");
+    again->ActionCheck->trigger();
+    EXPECT_EQ(again->windowTitle(), "入库单 - 浏览");
+    EXPECT_EQ(again->ActionCheck->text(), "审核");
+    EXPECT_TRUE(Db().SelectValue("select Checkman from putin where Id=:Id", {MakeParam("Id", id)}).isNull());
+    again->close();
+    delete again.data();
+}
+
+TEST_P(BillFrmTest, EachStateEnablesItsActions)
+{
+    TPutinBillFrm frm;
+    showActive(&frm);
+    const QStringList walk{"新建", "上一单", "下一单"};
+    EXPECT_EQ(enabledActions(frm), walk);
+    EXPECT_FALSE(frm.Control("Note")->isEnabled());
+
+    frm.ActionNew->trigger();
+    EXPECT_EQ(enabledActions(frm), (QStringList{"取消", "保存", "添加明细"}));
+    EXPECT_TRUE(frm.Control("Note")->isEnabled());
+
+    // a stored bill browses; typing in its header turns it into an edit
+    TDataSet& m = *frm.Bill().MasterSet().DataSet();
+    m.FieldByName("HouseId")->SetValue(1);
+    frm.Bill().MasterSet().HandmanIdFld->SetValue(1);
+    m.Post();
+    frm.Bill().DetailSet().DataSet()->Append();
+    frm.Bill().DetailSet().Ware().WareIdFld->SetValue(1);
+    frm.Bill().DetailSet().QtyFld->SetValue(3);
+    frm.Bill().DetailSet().DataSet()->Post();
+    ASSERT_TRUE(frm.Bill().Save()) << Script->Texts().join('|').toStdString();
+    EXPECT_EQ(frm.windowTitle(), "入库单 - 浏览");
+    EXPECT_EQ(enabledActions(frm), (QStringList{"删除", "复制", "新建", "审核", "打印", "上一单", "下一单", "添加明细"}));
+
+    QTest::keyClicks(frm.Control("UserCode"), "A1");
+    EXPECT_EQ(frm.windowTitle(), "入库单 - 修改");
+    EXPECT_EQ(enabledActions(frm), (QStringList{"取消", "保存", "添加明细"}));
+
+    Script->Answers = {true};
+    frm.ActionCancel->trigger();
+    EXPECT_EQ(Script->Last(), "\r\n确定要取消所做的修改吗?\t\t");
+    EXPECT_EQ(frm.windowTitle(), "入库单 - 浏览");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(frm.Control("UserCode"))->text(), "");
+
+    frm.ActionCheck->trigger();
+    EXPECT_EQ(enabledActions(frm), (QStringList{"复制", "新建", "反审", "打印", "上一单", "下一单"}));
+    EXPECT_FALSE(frm.Control("UserCode")->isEnabled());
+    EXPECT_TRUE(frm.Grid()->ColumnReadOnly(frm.Grid()->FindColumn("Qty")));
+}
+
+TEST_P(BillFrmTest, ClosingWithUnsavedChangesAsks)
+{
+    QPointer<TBillFrm> frm = new TPutinBillFrm;
+    showActive(frm);
+    frm->ActionNew->trigger();
+    {
+        TModalScript script;
+        script.Then(answer(QMessageBox::Cancel));
+        EXPECT_FALSE(frm->close());
+    }
+    ASSERT_FALSE(frm.isNull());
+    EXPECT_TRUE(frm->isVisible());
+    {
+        // Yes with a save the bill refuses (no warehouse): the window stays with the bill
+        TModalScript script;
+        script.Then(answer(QMessageBox::Yes));
+        EXPECT_FALSE(frm->close());
+    }
+    EXPECT_TRUE(frm->isVisible());
+    EXPECT_EQ(frm->windowTitle(), "入库单 - 新建");
+    EXPECT_EQ(Count("select count(*) from putin"), 0);
+    {
+        TModalScript script;
+        script.Then(answer(QMessageBox::No));
+        EXPECT_TRUE(frm->close());
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frm.isNull());
+    EXPECT_EQ(Count("select count(*) from putin"), 0);
+}
+
+TEST_P(BillFrmTest, EveryKindOpensItsBillsInItsOwnWindow)
+{
+    struct Case {
+        int Kind;
+        QString Caption;
+        QString House;
+        QString Message;
+    };
+    const QList<Case> cases{{0, "入库单", "HouseId", "请先选择仓库."},
+                            {1, "出库单", "HouseId", "请先选择仓库."},
+                            {2, "调拨单", "OutId", "请选择调出仓库."},
+                            {3, "盘点单", "HouseId", "请先选择仓库."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Caption.toStdString());
+        TBillFrm* frm = OpenBillWindow(c.Kind, nullptr, -1);
+        showActive(frm);
+        EXPECT_EQ(frm->windowTitle(), c.Caption + " - 关闭");
+        frm->ActionNew->trigger();
+        EXPECT_EQ(frm->windowTitle(), c.Caption + " - 新建");
+        frm->Grid()->ActionAdd->trigger();
+        EXPECT_EQ(Script->Last(), Info(c.Message));
+        EXPECT_EQ(QApplication::focusWidget(), frm->Control(c.House));
+        frm->Bill().CancelEdit();
+        EXPECT_TRUE(frm->close());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // a bill that is gone
+    TBillFrm* frm = OpenBillWindow(0, nullptr, 12345);
+    EXPECT_EQ(Script->Last(), Info("对不起,找不到单据(12345),请刷新检查."));
+    EXPECT_EQ(frm->windowTitle(), "入库单 - 关闭");
+    delete frm;
+}
+
+TEST_P(BillFrmTest, EveryKindIsTypedAndSavedWithTheKeyboard)
+{
+    struct Case {
+        int Kind;
+        QString Table;
+        QStringList Lists;   // header lists chosen by their first entry
+        QString QtyColumn;
+    };
+    const QList<Case> cases{{0, "putin", {"HouseId", "HandmanId"}, "Qty"},
+                            {1, "takeout", {"HouseId", "HandmanId"}, "Qty"},
+                            {2, "move", {"OutId", "HandmanId"}, "Qty"},
+                            {3, "regulate", {"HouseId", "HandmanId"}, "InQty"}};
+    const QString code = Db().SelectValue("select Code from ware where Id=1").toString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Table.toStdString());
+        Script->Entries.clear();
+        QPointer<TBillFrm> frm = OpenBillWindow(c.Kind, nullptr, -1);
+        showActive(frm);
+        QTest::keyClick(frm, Qt::Key_N, Qt::ControlModifier);
+        for (const QString& list : c.Lists)
+            chooseWithKeys(*frm, list, 1);
+        if (c.Kind == 2)
+            chooseWithKeys(*frm, "InId", 2);
+        {
+            TModalScript script;
+            script.Then(pickWare(code));
+            frm->Grid()->ActionAdd->trigger();
+        }
+        EXPECT_EQ(frm->Grid()->CurrentColumn(), frm->Grid()->FindColumn(c.QtyColumn));
+        typeInFocus(frm, "3");
+        QTest::keyClick(frm, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(frm->windowTitle(), frm->Kind().Caption + " - 浏览") << Script->Texts().join('|').toStdString();
+        EXPECT_EQ(Count("select count(*) from " + c.Table), 1);
+        EXPECT_DOUBLE_EQ(Db().SelectValue("select sum(" + c.QtyColumn + ") from " + c.Table + "dl").toDouble(), 3);
+        frm->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(frm.isNull());
+    }
+}
+
+} // namespace
+
+ZNCK_ON_BOTH_ENGINES(BillFrmTest);

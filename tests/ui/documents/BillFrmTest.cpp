@@ -2,6 +2,8 @@
 #include "../services/ModalScript.h"
 
 #include "documents/BillFrm.h"
+#include "reports/Rep.h"
+#include "reports/ReporterFrm.h"
 
 #include "data/DataSet.h"
 #include "data/Field.h"
@@ -314,6 +316,38 @@ TEST_P(BillFrmTest, EveryKindIsTypedAndSavedWithTheKeyboard)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(frm.isNull());
     }
+}
+
+TEST_P(BillFrmTest, PrintOpensThePrintWindowOverTheBillAndItsLines)
+{
+    InstallReportWindows();
+    TPutinBillFrm frm;
+    showActive(&frm);
+    frm.ActionNew->trigger();
+    EXPECT_FALSE(frm.ActionPrint->isEnabled());
+    TDataSet& m = *frm.Bill().MasterSet().DataSet();
+    m.FieldByName("HouseId")->SetValue(1);
+    frm.Bill().MasterSet().HandmanIdFld->SetValue(1);
+    m.Post();
+    frm.Bill().DetailSet().DataSet()->Append();
+    frm.Bill().DetailSet().Ware().WareIdFld->SetValue(1);
+    frm.Bill().DetailSet().QtyFld->SetValue(2);
+    frm.Bill().DetailSet().DataSet()->Post();
+    ASSERT_TRUE(frm.Bill().Save());
+    ASSERT_TRUE(frm.ActionPrint->isEnabled());
+    {
+        TModalScript modal;
+        modal.Then([&](QDialog& d) {
+            auto& w = dynamic_cast<TReporterFrm&>(d);
+            EXPECT_EQ(w.GroupId(), frm.Bill().Kind().ReportGroup);
+            EXPECT_EQ(w.Reper()->Data().DataSetByName("d0"), frm.Bill().MasterSet().DataSet());
+            EXPECT_EQ(w.Reper()->Data().DataSetByName("d1"), frm.Bill().DetailSet().DataSet());
+            d.reject();
+        });
+        frm.ActionPrint->trigger();
+        EXPECT_EQ(modal.Shown, 1);
+    }
+    TBill::SetPrintHook({});
 }
 
 } // namespace

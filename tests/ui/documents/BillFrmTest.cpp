@@ -350,6 +350,49 @@ TEST_P(BillFrmTest, PrintOpensThePrintWindowOverTheBillAndItsLines)
     TBill::SetPrintHook({});
 }
 
+TEST_P(BillFrmTest, CopyWalkAndDeleteFromTheToolBar)
+{
+    TPutinBillFrm frm;
+    showActive(&frm);
+    frm.ActionNew->trigger();
+    TDataSet& m = *frm.Bill().MasterSet().DataSet();
+    m.FieldByName("HouseId")->SetValue(1);
+    frm.Bill().MasterSet().HandmanIdFld->SetValue(1);
+    m.Post();
+    frm.Bill().DetailSet().DataSet()->Append();
+    frm.Bill().DetailSet().Ware().WareIdFld->SetValue(1);
+    frm.Bill().DetailSet().QtyFld->SetValue(2);
+    frm.Bill().DetailSet().DataSet()->Post();
+    frm.ActionSave->trigger();
+    const int first = frm.Bill().MasterSet().IdFld->AsInteger();
+    const QString firstCode = qobject_cast<QLineEdit*>(frm.Control("Code"))->text();
+    EXPECT_FALSE(firstCode.isEmpty());
+
+    // a copy is a new bill with the same lines and, once saved, its own code
+    frm.ActionCopy->trigger();
+    EXPECT_EQ(frm.windowTitle(), "入库单 - 新建");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(frm.Control("Code"))->text(), "");
+    frm.ActionSave->trigger();
+    EXPECT_EQ(frm.windowTitle(), "入库单 - 浏览");
+    const int second = frm.Bill().MasterSet().IdFld->AsInteger();
+    EXPECT_NE(second, first);
+    EXPECT_NE(qobject_cast<QLineEdit*>(frm.Control("Code"))->text(), firstCode);
+    EXPECT_EQ(Count("select count(*) from putindl where MastId=" + QString::number(second)), 1);
+
+    frm.ActionPrior->trigger();
+    EXPECT_EQ(frm.Bill().MasterSet().IdFld->AsInteger(), first);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(frm.Control("Code"))->text(), firstCode);
+    frm.ActionNext->trigger();
+    EXPECT_EQ(frm.Bill().MasterSet().IdFld->AsInteger(), second);
+
+    Script->Answers = {true};
+    frm.ActionDelete->trigger();
+    EXPECT_EQ(frm.windowTitle(), "入库单 - 关闭");
+    EXPECT_EQ(qobject_cast<QLineEdit*>(frm.Control("Code"))->text(), "");
+    EXPECT_EQ(Count("select count(*) from putin"), 1);
+    EXPECT_EQ(enabledActions(frm), (QStringList{"新建", "上一单", "下一单"}));
+}
+
 } // namespace
 
 ZNCK_ON_BOTH_ENGINES(BillFrmTest);

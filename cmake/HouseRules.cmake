@@ -1,5 +1,5 @@
 # Which source folder may include which, checked by every build (target house_rules) and by ctest:
-#  - core never includes a window header;
+#  - core and the command-line program (src/cli) never include a window header;
 #  - ui/base includes no other ui folder;
 #  - only ui/shell includes ui/shell;
 #  - no window talks to the database itself.
@@ -10,14 +10,19 @@ if(NOT DEFINED SRC)
 endif()
 
 set(faults "")
-file(GLOB_RECURSE sources "${SRC}/core/*.h" "${SRC}/core/*.cpp" "${SRC}/ui/*.h" "${SRC}/ui/*.cpp")
+file(GLOB_RECURSE sources "${SRC}/core/*.h" "${SRC}/core/*.cpp" "${SRC}/ui/*.h" "${SRC}/ui/*.cpp"
+     "${SRC}/cli/*.h" "${SRC}/cli/*.cpp")
 foreach(file ${sources})
   file(RELATIVE_PATH rel "${SRC}" "${file}")
-  if(NOT rel MATCHES "^(core|ui)/([^/]+)/")
+  if(rel MATCHES "^cli/")
+    set(layer "cli")
+    set(folder "cli")
+  elseif(rel MATCHES "^(core|ui)/([^/]+)/")
+    set(layer "${CMAKE_MATCH_1}")
+    set(folder "${CMAKE_MATCH_2}")
+  else()
     continue()
   endif()
-  set(layer "${CMAKE_MATCH_1}")
-  set(folder "${CMAKE_MATCH_2}")
 
   file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^/\"]+/[^\"]+\"")
   foreach(line ${includes})
@@ -27,8 +32,8 @@ foreach(file ${sources})
     if(NOT EXISTS "${SRC}/ui/${header}" OR EXISTS "${SRC}/core/${header}")
       continue()
     endif()
-    if(layer STREQUAL "core")
-      list(APPEND faults "${rel}: core includes the window header ${header}")
+    if(layer STREQUAL "core" OR layer STREQUAL "cli")
+      list(APPEND faults "${rel}: ${layer} includes the window header ${header}")
     elseif(folder STREQUAL "base" AND NOT target STREQUAL "base")
       list(APPEND faults "${rel}: ui/base includes ${header} from another ui folder")
     elseif(NOT folder STREQUAL "shell" AND target STREQUAL "shell")

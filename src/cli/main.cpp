@@ -22,7 +22,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
-#include <QSqlDatabase>
 #include <QTextStream>
 #include <cstdio>
 
@@ -291,7 +290,8 @@ void RequireRight(int right)
                QStringLiteral("对不起,您没有该功能的操作权限,请与管理员联系(%1).").arg(right));
 }
 
-void Output(TDataSet& ds, const TArgs& args)
+// The output options, checked before anything is read.
+TCliFormat FormatOf(const TArgs& args)
 {
     TCliFormat format = TCliFormat::Text;
     if (args.Has(QStringLiteral("format")) && !ParseCliFormat(args.Value(QStringLiteral("format")), &format))
@@ -299,6 +299,13 @@ void Output(TDataSet& ds, const TArgs& args)
     const QString file = args.Value(QStringLiteral("output"));
     if (format == TCliFormat::Xlsx && (file.isEmpty() || file == QLatin1String("-")))
         Usage(QStringLiteral("xlsx 格式需要用 --output 指定文件"));
+    return format;
+}
+
+void Output(TDataSet& ds, const TArgs& args)
+{
+    const TCliFormat format = FormatOf(args);
+    const QString file = args.Value(QStringLiteral("output"));
     try {
         WriteCliTable(TCliTable::FromDataSet(ds), format, file);
     } catch (const EZnError& e) {
@@ -317,7 +324,7 @@ int CmdInit(const TGlobal& g)
     TArgs args(g.Rest, {}, {QStringLiteral("demo")});
     NoPositional(args);
     Connect(g, true);
-    const QStringList tables = Db().Handle().tables(QSql::Tables);
+    const QStringList tables = DatabaseTables(Db());
     if (!tables.isEmpty())
         Refuse(QStringLiteral("exists"),
                QStringLiteral("数据库中已有数据表 (%1 个, 如 %2), 不能在其中建立程序的数据表")
@@ -354,6 +361,7 @@ int CmdStock(const TGlobal& g)
     NoPositional(args);
     const QDate date = args.Date(QStringLiteral("date"));
     const int house = args.Has(QStringLiteral("house")) ? args.Id(QStringLiteral("house")) : -1;
+    FormatOf(args);
     Open(g);
     RequireRight(rtStockQuery);
     TWareStockSetHWhere where;
@@ -400,6 +408,7 @@ int CmdTotals(const TGlobal& g)
     if (by == QLatin1String("house") && house > 0)
         Usage(QStringLiteral("按仓库汇总时不能再指定 --house"));
     const TPeriod period = PeriodOf(args);
+    FormatOf(args);
     Open(g);
     RequireRight(rtSummaryReports);
     TPeriodWhere where;
@@ -439,6 +448,7 @@ int CmdLedger(const TGlobal& g)
         Usage(QStringLiteral("--house 只用于商品明细账"));
     const TPeriod period = PeriodOf(args);
     const int house = args.Has(QStringLiteral("house")) ? args.Id(QStringLiteral("house")) : -1;
+    FormatOf(args);
     Open(g);
     RequireRight(rtDetailReports);
     TPeriodWhere where;

@@ -76,6 +76,10 @@ public:
     // BEGIN IMMEDIATE already holds the whole database's write lock.
     QString LockTable(const QString&) const override { return {}; }
     QString NowQuery() const override { return QStringLiteral("select strftime('%Y-%m-%d %H:%M:%f','now','localtime')"); }
+    QString TablesQuery() const override
+    {
+        return QStringLiteral("select name from sqlite_master where type in ('table','view') and name not like 'sqlite!_%' escape '!' order by name");
+    }
 
     QString QuoteName(const QString& name) const override { return u'"' + name + u'"'; }
 
@@ -177,6 +181,10 @@ public:
         return QStringLiteral("lock table %1 in exclusive mode").arg(quotedTable);
     }
     QString NowQuery() const override { return QStringLiteral("select localtimestamp"); }
+    QString TablesQuery() const override
+    {
+        return QStringLiteral("select table_name from information_schema.tables where table_schema = current_schema() order by table_name");
+    }
 
     // PostgreSQL folds unquoted names to lower case, so the quoted form must match that.
     QString QuoteName(const QString& name) const override { return u'"' + name.toLower() + u'"'; }

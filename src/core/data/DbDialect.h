@@ -50,6 +50,9 @@ public:
     virtual QString LockTable(const QString& quotedTable) const = 0;
     // A query whose one value is the server's local clock.
     virtual QString NowQuery() const = 0;
+    // A query listing the names of the tables and views of the connected database (on a server:
+    // of the current schema), the engine's own tables left out.
+    virtual QString TablesQuery() const = 0;
 
     // A reserved name written in brackets ([Note], [operator]) as the engine wants it quoted.
     virtual QString QuoteName(const QString& name) const = 0;

@@ -6,6 +6,7 @@
 #include "Resources.h"
 
 #include <QFile>
+#include <QSqlQuery>
 
 namespace {
 
@@ -18,6 +19,15 @@ QString readScript(const QString& path)
 }
 
 } // namespace
+
+QStringList DatabaseTables(TDatabase& db)
+{
+    QStringList names;
+    QSqlQuery q = db.Select(db.Dialect().TablesQuery());
+    while (q.next())
+        names << q.value(0).toString();
+    return names;
+}
 
 void CreateDatabase(TDatabase& db)
 {

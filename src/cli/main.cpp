@@ -13,6 +13,7 @@
 #include "shell/DBConfiger.h"
 #include "shell/Home.h"
 #include "shell/Install.h"
+#include "stock/StockCheck.h"
 #include "stock/StockSets.h"
 #include "stock/Totals.h"
 
@@ -24,6 +25,7 @@
 #include <QMap>
 #include <QTextStream>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -79,6 +81,7 @@ const QString ProgramHelp = QStringLiteral(
     "  stock    某日的库存列表\n"
     "  totals   期间汇总\n"
     "  ledger   商品、仓库或部门的明细账\n"
+    "  check    库存自检, 有发现时退出码为 1\n"
     "\n"
     "输出: --format text|csv|tsv|json|xlsx, --output FILE (文本格式默认为标准输出)\n"
     "退出码: 0 成功, 1 发现问题或操作被拒绝, 2 用法错误. 错误写在标准错误上:\n"
@@ -114,6 +117,11 @@ const QList<TCommandHelp>& Commands()
                         "  house ID  仓库的金额明细账\n"
                         "  dept ID   部门的领用明细账\n"
                         "登录时需要明细报表权限.\n")},
+        {QStringLiteral("check"), QStringLiteral("znck-cli check [--format F] [--output FILE]"),
+         QStringLiteral("库存自检, 只读不写: 每个仓库每种商品按明细账计算的结存等于汇总的结存;\n"
+                        "每张单据都有明细, 每行明细都有主单; 单号和货号不重复; 较早的结转没有留下结存.\n"
+                        "列出发现的问题 (关键字: stock-mismatch, orphan-line, empty-bill, duplicate-code, old-carry);\n"
+                        "有任何发现时退出码为 1. 登录时需要库存查询权限.\n")},
     };
     return list;
 }
@@ -474,6 +482,39 @@ int CmdLedger(const TGlobal& g)
     return 0;
 }
 
+int CmdCheck(const TGlobal& g)
+{
+    TArgs args(g.Rest, OutputOptions, {});
+    NoPositional(args);
+    const TCliFormat format = FormatOf(args);
+    if (format == TCliFormat::Xlsx)
+        Usage(QStringLiteral("check 不能输出 xlsx"));
+    Open(g);
+    RequireRight(rtStockQuery);
+    const bool terminal = isatty(fileno(stderr));
+    const std::vector<TStockFinding> findings = CheckStock(Db(), [terminal](int done, int total) {
+        if (terminal)
+            QTextStream(stderr) << QStringLiteral("\r正在检查仓库 %1/%2").arg(done).arg(total) << (done == total ? "\n" : "") << Qt::flush;
+    });
+    TCliTable table;
+    table.AddColumn(QStringLiteral("Key"), QStringLiteral("关键字"), false);
+    table.AddColumn(QStringLiteral("Text"), QStringLiteral("发现"), false);
+    for (const TStockFinding& f : findings)
+        table.AddRow({f.Key, f.Text}, {f.Key, f.Text});
+    if (findings.empty() && format == TCliFormat::Text) {
+        QTextStream(stdout) << QStringLiteral("库存自检完成, 没有发现问题.") << Qt::endl;
+        return 0;
+    }
+    try {
+        WriteCliTable(table, format, args.Value(QStringLiteral("output")));
+    } catch (const EZnError& e) {
+        Refuse(QStringLiteral("output"), e.Message());
+    }
+    if (!findings.empty())
+        PrintErr(QStringLiteral("错误[check]: 库存自检发现 %1 个问题").arg(int(findings.size())));
+    return findings.empty() ? 0 : 1;
+}
+
 int Run(const QStringList& arguments)
 {
     const TGlobal g = ParseGlobal(arguments);
@@ -499,6 +540,8 @@ int Run(const QStringList& arguments)
         return CmdStock(g);
     if (g.Command == QLatin1String("totals"))
         return CmdTotals(g);
+    if (g.Command == QLatin1String("check"))
+        return CmdCheck(g);
     return CmdLedger(g);
 }
 

@@ -14,6 +14,7 @@
 #include "stock/Totals.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -243,6 +244,67 @@ TEST_P(CliTest, LoginReadsThePasswordFromAFileAndChecksTheRight)
     }
 }
 
+// Every fault is made with plain SQL past the bill objects (references off), as a broken program
+// or a hand edit would leave it; the check names each by its key word and exits 1.
+TEST_P(CliTest, CheckIsCleanOnTheDemoDataAndFindsEachInjectedFault)
+{
+    InitDemo();
+    const TRun clean = Cli({QStringLiteral("check")});
+    ASSERT_EQ(clean.Code, 0) << clean.Out.toStdString() << clean.Err.toStdString();
+    EXPECT_TRUE(clean.Out.contains(QStringLiteral("没有发现问题"))) << clean.Out.toStdString();
+
+    Db().Execute(IsPg() ? QStringLiteral("set session_replication_role = replica") : QStringLiteral("PRAGMA foreign_keys=OFF"));
+    const int house = Db().SelectValue(QStringLiteral("select min(Id) from warehouse")).toInt();
+    const int ware = Db().SelectValue(QStringLiteral("select min(Id) from ware")).toInt();
+    const TDBParameters hw{MakeParam(QStringLiteral("H"), house), MakeParam(QStringLiteral("W"), ware)};
+    struct Fault {
+        const char* Name;
+        QStringList Sql;
+        QString Key;
+    } faults[] = {
+        {"a line whose bill is gone",
+         {QStringLiteral("insert into putindl (dlId, MastId, WareId, Qty, Price, Fund) values (990001, 990001, :W, 1, 1, 1)")},
+         QStringLiteral("orphan-line")},
+        {"two put-in bills with one code",
+         {QStringLiteral("update putin set Code=(select min(Code) from putin) where Id=(select max(Id) from putin)")},
+         QStringLiteral("duplicate-code")},
+        {"two wares with one code",
+         {QStringLiteral("update ware set Code=(select min(Code) from ware) where Id=(select max(Id) from ware)")},
+         QStringLiteral("duplicate-code")},
+        {"a move bill without lines",
+         {QStringLiteral("delete from movedl where MastId=(select min(Id) from move)")},
+         QStringLiteral("empty-bill")},
+        {"a balance left by an older carry-forward",
+         {QStringLiteral("insert into carry (Id, EndDate) values (990001, '2000-01-31')"),
+          QStringLiteral("insert into carry (Id, EndDate) values (990002, '2000-02-29')"),
+          QStringLiteral("insert into carrydl (MastId, HouseId, WareId, Qty, Price, Fund) values (990001, :H, :W, 0, 0, 0)")},
+         QStringLiteral("old-carry")},
+        {"wares edited to a costing method the ledger walk does not know",
+         {QStringLiteral("update ware set CostId=99 where Id in (select WareId from putindl d, putin m where m.Id=d.MastId)")},
+         QStringLiteral("stock-mismatch")},
+    };
+    int before = 0;
+    for (const Fault& f : faults) {
+        for (const QString& sql : f.Sql) {
+            TDBParameters params;
+            for (const TDBParameter& p : hw)
+                if (sql.contains(u':' + p.Name))
+                    params.append(p);
+            Db().Execute(sql, params);
+        }
+        const TRun r = Cli({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("tsv")});
+        EXPECT_EQ(r.Code, 1) << f.Name;
+        EXPECT_TRUE(r.Err.startsWith(QStringLiteral("错误[check]: "))) << f.Name << ": " << r.Err.toStdString();
+        QStringList lines = r.Out.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty()) << f.Name;
+        lines.removeFirst();   // the header
+        EXPECT_GT(lines.size(), before) << f.Name;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(f.Key + u'\t'); }))
+            << f.Name << ":\n" << r.Out.toStdString();
+        before = int(lines.size());
+    }
+}
+
 ZNCK_ON_BOTH_ENGINES(CliTest);
 
 // Usage that is wrong never touches a database: exit 2 and the key word "usage".
@@ -273,7 +335,7 @@ TEST(CliUsage, WrongUsageExitsTwoAndHelpExitsZero)
     }
     EXPECT_FALSE(QFile::exists(home.File(QStringLiteral("none.db"))));
 
-    for (const QString& command : {QString(), QStringLiteral("init"), QStringLiteral("stock"), QStringLiteral("totals"), QStringLiteral("ledger")}) {
+    for (const QString& command : {QString(), QStringLiteral("init"), QStringLiteral("stock"), QStringLiteral("totals"), QStringLiteral("ledger"), QStringLiteral("check")}) {
         const TRun r = RunCli(command.isEmpty() ? QStringList{QStringLiteral("--help")} : QStringList{command, QStringLiteral("--help")}, home.Path());
         EXPECT_EQ(r.Code, 0) << command.toStdString();
         EXPECT_TRUE(r.Out.startsWith(QStringLiteral("用法: znck-cli"))) << r.Out.toStdString();

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class TDatabase;
+
+// One thing the stock self-check found: a key word for scripts and a sentence for people.
+struct TStockFinding {
+    QString Key;
+    QString Text;
+};
+
+// The stock self-check, read-only: for every ware in every warehouse the stock the costing walk
+// of its ledger leaves equals the grouped balance the lists show; every bill has lines and every
+// line its bill; codes are unique per kind; no balance is left over from an older carry-forward.
+// `progress` (may be empty) hears (done, total) while the warehouses are walked.
+std::vector<TStockFinding> CheckStock(TDatabase& db, const std::function<void(int, int)>& progress = {});

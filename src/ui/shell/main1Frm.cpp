@@ -650,14 +650,23 @@ void Tmain1Frm::step(TCloseStep which, const std::function<void()>& work)
         CloseStepHook(which);
 }
 
-void Tmain1Frm::closingWork()
+bool Tmain1Frm::closeOtherWindows()
 {
-    step(TCloseStep::CloseWindows, [this] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w != this && w->isVisible() && !qobject_cast<QMenu*>(w))
-                w->close();
-        QCoreApplication::processEvents();
-    });
+    bool all = true;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && !qobject_cast<QMenu*>(w) && !w->close())
+            all = false;
+    QCoreApplication::processEvents();
+    return all;
+}
+
+bool Tmain1Frm::closingWork()
+{
+    // a bill window whose operator answers 取消 to saving keeps its bill, and so the program
+    bool closed = true;
+    step(TCloseStep::CloseWindows, [&] { closed = closeOtherWindows(); });
+    if (!closed)
+        return false;
     step(TCloseStep::Hide, [this] { hide(); });
     const bool connected = Db().Connected();
     if (connected) {
@@ -670,12 +679,13 @@ void Tmain1Frm::closingWork()
     }
     step(TCloseStep::BackupOnExit, [this] { runBackupOnExit(); });
     if (!connected)
-        return;
+        return true;
     const QString connection = Db().ConnectionString();
     const bool compacts = Db().Dialect().CompactsOnClose();
     step(TCloseStep::CloseConnection, [] { Db().Close(); });
     if (compacts)
         step(TCloseStep::Compact, [connection] { CompactDatabase(connection); });
+    return true;
 }
 
 // The backup on exit belongs to the backup settings, which the program does not have yet: this
@@ -686,7 +696,11 @@ void Tmain1Frm::closeEvent(QCloseEvent* event)
 {
     if (!m_closing) {
         m_closing = true;
-        closingWork();
+        if (!closingWork()) {
+            m_closing = false;
+            event->ignore();
+            return;
+        }
     }
     event->accept();
 }

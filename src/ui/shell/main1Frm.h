@@ -107,7 +107,9 @@ private:
     QWidget* buildHeader();
     void buildDesktopMenu();
     void runCommand(const TCommand& command);
-    void closingWork();
+    // False when another window stays open (its owner kept unsaved work): the program stays open.
+    bool closingWork();
+    bool closeOtherWindows();
     void step(TCloseStep which, const std::function<void()>& work);
     void refreshDate();
     void runBackupOnExit();

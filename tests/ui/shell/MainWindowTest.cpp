@@ -21,6 +21,7 @@
 #include "base/TextViewerFrm.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
@@ -594,6 +595,46 @@ TEST_P(ClosingTest, NoFeedbackWhenTheSettingSaysNo)
     TModalScript script;   // no window may open
     EXPECT_FALSE(closeAndRecord(main).contains(TStep::Feedback));
     EXPECT_EQ(script.Shown, 0);
+}
+
+// A window that keeps unsaved work open when asked to close, as a bill window does on 取消.
+class TKeepingWindow : public QWidget {
+public:
+    bool Keep = true;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (Keep)
+            event->ignore();
+        else
+            event->accept();
+    }
+};
+
+TEST_P(ClosingTest, AWindowKeepingItsWorkKeepsTheProgramOpen)
+{
+    Tmain1Frm main;
+    ASSERT_TRUE(main.Login(true, {"sa", "", "x"}));
+    main.show();
+    TKeepingWindow bill;
+    bill.show();
+
+    QList<TStep> steps;
+    main.CloseStepHook = [&](TStep s) { steps << s; };
+    EXPECT_FALSE(main.close());
+    EXPECT_EQ(steps, QList<TStep>{TStep::CloseWindows});
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(bill.isVisible());
+    EXPECT_TRUE(Db().Connected());
+
+    // once the window lets go, the program closes as usual
+    bill.Keep = false;
+    steps.clear();
+    EXPECT_TRUE(main.close());
+    EXPECT_FALSE(bill.isVisible());
+    EXPECT_TRUE(steps.contains(TStep::CloseConnection));
+    EXPECT_FALSE(Db().Connected());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "DbDialect.h"
 
 #include "Database.h"
+#include "DbBackup.h"
 #include "Errors.h"
 #include "PgDriver.h"
 
@@ -135,6 +136,13 @@ public:
         QSqlDatabase::removeDatabase(name);
         return done;
     }
+
+    void Backup(TDatabase& db, const QString& file) const override { SqliteBackup(db, file); }
+    void CheckBackup(TDatabase&, const QString& file) const override { SqliteCheckBackup(file); }
+    void Restore(TDatabase& db, const QString& file, const QString& safetyFolder) const override
+    {
+        SqliteRestore(db, file, safetyFolder);
+    }
 };
 
 class TPostgresDialect final : public TDbDialect {
@@ -201,6 +209,11 @@ public:
     // The server looks after its own storage.
     bool CompactsOnClose() const override { return false; }
     bool Compact(const QString&) const override { return false; }
+
+    void Backup(TDatabase& db, const QString& file) const override { PgBackup(db, file); }
+    void CheckBackup(TDatabase& db, const QString& file) const override { PgCheckBackup(db, file); }
+    // the server keeps no files of ours to copy aside: the single transaction is the safety
+    void Restore(TDatabase& db, const QString& file, const QString&) const override { PgRestore(db, file); }
 };
 
 } // namespace

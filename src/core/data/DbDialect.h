@@ -7,6 +7,7 @@
 #include <QVariant>
 
 class QSqlError;
+class TDatabase;
 
 // Everything that differs between the embedded SQLite file and a PostgreSQL server, in one
 // place: the rest of the program writes one SQL text and asks the dialect for the few real
@@ -68,6 +69,17 @@ public:
     // Compacts the database named by `connectionString` on a connection of its own, after the
     // program's connection was closed; leaves it as it was on any failure. Whether it was done.
     virtual bool Compact(const QString& connectionString) const = 0;
+
+    // Writes a complete backup of the open database to `file`, correct while this and other
+    // programs go on using the database; the file appears only when complete, and a failure
+    // leaves an earlier `file` untouched. Throws EZnError.
+    virtual void Backup(TDatabase& db, const QString& file) const = 0;
+    // Throws EZnError unless `file` is a sound backup of this program's database.
+    virtual void CheckBackup(TDatabase& db, const QString& file) const = 0;
+    // Replaces the database's content by the backup in `file` and reopens the connection; the
+    // current data is never lost: a refused or failed restore leaves it as it was. An embedded
+    // file first keeps a dated safety copy in `safetyFolder`. Throws EZnError.
+    virtual void Restore(TDatabase& db, const QString& file, const QString& safetyFolder) const = 0;
 
     // A date as SQL text, the same on both engines: '2008-02-01'.
     static QString DateLiteral(const QDate& date);

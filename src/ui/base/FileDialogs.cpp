@@ -12,6 +12,12 @@ TSaveFileNameFn& SaveFn()
     return fn;
 }
 
+TFolderNameFn& FolderFn()
+{
+    static TFolderNameFn fn;
+    return fn;
+}
+
 TOpenFileNameFn& OpenFn()
 {
     static TOpenFileNameFn fn;
@@ -73,4 +79,16 @@ TSaveFileNameFn SetSaveFileNameFn(TSaveFileNameFn fn)
 TOpenFileNameFn SetOpenFileNameFn(TOpenFileNameFn fn)
 {
     return std::exchange(OpenFn(), std::move(fn));
+}
+
+QString AskFolderName(QWidget* parent, const QString& caption, const QString& startFolder)
+{
+    if (FolderFn())
+        return FolderFn()(parent, caption, startFolder);
+    return QFileDialog::getExistingDirectory(parent, caption, startFolder);
+}
+
+TFolderNameFn SetFolderNameFn(TFolderNameFn fn)
+{
+    return std::exchange(FolderFn(), std::move(fn));
 }

@@ -22,6 +22,9 @@
 #include "services/StartValues.h"
 #include "base/ActionGuard.h"
 #include "base/TextViewerFrm.h"
+#include "maintenance/Backup.h"
+#include "maintenance/FrmBackup.h"
+#include "shell/AppInit.h"
 #include "shell/Compaction.h"
 #include "shell/Desktop.h"
 #include "shell/DesktopPrograms.h"
@@ -172,7 +175,7 @@ QList<Tmain1Frm::TMenuDef> Tmain1Frm::commandTable()
           {QStringLiteral("更改我的密码"), 0, &M::cmdChangePassword},
           {QStringLiteral("设置我的个人桌面"), 0, &M::cmdChooseDesktop},
           {QString(), 0, nullptr},
-          {QStringLiteral("备份设置与恢复"), SaOnly, nullptr},
+          {QStringLiteral("备份设置与恢复"), SaOnly, &M::cmdBackup},
           {QStringLiteral("初始化数据..."), SaOnly, nullptr},
           {QStringLiteral("从旧版本升级..."), SaOnly, nullptr},
           {QString(), 0, nullptr},
@@ -559,6 +562,14 @@ void Tmain1Frm::cmdHouseRights() { OpenHouseRightsFrm(this); }
 void Tmain1Frm::cmdChangePassword() { ChangeMyPassword(this); }
 void Tmain1Frm::cmdChooseDesktop() { ChooseDesktop(); }
 void Tmain1Frm::cmdRelogin() { Login(false, {}); }
+
+void Tmain1Frm::cmdBackup()
+{
+    TFrmBackup frm(this);
+    // settings, captions and master data in memory belong to the data that was replaced
+    frm.AfterRestore = [] { InitializeProgram(); };
+    frm.exec();
+}
 void Tmain1Frm::cmdExit() { close(); }
 void Tmain1Frm::cmdCompany() { TCompanyInfoFrm::Edit(Company(), false, this); }
 
@@ -688,9 +699,13 @@ bool Tmain1Frm::closingWork()
     return true;
 }
 
-// The backup on exit belongs to the backup settings, which the program does not have yet: this
-// is where their "back up when the program closes" will run, before the connection closes.
-void Tmain1Frm::runBackupOnExit() {}
+// By the schedule of the backup settings, into the day's file; a failure is shown and closing
+// goes on.
+void Tmain1Frm::runBackupOnExit()
+{
+    if (Db().Connected())
+        BackupOnExit(Db());
+}
 
 void Tmain1Frm::closeEvent(QCloseEvent* event)
 {

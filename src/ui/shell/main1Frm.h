@@ -120,6 +120,7 @@ private:
     void cmdHouseRights();
     void cmdChangePassword();
     void cmdChooseDesktop();
+    void cmdBackup();
     void cmdRelogin();
     void cmdExit();
     void cmdCompany();

@@ -5,6 +5,7 @@
 
 #include "data/Database.h"
 #include "masterdata/MasterData.h"
+#include "maintenance/Backup.h"
 #include "services/Captions.h"
 #include "services/Company.h"
 #include "services/KeyValue.h"
@@ -24,6 +25,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QLabel>
@@ -141,7 +144,7 @@ TEST_P(MainWindowTest, MenusToolBarAndCaptionAsTheProgramNamesThem)
 
     // what is provided now is enabled; the rest says that it is not there yet
     const QStringList provided = {"系统设置", "操作员及权限", "操作员与仓库权限", "更改我的密码", "设置我的个人桌面",
-                                  "重新登陆", "退出系统", "仓库", "货品", "供货商", "客户", "公司信息", "部门或外加工户", "员工", "常用选项", "出入库类型", "入库登记", "出库登记", "仓库调拨", "库存盘点", "计事本", "计算器", "设置我的工具...", "首次使用",
+                                  "备份设置与恢复", "重新登陆", "退出系统", "仓库", "货品", "供货商", "客户", "公司信息", "部门或外加工户", "员工", "常用选项", "出入库类型", "入库登记", "出库登记", "仓库调拨", "库存盘点", "计事本", "计算器", "设置我的工具...", "首次使用",
                                   "帮助文件", "每日一贴", "常见问题", "自述文件", "最新功能", "关于..."};
     for (const QStringList& menu : menus) {
         for (const QString& caption : menu) {
@@ -585,6 +588,19 @@ TEST_P(ClosingTest, WorkRunsInItsOrderAndCompactsOnlyTheEmbeddedFile)
         EXPECT_EQ(Db().SelectValue("pragma integrity_check").toString(), QStringLiteral("ok"));
         EXPECT_EQ(Db().SelectValue("pragma freelist_count").toInt(), 0);
     }
+}
+
+TEST_P(ClosingTest, ScheduledBackupWritesTheDaysFileBeforeTheConnectionCloses)
+{
+    TKeyValue::SetValue(0, false);
+    SaveBackupSettings(Db(), {btEveryExit, home.File("bak")});
+    QDir().mkpath(home.File("bak"));
+    Tmain1Frm main;
+    ASSERT_TRUE(main.Login(true, {"sa", "", "x"}));
+    closeAndRecord(main);
+    const QString file = home.File("bak/bak" + QDate::currentDate().toString("yyyyMMdd") + ".bak");
+    EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+    EXPECT_TRUE(prompts.Entries.isEmpty()) << prompts.Last().toStdString();
 }
 
 TEST_P(ClosingTest, NoFeedbackWhenTheSettingSaysNo)

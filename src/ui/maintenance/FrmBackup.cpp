@@ -52,6 +52,7 @@ TFrmBackup::TFrmBackup(QWidget* parent) : TADlgFrm(parent)
 {
     setObjectName(QStringLiteral("FrmBackup"));
     setWindowTitle(QStringLiteral("备份设置与恢复"));
+    SetHelpTopic(QStringLiteral("Backup"));
 
     auto* plan = new QGroupBox(QStringLiteral("备份计划"), ClientArea);
     plan->setObjectName(QStringLiteral("rgType"));

@@ -23,6 +23,7 @@
 #include "base/ActionGuard.h"
 #include "base/TextViewerFrm.h"
 #include "maintenance/Backup.h"
+#include "maintenance/ClearDataFrm.h"
 #include "maintenance/FrmBackup.h"
 #include "shell/AppInit.h"
 #include "shell/Compaction.h"
@@ -176,7 +177,7 @@ QList<Tmain1Frm::TMenuDef> Tmain1Frm::commandTable()
           {QStringLiteral("设置我的个人桌面"), 0, &M::cmdChooseDesktop},
           {QString(), 0, nullptr},
           {QStringLiteral("备份设置与恢复"), SaOnly, &M::cmdBackup},
-          {QStringLiteral("初始化数据..."), SaOnly, nullptr},
+          {QStringLiteral("初始化数据..."), SaOnly, &M::cmdClearData},
           {QStringLiteral("从旧版本升级..."), SaOnly, nullptr},
           {QString(), 0, nullptr},
           {QStringLiteral("重新登陆"), 0, &M::cmdRelogin},
@@ -556,6 +557,9 @@ void Tmain1Frm::cmdOptions()
     TOptionEdtFrm frm(this);
     frm.exec();
 }
+
+// The window restarts the program after clearing, so the master data is read afresh there.
+void Tmain1Frm::cmdClearData() { TClearDataFrm::Run(this); }
 
 void Tmain1Frm::cmdOperators() { OpenOperatorsFrm(this); }
 void Tmain1Frm::cmdHouseRights() { OpenHouseRightsFrm(this); }

@@ -121,6 +121,7 @@ private:
     void cmdChangePassword();
     void cmdChooseDesktop();
     void cmdBackup();
+    void cmdClearData();
     void cmdRelogin();
     void cmdExit();
     void cmdCompany();

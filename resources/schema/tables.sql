@@ -364,3 +364,8 @@ create table [backup] (
   TypeId integer,
   BackDir varchar(255)
 );
+
+-- The version of these tables, one row; upgrades at connection start from it.
+create table dbversion (
+  Version integer not null
+);

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Errors.h"
+#include "Schema.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -249,6 +250,9 @@ void SqliteCheckBackup(const QString& file)
     const QStringList tables = check.Values(QStringLiteral("select name from sqlite_master where type='table'"), &ok);
     if (!ok || !missingTables(tables).isEmpty())
         throw EZnError(QStringLiteral("%1 不是本系统的数据文件.").arg(native(file)));
+    const QStringList version = check.Values(QStringLiteral("select max(Version) from dbversion"), &ok);
+    if (ok && !version.isEmpty() && version.first().toInt() > SchemaVersion)
+        throw EZnError(QStringLiteral("%1 由较新版本的本程序建立,本程序不能使用.").arg(native(file)));
 }
 
 void SqliteBackup(TDatabase& db, const QString& file)
@@ -356,7 +360,9 @@ QString PgToolPath(TDatabase& db, const QString& tool)
     throw EZnError(QStringLiteral("找不到 %1 程序,无法备份或恢复 PostgreSQL 数据库.\r\n请安装 PostgreSQL 客户端程序 (postgresql-client).").arg(tool));
 }
 
-void PgCheckBackup(TDatabase& db, const QString& file)
+namespace {
+// The tables of a dump; throws unless it is a dump holding the program's tables.
+QStringList pgBackupTables(TDatabase& db, const QString& file)
 {
     if (!QFileInfo(file).isFile())
         throw EZnError(QStringLiteral("文件不存在: %1").arg(native(file)));
@@ -365,9 +371,14 @@ void PgCheckBackup(TDatabase& db, const QString& file)
                                   {QStringLiteral("--list"), QFileInfo(file).absoluteFilePath()}, pgEnvironment(c));
     if (!r.Error.isEmpty())
         throw EZnError(QStringLiteral("%1 不是有效的备份文件:\r\n%2").arg(native(file), r.Error));
-    if (!missingTables(dumpTables(r.Out)).isEmpty())
+    const QStringList tables = dumpTables(r.Out);
+    if (!missingTables(tables).isEmpty())
         throw EZnError(QStringLiteral("%1 不是本系统的备份文件.").arg(native(file)));
+    return tables;
 }
+} // namespace
+
+void PgCheckBackup(TDatabase& db, const QString& file) { pgBackupTables(db, file); }
 
 void PgBackup(TDatabase& db, const QString& file)
 {
@@ -393,7 +404,7 @@ void PgBackup(TDatabase& db, const QString& file)
 void PgRestore(TDatabase& db, const QString& file)
 {
     const QString source = QFileInfo(file).absoluteFilePath();
-    PgCheckBackup(db, source);
+    const QStringList tables = pgBackupTables(db, source);
     const TPgConnection c = pgConnection(db);
     const QString restore = PgToolPath(db, QStringLiteral("pg_restore"));
     const QString connection = db.ConnectionString();
@@ -412,4 +423,13 @@ void PgRestore(TDatabase& db, const QString& file)
     db.Open(connection);
     if (!r.Error.isEmpty())
         throw EZnError(QStringLiteral("恢复失败,数据库保持原样:\r\n%1").arg(r.Error));
+    // tables the backup does not hold stay as they were; the version record must not claim
+    // newer tables than the backup brought back
+    if (!tables.contains(QStringLiteral("dbversion"), Qt::CaseInsensitive)) {
+        try {
+            db.Execute(QStringLiteral("delete from dbversion"));
+        } catch (const EZnError&) {
+            // no version record: nothing claims anything
+        }
+    }
 }

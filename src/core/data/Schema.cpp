@@ -40,9 +40,35 @@ void CreateDatabase(TDatabase& db)
     try {
         db.ExecScript(tables);
         db.ExecScript(rows);
+        db.Execute(QStringLiteral("insert into dbversion (Version) values (:Version)"),
+                   {MakeParam(QStringLiteral("Version"), SchemaVersion)});
         db.CommitTrans();
     } catch (...) {
         db.RollbackTrans();
         throw;
     }
+}
+
+namespace {
+// Whether `sql` runs; a missing table only fails this one statement (no transaction is open).
+bool answers(TDatabase& db, const QString& sql, QVariant* value)
+{
+    try {
+        *value = db.SelectValue(sql);
+        return true;
+    } catch (const EZnError&) {
+        return false;
+    }
+}
+} // namespace
+
+int DatabaseVersion(TDatabase& db)
+{
+    QVariant v;
+    if (answers(db, QStringLiteral("select max(Version) from dbversion"), &v))
+        return v.isNull() ? 0 : v.toInt();
+    if (answers(db, QStringLiteral("select count(*) from [backup]"), &v)
+        && answers(db, QStringLiteral("select count(*) from putindl"), &v))
+        return 0;
+    return -1;
 }

@@ -6,9 +6,13 @@
 #include "services/StartValues.h"
 #include "masterdata/MasterData.h"
 #include "stock/CostCalc.h"
+#include "maintenance/SchemaUpgrade.h"
+#include "data/Database.h"
 
 void InitializeProgram()
 {
+    // an older database is brought up to date (after a backup); a newer one is refused
+    EnsureSchemaVersion(Db());
     Company().Load();
     LoadCaptions();
     LoadStartValues();

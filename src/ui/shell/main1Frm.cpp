@@ -24,6 +24,7 @@
 #include "base/TextViewerFrm.h"
 #include "maintenance/Backup.h"
 #include "maintenance/ClearDataFrm.h"
+#include "maintenance/DBUpgradeFrm.h"
 #include "maintenance/FrmBackup.h"
 #include "shell/AppInit.h"
 #include "shell/Compaction.h"
@@ -178,7 +179,7 @@ QList<Tmain1Frm::TMenuDef> Tmain1Frm::commandTable()
           {QString(), 0, nullptr},
           {QStringLiteral("备份设置与恢复"), SaOnly, &M::cmdBackup},
           {QStringLiteral("初始化数据..."), SaOnly, &M::cmdClearData},
-          {QStringLiteral("从旧版本升级..."), SaOnly, nullptr},
+          {QStringLiteral("从旧版本升级..."), SaOnly, &M::cmdUpgrade},
           {QString(), 0, nullptr},
           {QStringLiteral("重新登陆"), 0, &M::cmdRelogin},
           {QStringLiteral("退出系统"), 0, &M::cmdExit}}},
@@ -560,6 +561,7 @@ void Tmain1Frm::cmdOptions()
 
 // The window restarts the program after clearing, so the master data is read afresh there.
 void Tmain1Frm::cmdClearData() { TClearDataFrm::Run(this); }
+void Tmain1Frm::cmdUpgrade() { TDBUpgradeFrm::Run(this); }
 
 void Tmain1Frm::cmdOperators() { OpenOperatorsFrm(this); }
 void Tmain1Frm::cmdHouseRights() { OpenHouseRightsFrm(this); }

@@ -122,6 +122,7 @@ private:
     void cmdChooseDesktop();
     void cmdBackup();
     void cmdClearData();
+    void cmdUpgrade();
     void cmdRelogin();
     void cmdExit();
     void cmdCompany();

@@ -1,0 +1,64 @@
+#include "SchemaUpgrade.h"
+
+#include "Backup.h"
+#include "data/Database.h"
+#include "data/Errors.h"
+#include "data/QuerySet.h"
+#include "data/Schema.h"
+
+#include <QDateTime>
+#include <QDir>
+
+namespace {
+
+// The statements that take a database from version `From` to `From + 1`, written with the
+// schema's braced type words.
+struct TSchemaStep {
+    int From;
+    QString Script;
+};
+
+const QList<TSchemaStep>& Steps()
+{
+    static const QList<TSchemaStep> steps = {
+        // the first release recorded no version
+        {0, QStringLiteral("create table dbversion (\n  Version integer not null\n);")},
+    };
+    return steps;
+}
+
+} // namespace
+
+QString EnsureSchemaVersion(TDatabase& db)
+{
+    const int version = DatabaseVersion(db);
+    if (version < 0 || version == SchemaVersion)
+        return {};
+    if (version > SchemaVersion)
+        throw EZnError(QStringLiteral("该数据库由较新版本的本程序建立(数据库版本 %1),本程序只能使用版本 %2 及以前的数据库.\r\n"
+                                      "请安装新版本的程序后再使用这个数据库.")
+                           .arg(version)
+                           .arg(SchemaVersion));
+
+    const QString backup = BackupFolder(LoadBackupSettings(db).BackDir)
+        + QStringLiteral("升级前v%1-%2.bak").arg(version).arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
+    try {
+        BackupDatabase(db, backup);
+    } catch (const EZnError& e) {
+        throw EZnError(QStringLiteral("数据库需要升级,但升级前的备份没有成功,数据库没有改变:\r\n%1").arg(e.Message()));
+    }
+    try {
+        InTransaction(db, [&] {
+            for (const TSchemaStep& step : Steps())
+                if (step.From >= version)
+                    db.ExecScript(db.Dialect().SchemaTypes(step.Script));
+            db.Execute(QStringLiteral("delete from dbversion"));
+            db.Execute(QStringLiteral("insert into dbversion (Version) values (:Version)"),
+                       {MakeParam(QStringLiteral("Version"), SchemaVersion)});
+        });
+    } catch (const EZnError& e) {
+        throw EZnError(QStringLiteral("数据库升级失败,数据库保持原样(升级前的备份在 %1):\r\n%2")
+                           .arg(QDir::toNativeSeparators(backup), e.Message()));
+    }
+    return backup;
+}

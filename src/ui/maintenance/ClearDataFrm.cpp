@@ -15,8 +15,9 @@
 
 void CloseMainWindowAndRestart()
 {
-    if (QWidget* main = MainWindow())
-        main->close();
+    // a window that keeps unsaved work open stops the closing: then there is no restart either
+    if (QWidget* main = MainWindow(); main && !main->close())
+        return;
     RestartProgram();
 }
 

@@ -12,6 +12,7 @@
 // order, every column of every row read and nothing kept. The full ledger statement (every
 // column of the ledger) is read the same way, in no order and ordered by the database.
 
+#include "BenchTimes.h"
 #include "StockData.h"
 
 #include "data/DataSet.h"
@@ -75,8 +76,6 @@ struct Size {
 QTemporaryDir* g_dir = nullptr;
 Size g_small{"small", {}, nullptr, {}, nullptr, nullptr};
 Size g_large{"large", {}, nullptr, {}, nullptr, nullptr};
-std::map<std::string, double> g_seconds;   // mean seconds per iteration, by benchmark
-std::map<std::string, double> g_cpuSeconds;   // the same in processor time of this process
 
 std::unique_ptr<TDataSet> billLines(const std::vector<int>& wares)
 {
@@ -219,35 +218,6 @@ void fullLedgerRead(benchmark::State& state, bool ordered)
     for (auto _ : state)
         rows = readAll(db, sql);
     state.counters["rows"] = double(rows);
-}
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-            {
-                g_seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-                g_cpuSeconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-double secondsOf(const std::string& prefix, const std::map<std::string, double>& from = g_seconds)
-{
-    for (const auto& [name, s] : from)
-        if (name.rfind(prefix, 0) == 0)
-            return s;
-    return 0;
-}
-
-// Iterations of the large figures: ZNCK_BENCH_ITERATIONS, 3 unless set.
-int iterations()
-{
-    const QByteArray env = qgetenv("ZNCK_BENCH_ITERATIONS");
-    return env.isEmpty() ? 3 : std::max(1, env.toInt());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 // reads every column of every row, with nothing kept; the set's figure is its whole open. The
 // put-in line list is compared with iterating its own statement the same way.
 
+#include "BenchTimes.h"
 #include "StockData.h"
 
 #include "data/DataSet.h"
@@ -54,8 +55,6 @@ long long peakRssKb()
 
 TStockDataOptions g_options;
 TStockDataSummary g_summary;
-std::map<std::string, double> g_seconds;   // mean seconds per iteration, by benchmark
-std::map<std::string, double> g_cpuSeconds;   // the same in processor time of this process
 
 // The month of the period totals, the date of the stock lists, the year of the put-in lines.
 const QDate kMonthBegin(2007, 6, 1), kMonthEnd(2007, 6, 30), kStockDate(2007, 6, 30);
@@ -207,35 +206,6 @@ void openPutinLines(benchmark::State& state)
         rows = report.QueryLines();
     }
     record(state, rows);
-}
-
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-            {
-                g_seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-                g_cpuSeconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-double secondsOf(const std::string& prefix, const std::map<std::string, double>& from = g_seconds)
-{
-    for (const auto& [name, s] : from)
-        if (name.rfind(prefix, 0) == 0)
-            return s;
-    return 0;
-}
-
-// Iterations of the large figures: ZNCK_BENCH_ITERATIONS, 3 unless set.
-int iterations()
-{
-    const QByteArray env = qgetenv("ZNCK_BENCH_ITERATIONS");
-    return env.isEmpty() ? 3 : std::max(1, env.toInt());
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,4 +45,19 @@ inline int iterations()
 {
     const QByteArray env = qgetenv("ZNCK_BENCH_ITERATIONS");
     return env.isEmpty() ? 3 : std::max(1, env.toInt());
+}
+
+// The process's peak resident memory in kilobytes (VmHWM), -1 where it cannot be read.
+inline long long peakRssKb()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kb = std::atoll(line + 6);
+    std::fclose(f);
+    return kb;
 }

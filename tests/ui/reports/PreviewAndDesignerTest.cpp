@@ -4,6 +4,7 @@
 #include "../../core/reports/PdfText.h"
 #include "ScriptedPrompter.h"
 #include "TestDb.h"
+#include "WareList.h"
 #include "data/Database.h"
 #include "data/DataSet.h"
 #include "reports/Rep.h"
@@ -31,21 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Wares "W0001"…: name, quantity, amount; the Id hidden.
-void fillWares(TDataSet& ds, int rows)
-{
-    ds.AddField<TIntegerField>("Id", "Id", false);
-    ds.AddField<TStringField>("Code", "编号");
-    ds.AddField<TStringField>("Name", "名称", true, 40);
-    auto* qty = ds.AddField<TFloatField>("Qty", "数量");
-    qty->DisplayFormat = "0.##";
-    auto* fund = ds.AddField<TFloatField>("Fund", "金额");
-    fund->DisplayFormat = "#,0.00";
-    ds.CreateDataSet();
-    for (int i = 1; i <= rows; ++i)
-        ds.AppendRecord({i, QStringLiteral("W%1").arg(i, 4, 10, QChar('0')), QStringLiteral("货品%1").arg(i), i * 1.5, i * 100.25});
-}
 
 // File dialogs answered by the test: the name to return (empty: cancelled) and what was asked.
 struct TFileAnswers {

@@ -70,6 +70,8 @@ public:
         int Seq = 0;   // position written by the last summing
     };
     const std::deque<TLayer>& Layers() const { return m_layers; }
+    // The loaded movements of one warehouse and ware in ledger order, as Calc walks them.
+    std::span<const TMovement> LoadedMovements(int houseId, int wareId) { return m_inout->Movements(houseId, wareId); }
 
 private:
     void calcMonthlyAverage(std::span<const TMovement> rows);

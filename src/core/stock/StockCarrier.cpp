@@ -1,0 +1,168 @@
+#include "StockCarrier.h"
+
+#include "data/Database.h"
+#include "data/Format.h"
+
+#include <QHash>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Balance rows per insert statement: few round trips, well under either engine's parameter limit.
+constexpr int kRowsPerInsert = 200;
+
+// The bills a carry-forward folds, detail table first.
+const char* const kFoldedBills[][2] = {
+    {"putindl", "putin"}, {"takeoutdl", "takeout"}, {"movedl", "move"}, {"regulatedl", "regulate"}};
+
+quint64 pairKey(int houseId, int wareId) { return (quint64(quint32(houseId)) << 32) | quint32(wareId); }
+
+} // namespace
+
+TStockCarrier::TStockCarrier(TDatabase* database) : TCostCalc(database), m_database(database ? database : &Db()) {}
+
+void TStockCarrier::checkCancel() const
+{
+    if (CancelRequested && CancelRequested())
+        throw ECarryCancelled();
+}
+
+void TStockCarrier::step(const QString& text) const
+{
+    if (OnStep)
+        OnStep(text);
+}
+
+void TStockCarrier::insertBalances(int mastId, const std::vector<TBalanceRow>& rows)
+{
+    for (size_t start = 0; start < rows.size(); start += kRowsPerInsert) {
+        const size_t end = std::min(rows.size(), start + kRowsPerInsert);
+        QString sql = QStringLiteral("insert into carrydl (MastId, HouseId, WareId, Qty, Price, Fund)values");
+        TDBParameters params;
+        params.reserve(int(end - start) * 5 + 1);
+        params << MakeParam(QStringLiteral("MastId"), mastId);
+        for (size_t i = start; i < end; ++i) {
+            const TBalanceRow& r = rows[i];
+            const QString n = QString::number(i - start);
+            if (i > start)
+                sql += QLatin1Char(',');
+            sql += QStringLiteral("(:MastId, :H%1, :W%1, :Q%1, :P%1, :F%1)").arg(n);
+            params << MakeParam(QLatin1Char('H') + n, r.HouseId) << MakeParam(QLatin1Char('W') + n, r.WareId)
+                   << MakeParam(QLatin1Char('Q') + n, r.Qty) << MakeParam(QLatin1Char('P') + n, r.Price)
+                   << MakeParam(QLatin1Char('F') + n, r.Fund);
+        }
+        m_database->Execute(sql, params);
+    }
+}
+
+void TStockCarrier::Carry(const QDate& endDate)
+{
+    if (!endDate.isValid())
+        throw EZnError(QStringLiteral("截止日期无效."));
+    TDatabase& db = *m_database;
+    m_result = {};
+    checkCancel();
+
+    // The lock comes before the movements are read: a bill another program saves meanwhile
+    // would otherwise be deleted without being counted in the balances.
+    step(QStringLiteral("正在等待数据库..."));
+    db.BeginTrans();
+    try {
+        for (const char* table : {"putin", "takeout", "move", "regulate", "carry", "carrydl"})
+            db.LockTable(QString::fromLatin1(table));
+
+        step(QStringLiteral("正在读取截止日期前的单据..."));
+        std::vector<int> houses;
+        for (QSqlQuery q = db.Select(QStringLiteral("select Id from warehouse order by Id")); q.next();)
+            houses.push_back(q.value(0).toInt());
+        std::vector<std::pair<int, int>> wares;   // Id, CostId (-1 when none)
+        for (QSqlQuery q = db.Select(QStringLiteral("select Id, CostId from ware order by Id")); q.next();)
+            wares.emplace_back(q.value(0).toInt(), q.value(1).isNull() ? -1 : q.value(1).toInt());
+        // The unit cost an earlier carry-forward gave each balance: a negative balance keeps it.
+        QHash<quint64, double> earlierPrice;
+        for (QSqlQuery q = db.Select(QStringLiteral("select HouseId, WareId, Price from carrydl order by dlId")); q.next();)
+            earlierPrice.insert(pairKey(q.value(0).toInt(), q.value(1).toInt()), q.value(2).toDouble());
+        checkCancel();
+        LoadUntil(endDate);
+        checkCancel();
+
+        step(QStringLiteral("正在计算结存..."));
+        db.Execute(QStringLiteral("delete from carrydl"));
+        db.Execute(QStringLiteral("delete from carry"));
+        const int mastId = db.SelectValue(QStringLiteral("select Max(Id) from carry")).toInt() + 1;
+        db.Execute(QStringLiteral("insert into carry(Id, EndDate)values(:Id, :EndDate)"),
+                   {MakeParam(QStringLiteral("Id"), mastId), MakeParam(QStringLiteral("EndDate"), endDate)});
+
+        const int count = int(wares.size());
+        std::vector<TBalanceRow> pending;
+        pending.reserve(kRowsPerInsert);
+        const auto add = [&](const TBalanceRow& row) {
+            pending.push_back(row);
+            ++m_result.Balances;
+            if (int(pending.size()) == kRowsPerInsert) {
+                insertBalances(mastId, pending);
+                pending.clear();
+            }
+        };
+        for (int w = 0; w < count; ++w) {
+            const int wareId = wares[size_t(w)].first;
+            int costId = wares[size_t(w)].second;
+            // A ware without a valid costing method would carry nothing and lose its stock with
+            // its bills; the moving average keeps its quantity.
+            if (costId < cmMonthlyAverage || costId > cmLifo)
+                costId = cmMovingAverage;
+            for (int houseId : houses) {
+                const std::span<const TMovement> rows = LoadedMovements(houseId, wareId);
+                if (rows.empty())
+                    continue;
+                Calc(houseId, wareId, costId);
+                double layerQty = 0;
+                for (const TLayer& layer : Layers()) {
+                    layerQty += layer.Qty;
+                    add({houseId, wareId, layer.Qty, layer.Price, RoundTo(layer.Price * layer.Qty, 2)});
+                }
+                // Under FIFO and LIFO a shortage has no layer: it is carried as one negative row at
+                // the last known unit cost, so the stock after the cut-off stays what it was.
+                const double shortage = RoundTo(StockQty - layerQty, Rounding.QtyDecimals);
+                if (shortage < 0 && (costId == cmFifo || costId == cmLifo)) {
+                    double price = 0;
+                    bool known = false;
+                    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+                        if (it->Qty > 0) {
+                            price = it->Price;
+                            known = true;
+                            break;
+                        }
+                    if (!known)
+                        price = earlierPrice.value(pairKey(houseId, wareId), 0.0);
+                    add({houseId, wareId, shortage, price, RoundTo(price * shortage, 2)});
+                    ++m_result.Negative;
+                }
+            }
+            ++m_result.Wares;
+            Progress(count, count - w - 1);
+            checkCancel();
+        }
+        if (!pending.empty())
+            insertBalances(mastId, pending);
+
+        step(QStringLiteral("正在删除已结转的单据..."));
+        const TDBParameters date{MakeParam(QStringLiteral("D"), endDate)};
+        for (const auto& [detail, master] : kFoldedBills) {
+            checkCancel();
+            db.Execute(QStringLiteral("delete from %1 where MastId in (select Id from %2 where BizDate<=:D)")
+                           .arg(QLatin1String(detail), QLatin1String(master)),
+                       date);
+            m_result.Bills += db.ExecSql(QStringLiteral("delete from %1 where BizDate<=:D").arg(QLatin1String(master)), date);
+        }
+        checkCancel();
+        step(QStringLiteral("正在提交..."));
+        db.CommitTrans();
+    } catch (...) {
+        if (db.InTransaction())
+            db.RollbackTrans();
+        throw;
+    }
+}

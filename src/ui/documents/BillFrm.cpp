@@ -1,4 +1,5 @@
 #include "BillFrm.h"
+#include "BillFinderFrm.h"
 
 #include "masterdata/WareGrid.h"
 #include "masterdata/WarePropFrm.h"
@@ -292,6 +293,7 @@ TBillFrm::TBillFrm(const TBillFrmKind& kind, QWidget* parent)
     ActionCheck = action(QStringLiteral("审核"), QKeySequence(), [this] { m_bill->CheckBill(m_bill->State() != bsChecked); });
     ActionPrint = action(QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { m_bill->Print(); });
     bar->addSeparator();
+    ActionFind = action(QStringLiteral("查找"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { findClick(); });
     ActionPrior = action(QStringLiteral("上一单"), QKeySequence(Qt::Key_PageUp | Qt::CTRL), [this] { walk(false); });
     ActionNext = action(QStringLiteral("下一单"), QKeySequence(Qt::Key_PageDown | Qt::CTRL), [this] { walk(true); });
     bar->addSeparator();
@@ -363,6 +365,7 @@ TBillFrm::TBillFrm(const TBillFrmKind& kind, QWidget* parent)
 TBillFrm::~TBillFrm()
 {
     m_bill->OnStateChange = nullptr;
+    m_finder.reset();
     m_watch.reset();
 }
 
@@ -525,7 +528,7 @@ void TBillFrm::stateChanged()
     ActionDelete->setEnabled(in({bsBrowse}));
     ActionCheck->setEnabled(in({bsBrowse, bsChecked}));
     ActionCheck->setText(s == bsChecked ? QStringLiteral("反审") : QStringLiteral("审核"));
-    for (QAction* a : {ActionNew, ActionPrior, ActionNext})
+    for (QAction* a : {ActionNew, ActionFind, ActionPrior, ActionNext})
         a->setEnabled(in({bsBrowse, bsClosed, bsChecked}));
     const bool editable = in({bsNew, bsEdit, bsBrowse});
     m_grid->ActionAdd->setEnabled(editable);
@@ -566,9 +569,20 @@ void TBillFrm::cancelClick()
         m_bill->CancelEdit();
 }
 
+void TBillFrm::findClick()
+{
+    if (!m_finder)
+        m_finder = CreateBillCriteria(int(m_bill->Kind().Kind));
+    if (const int id = FindBill(*m_finder, this); id > 0)
+        OpenBill(id);
+}
+
 void TBillFrm::walk(bool next)
 {
-    const int id = next ? m_bill->NextId() : m_bill->PriorId();
+    // the bills found last are walked first, in their order; past either end the walk goes on by Id
+    int id = m_finder ? m_finder->StepFound(next) : 0;
+    if (id <= 0)
+        id = next ? m_bill->NextId() : m_bill->PriorId();
     if (id <= 0)
         m_bill->CloseBill();
     else

@@ -19,6 +19,7 @@ class QLineEdit;
 class QToolBar;
 class QToolButton;
 class TBill;
+class TBillCriteria;
 class TField;
 class TWarePickGrid;
 
@@ -107,6 +108,8 @@ public:
 
     // Loads the bill; when it is gone the bill is closed and the operator told.
     bool OpenBill(int id);
+    // The criteria of "查找", which "上一单" and "下一单" walk after a search; made by the first search.
+    TBillCriteria* Finder() const { return m_finder.get(); }
     // The control bound to `fieldName` (the id field for lookups); null when none.
     QWidget* Control(const QString& fieldName) const;
 
@@ -118,6 +121,7 @@ public:
     QAction* ActionSave;
     QAction* ActionCheck;
     QAction* ActionPrint;
+    QAction* ActionFind;
     QAction* ActionPrior;
     QAction* ActionNext;
     QAction* ActionClose;
@@ -141,6 +145,7 @@ private:
     void store(const TBound& b, const QVariant& value);
     void cancelClick();
     void walk(bool next);
+    void findClick();
 
     TBillFrmKind m_kind;
     std::unique_ptr<TBill> m_bill;
@@ -149,6 +154,7 @@ private:
     QList<TBound> m_bound;
     class TMasterWatch;
     std::unique_ptr<TMasterWatch> m_watch;
+    std::unique_ptr<TBillCriteria> m_finder;
     bool m_showing = false;
 };
 

@@ -4,6 +4,7 @@
 #include "data/Errors.h"
 #include "data/Prompt.h"
 #include "documents/BillFrm.h"
+#include "documents/BillReportFrm.h"
 #include "masterdata/MasterListFrm.h"
 #include "masterdata/WareListFrm.h"
 #include "services/Captions.h"
@@ -202,12 +203,12 @@ QList<Tmain1Frm::TMenuDef> Tmain1Frm::commandTable()
           {QString(), 0, nullptr},
           {QStringLiteral("库存结转"), rtCarryForward, nullptr}}},
         {QStringLiteral("查询(&L)"),
-         {{QStringLiteral("入库汇总表"), 0, nullptr},
-          {QStringLiteral("入库明细表"), 0, nullptr},
-          {QStringLiteral("出库汇总表"), 0, nullptr},
-          {QStringLiteral("出库明细表"), 0, nullptr},
-          {QStringLiteral("调拨汇总表"), 0, nullptr},
-          {QStringLiteral("调拨明细表"), 0, nullptr},
+         {{QStringLiteral("入库汇总表"), 0, &M::cmdPutinSum},
+          {QStringLiteral("入库明细表"), 0, &M::cmdPutinLines},
+          {QStringLiteral("出库汇总表"), 0, &M::cmdTakeoutSum},
+          {QStringLiteral("出库明细表"), 0, &M::cmdTakeoutLines},
+          {QStringLiteral("调拨汇总表"), 0, &M::cmdMoveSum},
+          {QStringLiteral("调拨明细表"), 0, &M::cmdMoveLines},
           {QString(), 0, nullptr},
           {QStringLiteral("分仓库存"), 0, nullptr},
           {QStringLiteral("库存一览表"), 0, nullptr}}},
@@ -614,6 +615,14 @@ void Tmain1Frm::cmdPutinBill() { OpenBillWindow(0, this, -1); }
 void Tmain1Frm::cmdTakeoutBill() { OpenBillWindow(1, this, -1); }
 void Tmain1Frm::cmdMoveBill() { OpenBillWindow(2, this, -1); }
 void Tmain1Frm::cmdRegulateBill() { OpenBillWindow(3, this, -1); }
+
+// The query windows check the right to detail reports themselves; the line entries open on the lines.
+void Tmain1Frm::cmdPutinSum() { OpenBillReport(0, 0, this); }
+void Tmain1Frm::cmdPutinLines() { OpenBillReport(0, 1, this); }
+void Tmain1Frm::cmdTakeoutSum() { OpenBillReport(1, 0, this); }
+void Tmain1Frm::cmdTakeoutLines() { OpenBillReport(1, 1, this); }
+void Tmain1Frm::cmdMoveSum() { OpenBillReport(2, 0, this); }
+void Tmain1Frm::cmdMoveLines() { OpenBillReport(2, 1, this); }
 
 void Tmain1Frm::cmdTextEditor() { StartDesktopProgram(TDesktopProgram::TextEditor); }
 void Tmain1Frm::cmdCalculator() { StartDesktopProgram(TDesktopProgram::Calculator); }

@@ -138,6 +138,12 @@ private:
     void cmdTakeoutBill();
     void cmdMoveBill();
     void cmdRegulateBill();
+    void cmdPutinSum();
+    void cmdPutinLines();
+    void cmdTakeoutSum();
+    void cmdTakeoutLines();
+    void cmdMoveSum();
+    void cmdMoveLines();
     // Shows the list window of `key`, made by `make` unless one is open already.
     void openListWindow(const QString& key, const std::function<QWidget*()>& make);
     void cmdTextEditor();

@@ -4,6 +4,7 @@
 #include "TestDb.h"
 
 #include "data/Database.h"
+#include "documents/BillReportFrm.h"
 #include "masterdata/MasterData.h"
 #include "maintenance/Backup.h"
 #include "services/Captions.h"
@@ -144,7 +145,7 @@ TEST_P(MainWindowTest, MenusToolBarAndCaptionAsTheProgramNamesThem)
 
     // what is provided now is enabled; the rest says that it is not there yet
     const QStringList provided = {"系统设置", "操作员及权限", "操作员与仓库权限", "更改我的密码", "设置我的个人桌面",
-                                  "备份设置与恢复", "初始化数据...", "从旧版本升级...", "重新登陆", "退出系统", "仓库", "货品", "供货商", "客户", "公司信息", "部门或外加工户", "员工", "常用选项", "出入库类型", "入库登记", "出库登记", "仓库调拨", "库存盘点", "计事本", "计算器", "设置我的工具...", "首次使用",
+                                  "备份设置与恢复", "初始化数据...", "从旧版本升级...", "重新登陆", "退出系统", "仓库", "货品", "供货商", "客户", "公司信息", "部门或外加工户", "员工", "常用选项", "出入库类型", "入库登记", "出库登记", "仓库调拨", "库存盘点", "入库汇总表", "入库明细表", "出库汇总表", "出库明细表", "调拨汇总表", "调拨明细表", "计事本", "计算器", "设置我的工具...", "首次使用",
                                   "帮助文件", "每日一贴", "常见问题", "自述文件", "最新功能", "关于..."};
     for (const QStringList& menu : menus) {
         for (const QString& caption : menu) {
@@ -183,6 +184,28 @@ TEST_P(MainWindowTest, EveryMasterDataEntryOpensItsListWindowOnce)
     }
     EXPECT_TRUE(prompts.Entries.isEmpty()) << prompts.Last().toStdString();
     CloseMasterData();
+}
+
+TEST_P(MainWindowTest, QueryEntriesOpenTheirQueryWindowOnTheSummaryOrTheLines)
+{
+    Tmain1Frm main;
+    const QList<std::tuple<QString, QString, int>> cases{
+        {"入库汇总表", "PutinReportFrm", 0},   {"入库明细表", "PutinReportFrm", 1},
+        {"出库汇总表", "TakeoutReportFrm", 0}, {"出库明细表", "TakeoutReportFrm", 1},
+        {"调拨汇总表", "MoveReportFrm", 0},    {"调拨明细表", "MoveReportFrm", 1}};
+    for (const auto& [caption, name, entry] : cases) {
+        SCOPED_TRACE(caption.toStdString());
+        EXPECT_TRUE(main.PerformCommand(caption));
+        QList<TBillReportFrm*> open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TBillReportFrm*>(w); f && f->objectName() == name && f->isVisible())
+                open << f;
+        ASSERT_EQ(open.size(), 1);
+        EXPECT_EQ(open[0]->parentWidget(), &main);
+        EXPECT_EQ(open[0]->Entry(), entry);
+        open[0]->close();
+    }
+    EXPECT_TRUE(prompts.Entries.isEmpty()) << prompts.Last().toStdString();
 }
 
 TEST_P(MainWindowTest, OperatorsToolsFollowTheFixedEntriesAndOpenFromTheDesktop)
@@ -331,7 +354,7 @@ TEST_P(MainWindowTest, DesktopItemsOpenTheFirstCommandOfTheirCaption)
     EXPECT_EQ(prompts.Texts(), QStringList({Info("没有找到该功能, 请删除该快捷方式.")}));
 
     // a command not provided yet is found, and says so
-    main.OpenDesktopItem(QStringLiteral("入库汇总表"));
+    main.OpenDesktopItem(QStringLiteral("库存结转"));
     EXPECT_EQ(prompts.Last(), Info("此功能尚未提供"));
 }
 

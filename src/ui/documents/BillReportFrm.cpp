@@ -1,0 +1,264 @@
+#include "BillReportFrm.h"
+#include "BillFinderFrm.h"
+#include "BillFrm.h"
+
+#include "base/ActionGuard.h"
+#include "base/FrmCommon.h"
+#include "base/Title1Fra.h"
+#include "grid/znDBGrid.h"
+#include "reports/ReporterFrm.h"
+
+#include "data/DataSet.h"
+#include "data/Field.h"
+#include "documents/Bill.h"
+#include "services/Operator.h"
+#include "services/Rights.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+TBillReportKind BillReportKind(int kind)
+{
+    using E = TBillReportEntry;
+    const QStringList sumSums{QStringLiteral("tQty"), QStringLiteral("tFund"), QStringLiteral("tCnt")};
+    TBillReportKind k;
+    k.Kind = kind;
+    k.Items = BillFinderKind(kind).Items;
+    // the notes go by their plain names here
+    for (TCriteriaItem& item : k.Items) {
+        if (item.Field == QLatin1String("Note"))
+            item.Label = QStringLiteral("备注");
+        else if (item.Field == QLatin1String("dlNote"))
+            item.Label = QStringLiteral("明细备注");
+    }
+    switch (kind) {
+    case 0:
+        k.Name = QStringLiteral("PutinReportFrm");
+        k.Caption = QStringLiteral("入库报表");
+        k.Entries = {{QStringLiteral("入库汇总表"), E::WareSum, 130, 130, sumSums, false},
+                     {QStringLiteral("入库明细表"), E::Lines, 200, 200, {QStringLiteral("sQty"), QStringLiteral("sFund")}, true},
+                     {QStringLiteral("入库单列表"), E::Bills, 302, 302, {}, true}};
+        break;
+    case 1:
+        k.Name = QStringLiteral("TakeoutReportFrm");
+        k.Caption = QStringLiteral("出库报表");
+        for (TCriteriaItem& item : k.Items) {
+            if (item.Field == QLatin1String("BeginDate"))
+                item.Label = QStringLiteral("时间段");
+            else if (item.Field == QLatin1String("EndDate"))
+                item.Label = QStringLiteral("至");
+        }
+        k.Entries = {{QStringLiteral("出库汇总表"), E::WareSum, 131, 131, sumSums, false},
+                     {QStringLiteral("出库明细表"), E::Lines, 202, 202, {QStringLiteral("sQty"), QStringLiteral("sFund")}, true},
+                     {QStringLiteral("出库单列表"), E::Bills, 304, 304, {}, true}};
+        break;
+    default:
+        k.Kind = 2;
+        k.Name = QStringLiteral("MoveReportFrm");
+        k.Caption = QStringLiteral("调拨报表");
+        k.Entries = {{QStringLiteral("调拨汇总表"), E::WareSum, 325, 317, sumSums, false},
+                     {QStringLiteral("调拨明细表"), E::Lines, 324, 318, {QStringLiteral("Qty"), QStringLiteral("dFund")}, true},
+                     {QStringLiteral("调拨单列表"), E::Bills, 323, 319, {}, true}};
+        break;
+    }
+    return k;
+}
+
+TBillReportFrm::TBillReportFrm(const TBillReportKind& kind, QWidget* parent)
+    : TTblFrm(kind.Caption, parent), m_kind(kind), m_criteria(CreateBillCriteria(kind.Kind))
+{
+    setObjectName(kind.Name);
+    // the three query windows share one help page
+    SetHelpTopic(QStringLiteral("BillReport"));
+    Title1->LblTitle1->setText(QStringLiteral("请选择一个报表"));
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("PnlCriteria"));
+    ReportList = new QListWidget(panel);
+    ReportList->setObjectName(QStringLiteral("ReportList"));
+    for (const TBillReportEntry& e : m_kind.Entries)
+        ReportList->addItem(e.Title);
+    ReportList->setFixedWidth(110);
+    ReportList->setMaximumHeight(90);
+    CriteriaFra = new TBillCriteriaFra(*m_criteria->Record().DataSet(), m_kind.Items, 5, panel);
+    BtnQuery = new QPushButton(QStringLiteral("查询"), panel);
+    BtnQuery->setObjectName(QStringLiteral("BtnQuery"));
+    BtnReset = new QPushButton(QStringLiteral("重置"), panel);
+    BtnReset->setObjectName(QStringLiteral("BtnReset"));
+    BtnFunc = new QPushButton(QStringLiteral("功能▼"), panel);
+    BtnFunc->setObjectName(QStringLiteral("BtnFunc"));
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {BtnQuery, BtnReset, BtnFunc}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->addWidget(ReportList, 0, Qt::AlignTop);
+    row->addWidget(CriteriaFra, 1);
+    row->addLayout(buttons);
+
+    // the program's grid in place of the plain one, with a footer row for the sums
+    DBGrid = new TznDBGrid(this);
+    DBGrid->setObjectName(QStringLiteral("DBGrid"));
+    DBGrid->View()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid->View()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->insertWidget(1, panel);
+    delete box->replaceWidget(Grid, DBGrid);
+    Grid->hide();
+    box->setStretchFactor(DBGrid, 1);
+
+    DBGrid->OnKeyDown = [this](QKeyEvent* e) {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            e->accept();
+            ViewBillClick();
+        }
+    };
+    connect(DBGrid->View(), &QAbstractItemView::doubleClicked, this, [this] { ViewBillClick(); });
+    connect(CriteriaFra, &TBillCriteriaFra::Submitted, this, [this] { QueryClick(); });
+    connect(BtnQuery, &QPushButton::clicked, this, [this] { QueryClick(); });
+    connect(BtnReset, &QPushButton::clicked, this, [this] { ResetClick(); });
+    connect(BtnFunc, &QPushButton::clicked, this, [this] { DBGrid->PopupButtonClick(BtnFunc); });
+    connect(ReportList, &QListWidget::currentRowChanged, this, [this](int index) {
+        if (index >= 0 && index != m_entry)
+            ApplyEntry(index);
+    });
+    ReportList->setCurrentRow(0);
+    if (QWidget* first = CriteriaFra->Controls().value(0))
+        first->setFocus();
+}
+
+TBillReportFrm::~TBillReportFrm() { DBGrid->SetDataSet(nullptr); }
+
+TDataSet* TBillReportFrm::EntrySet() const
+{
+    if (m_entry < 0)
+        return nullptr;
+    switch (m_kind.Entries[m_entry].Answer) {
+    case TBillReportEntry::WareSum: return m_criteria->WareSum();
+    case TBillReportEntry::Lines: return m_criteria->Lines();
+    case TBillReportEntry::Bills: break;
+    }
+    return m_criteria->Bills().DataSet();
+}
+
+void TBillReportFrm::ApplyEntry(int index)
+{
+    if (index < 0 || index >= m_kind.Entries.size())
+        return;
+    // the commands of the view before go; the sets keep what they hold
+    qDeleteAll(m_added);
+    m_added.clear();
+    ActionViewBill = nullptr;
+    ActionPrint = nullptr;
+    DBGrid->SetFooterVisible(false);
+    DBGrid->SetDataSet(nullptr);
+
+    m_entry = index;
+    const TBillReportEntry& e = m_kind.Entries[index];
+    DBGrid->SetDataSet(EntrySet());
+    DBGrid->Tag = e.LayoutId;
+    DBGrid->SetLayoutId(e.LayoutId);
+    for (const QString& sum : e.Sums)
+        DBGrid->SetFooterSum(sum);
+    TznPopupMenu* menu = DBGrid->PopupMenuZn();
+    if (e.OpensBill) {
+        ActionViewBill = menu->AddMenuItem(QStringLiteral("查看单据"), [this] { ViewBillClick(); }, true);
+        m_added << ActionViewBill;
+    }
+    m_added << menu->AddSeparatorItem();
+    ActionPrint = menu->AddMenuItem(QStringLiteral("打印..."), [this] { PrintClick(); });
+    m_added << ActionPrint;
+    Title1->LblTitle1->setText(e.Title);
+    if (ReportList->currentRow() != index)
+        ReportList->setCurrentRow(index);
+    const TDataSet* ds = EntrySet();
+    SetStatusText(ds->Active() ? QStringLiteral("共 %1 条记录").arg(ds->RecordCount()) : QString());
+}
+
+void TBillReportFrm::QueryClick()
+{
+    if (m_entry < 0 || !CriteriaFra->Store())
+        return;
+    {
+        // a single statement: the bar shows that it runs, not how far
+        ShowProgress(0, 0);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([this] {
+            QApplication::restoreOverrideCursor();
+            HideProgress();
+        });
+        RunAction([this] {
+            switch (m_kind.Entries[m_entry].Answer) {
+            case TBillReportEntry::WareSum: m_criteria->QueryWareSum(); break;
+            case TBillReportEntry::Lines: m_criteria->QueryLines(); break;
+            case TBillReportEntry::Bills: m_criteria->QueryBills(); break;
+            }
+        });
+    }
+    TDataSet* ds = EntrySet();
+    SetStatusText(ds->Active() ? QStringLiteral("共 %1 条记录").arg(ds->RecordCount()) : QString());
+    if (ds->Active() && !ds->IsEmpty()) {
+        ds->First();
+        DBGrid->View()->setFocus();
+    }
+}
+
+void TBillReportFrm::ResetClick()
+{
+    RunAction([this] { m_criteria->Reset(); });
+    if (QWidget* first = CriteriaFra->Controls().value(0))
+        first->setFocus();
+}
+
+void TBillReportFrm::PrintClick()
+{
+    if (m_entry < 0 || !DBGrid->CheckDataReady())
+        return;
+    RunAction([this] {
+        PrintReport({EntrySet(), m_criteria->Record().DataSet()}, m_kind.Entries[m_entry].TemplateGroup, this,
+                    DBGrid->ReportColumns());
+    });
+}
+
+void TBillReportFrm::ViewBillClick()
+{
+    if (m_entry < 0 || !m_kind.Entries[m_entry].OpensBill)
+        return;
+    TDataSet* ds = EntrySet();
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return;
+    const bool lines = m_kind.Entries[m_entry].Answer == TBillReportEntry::Lines;
+    const int id = lines ? m_criteria->LineBillIdFld()->AsInteger() : m_criteria->Bills().IdFld->AsInteger();
+    RunAction([&] {
+        // the bill window belongs to the main window, so closing this one never takes an unsaved bill with it
+        TBillFrm* frm = OpenBillWindow(m_kind.Kind, MainWindow(), id);
+        frm->raise();
+        frm->activateWindow();
+    });
+}
+
+TBillReportFrm* OpenBillReport(int kind, int entry, QWidget* owner)
+{
+    CurrentOperator().CheckRight(rtDetailReports);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    TBillReportFrm* frm = nullptr;
+    switch (kind) {
+    case 0: frm = new TPutinReportFrm(owner); break;
+    case 1: frm = new TTakeoutReportFrm(owner); break;
+    default: frm = new TMoveReportFrm(owner); break;
+    }
+    frm->ApplyEntry(entry);
+    frm->show();
+    return frm;
+}

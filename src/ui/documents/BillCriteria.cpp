@@ -163,6 +163,9 @@ TBillCriteriaFra::TBillCriteriaFra(TDataSet& record, const QList<TCriteriaItem>&
         if (item.Kind == TCriteriaItem::Lookup) {
             auto* combo = new TznComboBox(this);
             combo->setEditable(false);
+            // long names must not push the other fields out of sight
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            combo->setMinimumContentsLength(8);
             combo->addItem(QString(), QVariant());
             // the names of the master rows, the id kept with each
             if (TField* lookup = lookupOf(record, item.Field); lookup && lookup->LookupDataSet && lookup->LookupDataSet->Active()) {
@@ -199,6 +202,7 @@ TBillCriteriaFra::TBillCriteriaFra(TDataSet& record, const QList<TCriteriaItem>&
             control = edit;
         }
         control->setObjectName(QStringLiteral("edt") + item.Field);
+        control->setMinimumWidth(100);
         control->installEventFilter(this);
         cell = control;
         if (item.Pick) {

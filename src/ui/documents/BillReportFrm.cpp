@@ -87,7 +87,7 @@ TBillReportFrm::TBillReportFrm(const TBillReportKind& kind, QWidget* parent)
         ReportList->addItem(e.Title);
     ReportList->setFixedWidth(110);
     ReportList->setMaximumHeight(90);
-    CriteriaFra = new TBillCriteriaFra(*m_criteria->Record().DataSet(), m_kind.Items, 5, panel);
+    CriteriaFra = new TBillCriteriaFra(*m_criteria->Record().DataSet(), m_kind.Items, 4, panel);
     BtnQuery = new QPushButton(QStringLiteral("查询"), panel);
     BtnQuery->setObjectName(QStringLiteral("BtnQuery"));
     BtnReset = new QPushButton(QStringLiteral("重置"), panel);

@@ -3,6 +3,7 @@
 #include "../services/ModalScript.h"
 
 #include "base/FileDialogs.h"
+#include "base/HelpViewerFrm.h"
 #include "base/Title1Fra.h"
 #include "documents/BillCriteria.h"
 #include "documents/BillFinderFrm.h"
@@ -278,6 +279,7 @@ TEST_P(BillQueryFrmTest, DatesAreTypedAndABadOneIsRefusedWithoutSearching)
     const QDate today = Db().SelectValue("select BizDate from putin where Id=" + QString::number(id)).toDate();
     std::unique_ptr<TBillCriteria> criteria = CreateBillCriteria(0);
     TBillFinderFrm finder(*criteria);
+    EXPECT_TRUE(HelpPageExists(finder.HelpTopic())) << finder.HelpTopic().toStdString();
     auto* begin = qobject_cast<QLineEdit*>(finder.Criteria->Control("BeginDate"));
     ASSERT_TRUE(begin);
     QTest::keyClicks(begin, "2008-13-45");
@@ -423,6 +425,7 @@ TEST_P(BillQueryFrmTest, QueryWindowsNeedTheRightToDetailReports)
     w = OpenBillReport(0, 1, nullptr);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->Entry(), 1);
+    EXPECT_TRUE(HelpPageExists(w->HelpTopic())) << w->HelpTopic().toStdString();
     w->close();
 }
 

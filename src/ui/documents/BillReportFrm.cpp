@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 TBillReportKind BillReportKind(int kind)
@@ -132,6 +133,11 @@ TBillReportFrm::TBillReportFrm(const TBillReportKind& kind, QWidget* parent)
         if (index >= 0 && index != m_entry)
             ApplyEntry(index);
     });
+    // Enter on a report shows it for the criteria as they are
+    connect(ReportList, &QListWidget::itemActivated, this, [this] { QueryClick(); });
+    auto* print = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    print->setContext(Qt::WindowShortcut);
+    connect(print, &QShortcut::activated, this, [this] { PrintClick(); });
     ReportList->setCurrentRow(0);
     if (QWidget* first = CriteriaFra->Controls().value(0))
         first->setFocus();
@@ -177,6 +183,8 @@ void TBillReportFrm::ApplyEntry(int index)
     }
     m_added << menu->AddSeparatorItem();
     ActionPrint = menu->AddMenuItem(QStringLiteral("打印..."), [this] { PrintClick(); });
+    ActionPrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    ActionPrint->setShortcutContext(Qt::WidgetShortcut);
     m_added << ActionPrint;
     Title1->LblTitle1->setText(e.Title);
     if (ReportList->currentRow() != index)

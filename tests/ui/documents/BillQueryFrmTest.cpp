@@ -271,6 +271,12 @@ TEST_P(BillQueryFrmTest, OpeningFromTheFinderThenWalkingFollowsTheFoundBillsThen
     EXPECT_EQ(shownId(frm), b5);
     frm.ActionPrior->trigger();
     EXPECT_EQ(shownId(frm), b4);
+
+    // no search while a bill is being typed
+    frm.ActionNew->trigger();
+    EXPECT_FALSE(frm.ActionFind->isEnabled());
+    frm.Bill().CancelEdit();
+    EXPECT_TRUE(frm.ActionFind->isEnabled());
 }
 
 TEST_P(BillQueryFrmTest, DatesAreTypedAndABadOneIsRefusedWithoutSearching)
@@ -350,10 +356,12 @@ TEST_P(BillQueryFrmTest, QueryWindowsSwitchBetweenSummaryLinesAndBillsKeepingCri
         w->ReportList->setCurrentRow(0);
         EXPECT_EQ(column(*w->DBGrid->DataSet(), "WareId"), QList<int>{1});
 
-        // the lines, with their sums
-        w->ApplyEntry(1);
-        EXPECT_EQ(w->ReportList->currentRow(), 1);
-        w->BtnQuery->click();
+        // the lines, with their sums: chosen and shown with the keyboard
+        w->ReportList->setFocus();
+        QTest::keyClick(w->ReportList, Qt::Key_Down);
+        EXPECT_EQ(w->Entry(), 1);
+        EXPECT_FALSE(w->DBGrid->DataSet()->Active());
+        QTest::keyClick(w->ReportList, Qt::Key_Return);
         EXPECT_EQ(column(*w->DBGrid->DataSet(), "Id"), (QList<int>{b1, b2}));
         EXPECT_EQ(w->DBGrid->FooterText(w->DBGrid->FindColumn(c.LineQty)).toDouble(), 8);
         EXPECT_TRUE(w->ActionViewBill);
@@ -457,7 +465,8 @@ TEST_P(BillQueryFrmTest, AQueryViewPrintsToPdfThroughThePrintAndPreviewWindows)
             preview.reject();
         });
         ASSERT_TRUE(w->ActionPrint);
-        w->ActionPrint->trigger();
+        showActive(w);
+        QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
     }
     SetSaveFileNameFn(previous);
     TBill::SetPrintHook({});

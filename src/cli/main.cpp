@@ -1,11 +1,14 @@
 // znck-cli: the program's data for scripts and cron jobs, on the same core as the windows and
 // without a display. Exit codes: 0 success, 1 a finding or a refused operation, 2 wrong usage.
 #include "Output.h"
+#include "Post.h"
 
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
 #include "data/Schema.h"
+#include "documents/BillQuery.h"
+#include "maintenance/Backup.h"
 #include "masterdata/IdFlds.h"
 #include "services/Operator.h"
 #include "services/Rights.h"
@@ -24,7 +27,11 @@
 #include <QLocale>
 #include <QMap>
 #include <QTextStream>
+#include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -82,6 +89,10 @@ const QString ProgramHelp = QStringLiteral(
     "  totals   期间汇总\n"
     "  ledger   商品、仓库或部门的明细账\n"
     "  check    库存自检, 有发现时退出码为 1\n"
+    "  bills    查询入库、出库、调拨或盘点单据\n"
+    "  post     从 CSV 文件过账单据 (全部成功或全部不存)\n"
+    "  backup   备份数据库 (sa)\n"
+    "  restore  从备份恢复数据库 (sa)\n"
     "\n"
     "输出: --format text|csv|tsv|json|xlsx, --output FILE (文本格式默认为标准输出)\n"
     "退出码: 0 成功, 1 发现问题或操作被拒绝, 2 用法错误. 错误写在标准错误上:\n"
@@ -122,6 +133,48 @@ const QList<TCommandHelp>& Commands()
                         "每张单据都有明细, 每行明细都有主单; 单号和货号不重复; 较早的结转没有留下结存.\n"
                         "列出发现的问题 (关键字: stock-mismatch, orphan-line, empty-bill, duplicate-code, old-carry);\n"
                         "有任何发现时退出码为 1. 登录时需要库存查询权限.\n")},
+        {QStringLiteral("bills"),
+         QStringLiteral("znck-cli bills putin|takeout|move|regulate --from D1 --to D2 [--list bills|lines|wares] [条件] [--format F] [--output FILE]"),
+         QStringLiteral("业务日期在 D1 到 D2 之间的单据:\n"
+                        "  --list bills  单据列表 (默认)\n"
+                        "  --list lines  单据明细, 每行一条明细\n"
+                        "  --list wares  按商品汇总明细 (数量、金额、笔数)\n"
+                        "入库和出库单的数量与金额带方向, 退货为负. 盘点单只有单据列表.\n"
+                        "条件 (文字条件包含即可, 不分大小写):\n"
+                        "  --code TEXT        编号 (盘点单无)\n"
+                        "  --user-code TEXT   单号\n"
+                        "  --note TEXT        单据备注 (盘点单无)\n"
+                        "  --line-note TEXT   明细备注 (盘点单无)\n"
+                        "  --ware-code TEXT   货号\n"
+                        "  --ware-name TEXT   品名\n"
+                        "  --ware-partno TEXT 规格\n"
+                        "  --ware-lookid TEXT 助查码\n"
+                        "  --handman ID       经手人\n"
+                        "  --house ID         仓库 (入库、出库、盘点单)\n"
+                        "  --batch TEXT       批号 (入库、出库单)\n"
+                        "  --dept ID          部门 (入库、出库单)\n"
+                        "  --type ID          出入库类型 (入库、出库单)\n"
+                        "  --supplier ID      供货商 (入库单)\n"
+                        "  --client ID        客户 (出库单)\n"
+                        "  --in ID, --out ID  调入、调出仓库 (调拨单)\n"
+                        "登录时需要明细报表权限.\n")},
+        {QStringLiteral("post"), QStringLiteral("znck-cli --user ID --password-file FILE post putin|takeout|move|regulate FILE.csv [--format F] [--output FILE]"),
+         QStringLiteral("从 CSV 文件保存单据, 与单据窗口的保存相同: 操作权限、仓库权限、必填项目、数量和库存检查.\n"
+                        "文件为 UTF-8 (或 GBK), 第 1 行为列名 (不分大小写, 次序不限), 以后每行一条明细;\n"
+                        "单号 (BillNo) 相同的各行组成一张单据, 单据的项目取自它的第一行, 以后各行可以空着或重复.\n"
+                        "全部单据在一个事务中保存: 有一张被拒绝时什么也不保存, 并报告行号和原因 (退出码 1).\n"
+                        "成功时列出每张单据的单号、编号、行数和金额.\n"
+                        "需要登录 (--user), 并有新增该种单据的权限.\n"
+                        "\n") + PostColumnsHelp()},
+        {QStringLiteral("backup"), QStringLiteral("znck-cli --user sa --password-file FILE backup FILE"),
+         QStringLiteral("把连接的数据库备份到 FILE: SQLite 为检查过的数据库副本, PostgreSQL 为 pg_dump 的文件.\n"
+                        "已有的 FILE 只在新备份完整写好后才被替换. 只有 sa 可以备份.\n"
+                        "在终端上时标准错误上显示进度, 完成时打印一行结果.\n")},
+        {QStringLiteral("restore"), QStringLiteral("znck-cli --user sa --password-file FILE restore FILE --yes"),
+         QStringLiteral("用备份文件 FILE 中的数据替换连接的数据库中的全部数据. 只有 sa 可以恢复.\n"
+                        "恢复前请确认其他用户都已退出程序; --yes 表示确认.\n"
+                        "文件先经过检查; SQLite 数据库的当前文件先存一份安全副本到备份目录,\n"
+                        "PostgreSQL 在一个事务中恢复: 失败时当前数据不变.\n")},
     };
     return list;
 }
@@ -202,6 +255,7 @@ struct TGlobal {
     QString Command;
     QStringList Rest;
     bool Help = false;
+    bool Manual = false;
 };
 
 TGlobal ParseGlobal(const QStringList& args)
@@ -217,6 +271,8 @@ TGlobal ParseGlobal(const QStringList& args)
         const QString& a = args[i];
         if (a == QLatin1String("--help") || a == QLatin1String("-h"))
             g.Help = true;
+        else if (a == QLatin1String("--help-man"))
+            g.Manual = true;
         else if (a == QLatin1String("--home"))
             g.Home = value(a);
         else if (a == QLatin1String("--connect"))
@@ -515,9 +571,342 @@ int CmdCheck(const TGlobal& g)
     return findings.empty() ? 0 : 1;
 }
 
+struct TBillKindArg {
+    QString Name;
+    TBillKind Kind;
+};
+
+TBillKind BillKindOf(const QString& name)
+{
+    static const QList<TBillKindArg> kinds{{QStringLiteral("putin"), bkPutin},
+                                           {QStringLiteral("takeout"), bkTakeout},
+                                           {QStringLiteral("move"), bkMove},
+                                           {QStringLiteral("regulate"), bkRegulate}};
+    for (const TBillKindArg& k : kinds)
+        if (k.Name == name)
+            return k.Kind;
+    Usage(QStringLiteral("单据种类应为 putin, takeout, move 或 regulate: %1").arg(name));
+}
+
+// Puts a criterion into the one record of a criteria set.
+void SetCriterion(TField* field, const QVariant& value)
+{
+    TDataSet& ds = *field->DataSet();
+    if (!InEditMode(ds))
+        ds.Edit();
+    field->SetValue(value);
+}
+
+int CmdBills(const TGlobal& g)
+{
+    const QStringList text{QStringLiteral("user-code"), QStringLiteral("ware-code"), QStringLiteral("ware-name"),
+                           QStringLiteral("ware-partno"), QStringLiteral("ware-lookid")};
+    const QStringList ids{QStringLiteral("handman")};
+    QStringList valued = QStringList{QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("list")} + text + ids + OutputOptions;
+    const QString kindName = g.Rest.value(0);
+    if (kindName.startsWith(QLatin1String("--")) || kindName.isEmpty())
+        Usage(QStringLiteral("用法: bills putin|takeout|move|regulate --from D1 --to D2 [条件]"));
+    const TBillKind kind = BillKindOf(kindName);
+    QStringList kindText, kindIds;
+    if (kind != bkRegulate)
+        kindText << QStringLiteral("code") << QStringLiteral("note") << QStringLiteral("line-note");
+    if (kind == bkPutin || kind == bkTakeout) {
+        kindText << QStringLiteral("batch");
+        kindIds << QStringLiteral("house") << QStringLiteral("dept") << QStringLiteral("type")
+                << (kind == bkPutin ? QStringLiteral("supplier") : QStringLiteral("client"));
+    } else if (kind == bkMove) {
+        kindIds << QStringLiteral("in") << QStringLiteral("out");
+    } else {
+        kindIds << QStringLiteral("house");
+    }
+    TArgs args(g.Rest.mid(1), valued + kindText + kindIds, {});
+    NoPositional(args);
+    const QString list = args.Has(QStringLiteral("list")) ? args.Value(QStringLiteral("list")) : QStringLiteral("bills");
+    if (list != QLatin1String("bills") && list != QLatin1String("lines") && list != QLatin1String("wares"))
+        Usage(QStringLiteral("--list 应为 bills, lines 或 wares: %1").arg(list));
+    if (kind == bkRegulate && list != QLatin1String("bills"))
+        Usage(QStringLiteral("盘点单只有单据列表 (--list bills)"));
+    QMap<QString, int> idValues;
+    for (const QString& name : ids + kindIds)
+        if (args.Has(name))
+            idValues.insert(name, args.Id(name));
+    const TPeriod period = PeriodOf(args);
+    FormatOf(args);
+    Open(g);
+    RequireRight(rtDetailReports);
+
+    const auto setText = [&](TField* field, const QString& option) {
+        if (args.Has(option))
+            SetCriterion(field, args.Value(option));
+    };
+    const auto setId = [&](TField* field, const QString& option) {
+        if (idValues.contains(option))
+            SetCriterion(field, idValues.value(option));
+    };
+    const auto setCommon = [&](auto& w) {
+        SetCriterion(w.BeginDateFld, period.From.startOfDay());
+        SetCriterion(w.EndDateFld, period.To.startOfDay());
+        setText(w.UserCodeFld, QStringLiteral("user-code"));
+        setText(w.WareCodeFld, QStringLiteral("ware-code"));
+        setText(w.WareNameFld, QStringLiteral("ware-name"));
+        setText(w.WarePartNoFld, QStringLiteral("ware-partno"));
+        setText(w.WareLookIdFld, QStringLiteral("ware-lookid"));
+        setId(w.HandmanIdFld, QStringLiteral("handman"));
+    };
+    const auto setNotes = [&](auto& w) {
+        setText(w.CodeFld, QStringLiteral("code"));
+        setText(w.NoteFld, QStringLiteral("note"));
+        setText(w.dlNoteFld, QStringLiteral("line-note"));
+    };
+
+    if (kind == bkPutin || kind == bkTakeout) {
+        std::unique_ptr<TIoBillReport> r;
+        if (kind == bkPutin)
+            r = std::make_unique<TPutinReport>();
+        else
+            r = std::make_unique<TTakeoutReport>();
+        setCommon(*r);
+        setNotes(*r);
+        setText(r->BatchNoFld, QStringLiteral("batch"));
+        setId(r->HouseIdFld, QStringLiteral("house"));
+        setId(r->DeptIdFld, QStringLiteral("dept"));
+        setId(r->TypeIdFld, QStringLiteral("type"));
+        setId(r->PartyIdFld, kind == bkPutin ? QStringLiteral("supplier") : QStringLiteral("client"));
+        if (list == QLatin1String("bills")) {
+            r->QueryBills();
+            Output(*r->BillList().DataSet(), args);
+        } else if (list == QLatin1String("lines")) {
+            r->QueryLines();
+            Output(*r->LineSet().DataSet(), args);
+        } else {
+            r->QueryWareSum();
+            Output(*r->SumSet().DataSet(), args);
+        }
+    } else if (kind == bkMove) {
+        TMoveWhere w;
+        setCommon(w);
+        setNotes(w);
+        setId(w.InIdFld, QStringLiteral("in"));
+        setId(w.OutIdFld, QStringLiteral("out"));
+        if (list == QLatin1String("bills")) {
+            TMoveMaster bills;
+            w.QueryBills(bills);
+            Output(*bills.DataSet(), args);
+        } else if (list == QLatin1String("lines")) {
+            TMoveWareQrySet lines;
+            w.QueryLines(lines);
+            Output(*lines.DataSet(), args);
+        } else {
+            TMoveWareSumSet sum;
+            w.QueryWareSum(sum);
+            Output(*sum.DataSet(), args);
+        }
+    } else {
+        TRegulateFndr f;
+        setCommon(f);
+        setId(f.HouseIdFld, QStringLiteral("house"));
+        f.QueryBills();
+        Output(*f.ResultSet->DataSet(), args);
+    }
+    return 0;
+}
+
+// Commands that write need an operator, as the windows do.
+void RequireLogin(const TGlobal& g)
+{
+    if (g.User.isEmpty())
+        Usage(QStringLiteral("%1 需要登录: --user ID --password-file FILE").arg(g.Command));
+}
+
+int CmdPost(const TGlobal& g)
+{
+    TArgs args(g.Rest, OutputOptions, {});
+    if (args.Positional().size() != 2)
+        Usage(QStringLiteral("用法: post putin|takeout|move|regulate FILE.csv"));
+    const TBillKind kind = BillKindOf(args.Positional()[0]);
+    const QString fileName = args.Positional()[1];
+    const TCliFormat format = FormatOf(args);
+    RequireLogin(g);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        Refuse(QStringLiteral("not-found"), QStringLiteral("无法读取文件 %1: %2").arg(fileName, file.errorString()));
+    const QByteArray csv = file.readAll();
+    Open(g);
+    const TBillKindInfo& info = kind == bkPutin ? PutinKind() : kind == bkTakeout ? TakeoutKind() : kind == bkMove ? MoveKind() : RegulateKind();
+    RequireRight(info.CreateRight);
+    std::vector<TPostedBill> bills;
+    try {
+        bills = PostBillsCsv(kind, csv, [](const QString& text) { PrintErr(text); });
+    } catch (const EPostRefused& e) {
+        Refuse(e.Key, QStringLiteral("%1: %2; 没有保存任何单据").arg(QFileInfo(fileName).fileName(), e.Message));
+    }
+    TCliTable table;
+    table.AddColumn(QStringLiteral("BillNo"), QStringLiteral("单号"), false);
+    table.AddColumn(QStringLiteral("Code"), QStringLiteral("编号"), false);
+    table.AddColumn(QStringLiteral("Id"), QStringLiteral("Id"), true);
+    table.AddColumn(QStringLiteral("Lines"), QStringLiteral("行数"), true);
+    table.AddColumn(QStringLiteral("Fund"), QStringLiteral("金额"), true);
+    int lines = 0;
+    for (const TPostedBill& b : bills) {
+        table.AddRow({b.BillNo, b.Code, b.Id, b.Lines, b.Fund},
+                     {b.BillNo, b.Code, QString::number(b.Id), QString::number(b.Lines), QString::number(b.Fund, 'f', 2)});
+        lines += b.Lines;
+    }
+    try {
+        WriteCliTable(table, format, args.Value(QStringLiteral("output")));
+    } catch (const EZnError& e) {
+        Refuse(QStringLiteral("output"), e.Message());
+    }
+    const QString summary = QStringLiteral("已保存 %1 张单据, %2 行明细.").arg(bills.size()).arg(lines);
+    if (format == TCliFormat::Text && args.Value(QStringLiteral("output")).isEmpty())
+        QTextStream(stdout) << summary << Qt::endl;
+    else
+        PrintErr(summary);
+    return 0;
+}
+
+// While slow work runs without steps to count: a moving bar and the seconds on standard error,
+// only when it is a terminal.
+class TBusyBar {
+public:
+    explicit TBusyBar(const QString& title) : m_title(title.toUtf8())
+    {
+        if (!isatty(fileno(stderr)))
+            return;
+        m_thread = std::thread([this] {
+            int tick = 0;
+            const auto start = std::chrono::steady_clock::now();
+            while (!m_stop.load()) {
+                const int width = 24;
+                const int pos = tick % (2 * (width - 4));
+                const int at = pos < width - 4 ? pos : 2 * (width - 4) - pos;
+                std::string bar(width, ' ');
+                for (int k = 0; k < 4; ++k)
+                    bar[at + k] = '=';
+                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                std::fprintf(stderr, "\r%s [%s] %.0f s", m_title.constData(), bar.c_str(), s);
+                std::fflush(stderr);
+                ++tick;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            std::fputs("\r\033[K", stderr);
+            std::fflush(stderr);
+        });
+    }
+    ~TBusyBar()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    QByteArray m_title;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Backup and restore are sa's, as in the windows.
+void RequireSa()
+{
+    if (CurrentOperator().LoginId.compare(QLatin1String("sa"), Qt::CaseInsensitive) != 0)
+        Refuse(QStringLiteral("no-right"), QStringLiteral("只有系统用户(sa)才能执行此操作."));
+}
+
+QString SizeText(qint64 bytes)
+{
+    return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(double(bytes) / (1024 * 1024), 0, 'f', 1)
+                                : QStringLiteral("%1 KB").arg(double(bytes) / 1024, 0, 'f', 1);
+}
+
+int CmdBackup(const TGlobal& g)
+{
+    TArgs args(g.Rest, {}, {});
+    if (args.Positional().size() != 1)
+        Usage(QStringLiteral("用法: backup FILE"));
+    const QString file = QFileInfo(args.Positional()[0]).absoluteFilePath();
+    RequireLogin(g);
+    Open(g);
+    RequireSa();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        TBusyBar bar(QStringLiteral("正在备份数据"));
+        BackupDatabase(Db(), file);
+    } catch (const EZnError& e) {
+        Refuse(QStringLiteral("backup"), QString(e.Message()).replace(QLatin1String("\r\n"), QLatin1String(" ")));
+    }
+    QTextStream(stdout) << QStringLiteral("备份完成: %1 (%2, %3 秒)")
+                               .arg(file, SizeText(QFileInfo(file).size()))
+                               .arg(timer.elapsed() / 1000.0, 0, 'f', 1)
+                        << Qt::endl;
+    return 0;
+}
+
+int CmdRestore(const TGlobal& g)
+{
+    TArgs args(g.Rest, {}, {QStringLiteral("yes")});
+    if (args.Positional().size() != 1)
+        Usage(QStringLiteral("用法: restore FILE --yes"));
+    if (!args.Flag(QStringLiteral("yes")))
+        Usage(QStringLiteral("恢复后当前的数据将被备份文件中的数据替换; 请确认其他用户都已退出程序, 然后加 --yes"));
+    const QString file = QFileInfo(args.Positional()[0]).absoluteFilePath();
+    RequireLogin(g);
+    if (!QFileInfo::exists(file))
+        Refuse(QStringLiteral("not-found"), QStringLiteral("备份文件 %1 不存在").arg(file));
+    Open(g);
+    RequireSa();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        TBusyBar bar(QStringLiteral("正在恢复数据"));
+        RestoreDatabase(Db(), file);
+    } catch (const EZnError& e) {
+        Refuse(QStringLiteral("restore"), QString(e.Message()).replace(QLatin1String("\r\n"), QLatin1String(" ")));
+    }
+    QTextStream(stdout) << QStringLiteral("恢复完成: 数据库已换为 %1 中的数据 (%2 秒)").arg(file).arg(timer.elapsed() / 1000.0, 0, 'f', 1)
+                        << Qt::endl;
+    return 0;
+}
+
+// Text as roff shows it literally: backslashes, minus signs and a leading dot or quote escaped.
+QString Roff(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines) {
+        l.replace(QLatin1Char('\\'), QLatin1String("\\e")).replace(QLatin1Char('-'), QLatin1String("\\-"));
+        if (l.startsWith(QLatin1Char('.')) || l.startsWith(QLatin1Char('\'')))
+            l.prepend(QLatin1String("\\&"));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The manual page, made from the same texts as --help (the build installs it as znck-cli.1).
+QString ManualPage()
+{
+    QStringList help = ProgramHelp.split(QLatin1Char('\n'));
+    const QString synopsis = help.takeFirst().section(QStringLiteral(": "), 1);
+    while (!help.isEmpty() && help.last().isEmpty())
+        help.removeLast();
+    QString out = QStringLiteral(".TH ZNCK\\-CLI 1 \"\" \"znck\" \"User Commands\"\n"
+                                 ".SH NAME\nznck\\-cli \\- 仓库管理系统的命令行程序\n"
+                                 ".SH SYNOPSIS\n.nf\n%1\n.fi\n"
+                                 ".SH DESCRIPTION\n.nf\n%2\n.fi\n.SH COMMANDS\n")
+                      .arg(Roff(synopsis), Roff(help.join(QLatin1Char('\n')).trimmed()));
+    for (const TCommandHelp& c : Commands())
+        out += QStringLiteral(".SS %1\n.nf\n%2\n\n%3\n.fi\n").arg(c.Name, Roff(c.Usage), Roff(c.Text.trimmed()));
+    out += QStringLiteral(".SH FILES\n.nf\n%1\n.fi\n")
+               .arg(Roff(QStringLiteral("$ZNCK_HOME/cfg.ini 或 ~/.local/share/znck/cfg.ini  连接设置")));
+    return out;
+}
+
 int Run(const QStringList& arguments)
 {
     const TGlobal g = ParseGlobal(arguments);
+    if (g.Manual) {
+        QTextStream(stdout) << ManualPage();
+        return 0;
+    }
     if (g.Command.isEmpty()) {
         if (g.Help) {
             QTextStream(stdout) << ProgramHelp;
@@ -542,6 +931,14 @@ int Run(const QStringList& arguments)
         return CmdTotals(g);
     if (g.Command == QLatin1String("check"))
         return CmdCheck(g);
+    if (g.Command == QLatin1String("bills"))
+        return CmdBills(g);
+    if (g.Command == QLatin1String("post"))
+        return CmdPost(g);
+    if (g.Command == QLatin1String("backup"))
+        return CmdBackup(g);
+    if (g.Command == QLatin1String("restore"))
+        return CmdRestore(g);
     return CmdLedger(g);
 }
 

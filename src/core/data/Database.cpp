@@ -108,8 +108,10 @@ void TDatabase::SetConnected(bool value)
     if (value) {
         Open(m_connectionString, m_created);
     } else {
-        if (m_inTransaction)
+        if (m_inTransaction) {
+            m_depth = 1;   // the whole of it, savepoints included
             RollbackTrans();
+        }
         m_db.close();
     }
 }
@@ -340,15 +342,26 @@ QVariant TDatabase::SelectValue(const QString& sql, const TDBParameters& params)
 
 void TDatabase::BeginTrans()
 {
+    if (m_depth > 0) {
+        execPlain(QStringLiteral("SAVEPOINT znck_nest%1").arg(m_depth));
+        ++m_depth;
+        return;
+    }
     if (!Connected())
         SetConnected(true);
     // SQLite waits here for another program's write lock; nothing is begun until it is had
     waitWhileBusy([this] { execPlain(m_dialect->BeginWrite()); });
     m_inTransaction = true;
+    m_depth = 1;
 }
 
 void TDatabase::CommitTrans()
 {
+    if (m_depth > 1) {
+        --m_depth;
+        execPlain(QStringLiteral("RELEASE SAVEPOINT znck_nest%1").arg(m_depth));
+        return;
+    }
     try {
         // SQLite may wait for readers of another program; the transaction stays open meanwhile
         waitWhileBusy([this] { execPlain(QStringLiteral("COMMIT")); });
@@ -358,13 +371,21 @@ void TDatabase::CommitTrans()
         throw;
     }
     m_inTransaction = false;
+    m_depth = 0;
 }
 
 void TDatabase::RollbackTrans()
 {
     QSqlQuery q(m_db);
+    if (m_depth > 1) {
+        --m_depth;
+        q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT znck_nest%1").arg(m_depth));
+        q.exec(QStringLiteral("RELEASE SAVEPOINT znck_nest%1").arg(m_depth));
+        return;
+    }
     q.exec(QStringLiteral("ROLLBACK"));
     m_inTransaction = false;
+    m_depth = 0;
 }
 
 void TDatabase::LockTable(const QString& table)

@@ -93,11 +93,14 @@ public:
     qint64 BusyLimitMs = 300000;
 
     // Transactions take the write lock at once (SQLite "BEGIN IMMEDIATE"), so that keys read as
-    // max + 1 inside them stay unique while several programs share the database.
+    // max + 1 inside them stay unique while several programs share the database. Begun inside
+    // another one, a transaction is a savepoint of it: its commit keeps its work for the outer
+    // commit and its rollback undoes only its own work.
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const { return m_inTransaction; }
+    int TransactionDepth() const { return m_depth; }
     // Inside a transaction: serialises writers of `table` (PostgreSQL takes a table lock).
     void LockTable(const QString& table);
     // The next key of `table`: max(`column`) + 1, or 1 for an empty table. Takes the write lock
@@ -144,6 +147,7 @@ private:
     const TDbDialect* m_dialect = &TDbDialect::Of(TDbDialect::Provider::Sqlite);
     QSqlDatabase m_db;
     bool m_inTransaction = false;
+    int m_depth = 0;   // 1 in a transaction, one more for each transaction begun inside it
     bool m_created = false;
     IBusyHandler* m_busyHandler = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "data/DataSet.h"
 #include "data/Field.h"
 #include "data/Schema.h"
+#include "documents/BillQuery.h"
 #include "masterdata/IdFlds.h"
 #include "services/Operator.h"
 #include "shell/AppInit.h"
@@ -14,6 +15,9 @@
 #include "stock/Totals.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
 #include <algorithm>
 #include <QFile>
 #include <QJsonArray>
@@ -21,6 +25,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace {
 
@@ -305,6 +310,277 @@ TEST_P(CliTest, CheckIsCleanOnTheDemoDataAndFindsEachInjectedFault)
     }
 }
 
+// The values of one column of a result, in its order.
+QStringList ColumnOf(TDataSet& ds, const QString& field)
+{
+    QStringList out;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        out << ds.FieldByName(field)->AsString();
+    return out;
+}
+
+QStringList CsvColumn(const QList<QStringList>& rows, const QString& name)
+{
+    QStringList out;
+    const int k = rows.isEmpty() ? -1 : int(rows[0].indexOf(name));
+    for (int r = 1; r < rows.size() && k >= 0; ++r)
+        out << rows[r][k];
+    return out;
+}
+
+TEST_P(CliTest, BillsListWhatTheBillQueriesFind)
+{
+    InitDemo();
+    const QDate from(2000, 1, 1);
+    const QString takeoutWare = Db().SelectValue(QStringLiteral("select min(w.Code) from takeoutdl d, ware w where d.WareId=w.Id")).toString();
+    const int moveIn = Db().SelectValue(QStringLiteral("select min(InId) from move")).toInt();
+    const int house = Db().SelectValue(QStringLiteral("select min(HouseId) from regulate")).toInt();
+    const int supplier = Db().SelectValue(QStringLiteral("select min(SupplierId) from putin")).toInt();
+    ASSERT_FALSE(takeoutWare.isEmpty());
+    ASSERT_GT(moveIn, 0);
+    ASSERT_GT(house, 0);
+    ASSERT_GT(supplier, 0);
+    const auto period = [&](auto& w) {
+        w.DataSet()->Edit();
+        w.BeginDateFld->SetValue(from.startOfDay());
+        w.EndDateFld->SetValue(m_end.startOfDay());
+    };
+    struct Case {
+        QStringList Args;
+        QString Column;
+        std::function<QStringList()> Expected;
+    } cases[] = {
+        {{QStringLiteral("putin")}, QStringLiteral("Code"),
+         [&] { TPutinReport r; period(r); r.QueryBills(); return ColumnOf(*r.BillSet->DataSet(), QStringLiteral("Code")); }},
+        {{QStringLiteral("putin"), QStringLiteral("--supplier"), QString::number(supplier)}, QStringLiteral("Code"),
+         [&] { TPutinReport r; period(r); r.SupplierIdFld->SetValue(supplier); r.QueryBills();
+               return ColumnOf(*r.BillSet->DataSet(), QStringLiteral("Code")); }},
+        {{QStringLiteral("takeout"), QStringLiteral("--list"), QStringLiteral("lines"), QStringLiteral("--ware-code"), takeoutWare},
+         QStringLiteral("sQty"),
+         [&] { TTakeoutReport r; period(r); r.WareCodeFld->SetValue(takeoutWare); r.QueryLines();
+               return ColumnOf(*r.WareBizrecordSet->DataSet(), QStringLiteral("sQty")); }},
+        {{QStringLiteral("move"), QStringLiteral("--list"), QStringLiteral("wares"), QStringLiteral("--in"), QString::number(moveIn)},
+         QStringLiteral("tQty"),
+         [&] { TMoveWhere w; period(w); w.InIdFld->SetValue(moveIn); TMoveWareSumSet sum; w.QueryWareSum(sum);
+               return ColumnOf(*sum.DataSet(), QStringLiteral("tQty")); }},
+        {{QStringLiteral("regulate"), QStringLiteral("--house"), QString::number(house)}, QStringLiteral("Code"),
+         [&] { TRegulateFndr f; period(f); f.HouseIdFld->SetValue(house); f.QueryBills();
+               return ColumnOf(*f.ResultSet->DataSet(), QStringLiteral("Code")); }},
+    };
+    for (const Case& c : cases) {
+        const TRun r = Cli(QStringList{QStringLiteral("bills")} + c.Args
+                           + QStringList{QStringLiteral("--from"), from.toString(Qt::ISODate), QStringLiteral("--to"),
+                                         m_end.toString(Qt::ISODate), QStringLiteral("--format"), QStringLiteral("csv")});
+        ASSERT_EQ(r.Code, 0) << c.Args.join(' ').toStdString() << ": " << r.Err.toStdString();
+        const QStringList expected = c.Expected();
+        EXPECT_FALSE(expected.isEmpty()) << c.Args.join(' ').toStdString();
+        QStringList got = CsvColumn(ParseCsv(r.Out), c.Column);
+        if (c.Column != QLatin1String("Code")) {   // numbers as numbers
+            QStringList a, b;
+            for (const QString& v : got) a << QString::number(v.toDouble());
+            for (const QString& v : expected) b << QString::number(v.toDouble());
+            got = a;
+            EXPECT_EQ(got, b) << c.Args.join(' ').toStdString();
+        } else {
+            EXPECT_EQ(got, expected) << c.Args.join(' ').toStdString();
+        }
+    }
+
+    // the aligned table and a criterion the kind does not have
+    const TRun text = Cli({QStringLiteral("bills"), QStringLiteral("move"), QStringLiteral("--from"), from.toString(Qt::ISODate),
+                           QStringLiteral("--to"), m_end.toString(Qt::ISODate)});
+    ASSERT_EQ(text.Code, 0);
+    EXPECT_TRUE(text.Out.startsWith(QStringLiteral("编号"))) << text.Out.left(100).toStdString();
+    const TRun wrong = Cli({QStringLiteral("bills"), QStringLiteral("move"), QStringLiteral("--supplier"), QStringLiteral("1"),
+                            QStringLiteral("--from"), from.toString(Qt::ISODate), QStringLiteral("--to"), m_end.toString(Qt::ISODate)});
+    EXPECT_EQ(wrong.Code, 2);
+}
+
+// post: the sa of a new database logs in with an empty password.
+class CliPostTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        CliTest::SetUp();
+        if (IsSkipped())
+            return;
+        InitDemo();
+        m_pw = WriteFile(QStringLiteral("sa.pw"), "\n");
+        m_ware1 = Db().SelectValue(QStringLiteral("select min(Code) from ware")).toString();
+        m_ware2 = Db().SelectValue(QStringLiteral("select max(Code) from ware")).toString();
+        m_house = Db().SelectValue(QStringLiteral("select min(Id) from warehouse")).toInt();
+        m_handman = Db().SelectValue(QStringLiteral("select min(Id) from employee")).toInt();
+        // a ware the warehouse holds, for a take-out that is no shortage
+        TWareStockSetHWhere where;
+        where.Reset();
+        where.EndDateFld->SetValue(m_end.startOfDay());
+        where.HouseId2Fld->SetValue(m_house);
+        TWareStockSetH set;
+        set.Open(where);
+        TDataSet& ds = *set.DataSet();
+        for (ds.First(); !ds.Eof() && m_stocked.isEmpty(); ds.Next())
+            if (ds.FieldByName(QStringLiteral("Stock"))->AsFloat() >= 1)
+                m_stocked = ds.FieldByName(QStringLiteral("WareCode"))->AsString();
+        ASSERT_FALSE(m_stocked.isEmpty());
+    }
+    TRun Post(const QString& kind, const QByteArray& csv, const QString& user = QStringLiteral("sa"), QStringList more = {})
+    {
+        const QString file = WriteFile(QStringLiteral("bills.csv"), csv);
+        return Cli(QStringList{QStringLiteral("--user"), user, QStringLiteral("--password-file"), m_pw, QStringLiteral("post"), kind, file}
+                   + more);
+    }
+    // Every bill and line of every kind: what a refused post must leave as it was.
+    static QList<int> Counts()
+    {
+        QList<int> out;
+        for (const char* t : {"putin", "putindl", "takeout", "takeoutdl", "move", "movedl", "regulate", "regulatedl"})
+            out << Db().SelectValue(QStringLiteral("select count(*) from %1").arg(QLatin1String(t))).toInt();
+        return out;
+    }
+    QByteArray Head(const char* cols) const { return QByteArray(cols) + "\n"; }
+    QByteArray Line(const QStringList& cells) const { return cells.join(u',').toUtf8() + "\n"; }
+
+    QString m_pw, m_ware1, m_ware2, m_stocked;
+    int m_house = 0, m_handman = 0;
+};
+
+TEST_P(CliPostTest, GoodFileStoresOneBillPerBillNumberThroughTheBillObjects)
+{
+    const QString h = QString::number(m_house), e = QString::number(m_handman);
+    const QByteArray csv = "\xEF\xBB\xBF" + Head("BillNo,BizDate,HouseId,HandmanId,Note,WareCode,Qty,Price,LineNote")
+                           + Line({"A-1", "2030-01-05", h, e, "\"进货, 一\"", m_ware1, "2", "3.5", "first"})
+                           + Line({"A-1", "", "", "", "", m_ware2, "1", "10", ""})
+                           + Line({"B-2", "2030-01-06", h, e, "", m_ware1, "4", "1", ""});
+    const QList<int> before = Counts();
+    const TRun r = Post(QStringLiteral("putin"), csv, QStringLiteral("sa"), {QStringLiteral("--format"), QStringLiteral("csv")});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    const QList<QStringList> rows = ParseCsv(r.Out);
+    ASSERT_EQ(rows.size(), 3) << r.Out.toStdString();
+    EXPECT_EQ(CsvColumn(rows, QStringLiteral("BillNo")), (QStringList{QStringLiteral("A-1"), QStringLiteral("B-2")}));
+    EXPECT_EQ(CsvColumn(rows, QStringLiteral("Lines")), (QStringList{QStringLiteral("2"), QStringLiteral("1")}));
+    EXPECT_EQ(Counts()[0], before[0] + 2);
+    EXPECT_EQ(Counts()[1], before[1] + 3);
+
+    const QStringList codes = CsvColumn(rows, QStringLiteral("Code"));
+    QSqlQuery q = Db().Select(QStringLiteral("select UserCode, BizDate, HouseId, Billman, Fund, [Note], SignId, TypeId from putin where Code=:C"),
+                              {MakeParam(QStringLiteral("C"), codes.value(0))});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("A-1"));
+    EXPECT_EQ(q.value(1).toDate(), QDate(2030, 1, 5));
+    EXPECT_EQ(q.value(2).toInt(), m_house);
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("sa"));
+    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 17.0);
+    EXPECT_EQ(q.value(5).toString(), QStringLiteral("进货, 一"));
+    EXPECT_EQ(q.value(6).toInt(), 1);   // the defaults of a new bill
+    EXPECT_EQ(q.value(7).toInt(), 1);
+
+    // the stock now holds what came in
+    EXPECT_EQ(Cli({QStringLiteral("check")}).Code, 0);
+}
+
+// Each refusal names its row and reason, and the bills before it in the file are not stored either.
+TEST_P(CliPostTest, RefusedFileStoresNothing)
+{
+    Db().Execute(QStringLiteral("update keyvalue set [Value]='2' where KeyId=15"));   // negative stock forbidden
+    TOperatorSet ops;
+    ops.Open();
+    ops.Add({QStringLiteral("clerk"), QString(), QStringLiteral("库管"), {}, {}, QStringLiteral(",21,")});
+    const QString h = QString::number(m_house), e = QString::number(m_handman);
+    const QByteArray head = Head("BillNo,BizDate,HouseId,HandmanId,WareCode,Qty");
+    const QByteArray good = Line({"OK-1", "2030-02-01", h, e, m_ware1, "1"});
+    struct Case {
+        const char* Name;
+        QString Kind;
+        QByteArray Csv;
+        QString Key;
+        int Row;
+        QString User = QStringLiteral("sa");
+    } cases[] = {
+        {"more than the stock", QStringLiteral("takeout"),
+         head + Line({"OK-1", "2030-02-01", h, e, m_stocked, "1"}) + Line({"X-2", "2030-02-01", h, e, m_ware2, "99999999"}),
+         QStringLiteral("stock-shortage"), 3},
+        {"an unknown ware", QStringLiteral("putin"), head + good + Line({"X-2", "2030-02-01", h, e, QStringLiteral("NO-SUCH-WARE"), "1"}),
+         QStringLiteral("not-found"), 3},
+        {"no warehouse", QStringLiteral("putin"), head + good + Line({"X-2", "2030-02-01", "", e, m_ware1, "1"}),
+         QStringLiteral("required"), 3},
+        {"a quantity of 0 on a later line", QStringLiteral("putin"),
+         head + good + Line({"X-2", "2030-02-01", h, e, m_ware1, "1"}) + Line({"X-2", "", "", "", m_ware2, "0"}),
+         QStringLiteral("refused"), 4},
+        {"one ware twice in a bill", QStringLiteral("putin"),
+         head + good + Line({"OK-1", "", "", "", m_ware1, "2"}), QStringLiteral("refused"), 3},
+        {"a bill value that differs between its lines", QStringLiteral("move"),
+         Head("BillNo,BizDate,OutId,InId,HandmanId,WareCode,Qty") + Line({"M-1", "2030-02-01", h, h, e, m_ware1, "1"})
+             + Line({"M-1", "2030-02-02", "", "", "", m_ware2, "1"}),
+         QStringLiteral("csv"), 3},
+        {"a date that is no date", QStringLiteral("putin"), head + Line({"X-1", "2030-02-30", h, e, m_ware1, "1"}),
+         QStringLiteral("csv"), 2},
+        {"an unknown column", QStringLiteral("putin"), Head("BillNo,BizDate,Colour,WareCode,Qty"), QStringLiteral("csv"), 1},
+        {"a gain and a loss on one stocktake line", QStringLiteral("regulate"),
+         Head("BillNo,BizDate,HouseId,HandmanId,WareCode,InQty,OutQty") + Line({"R-1", "2030-02-01", h, e, m_ware1, "1", "1"}),
+         QStringLiteral("refused"), 2},
+        {"an operator without the right", QStringLiteral("putin"), head + good, QStringLiteral("no-right"), 0, QStringLiteral("clerk")},
+    };
+    const QList<int> before = Counts();
+    for (const Case& c : cases) {
+        const TRun r = Post(c.Kind, c.Csv, c.User);
+        EXPECT_EQ(r.Code, 1) << c.Name << ": " << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.startsWith(QStringLiteral("错误[%1]: ").arg(c.Key))) << c.Name << ": " << r.Err.toStdString();
+        if (c.Row > 0)
+            EXPECT_TRUE(r.Err.contains(QStringLiteral("第 %1 行").arg(c.Row))) << c.Name << ": " << r.Err.toStdString();
+        EXPECT_EQ(Counts(), before) << c.Name;
+    }
+
+    // without a login nothing is read at all
+    const QString file = WriteFile(QStringLiteral("x.csv"), head + good);
+    EXPECT_EQ(Cli({QStringLiteral("post"), QStringLiteral("putin"), file}).Code, 2);
+}
+
+ZNCK_ON_BOTH_ENGINES(CliPostTest);
+
+// backup and restore are sa's; a restore puts the backed-up bills back.
+TEST_P(CliTest, BackupThenRestoreBringsTheDataBack)
+{
+    InitDemo();
+    TOperatorSet ops;
+    ops.Open();
+    ops.Add({QStringLiteral("clerk"), QString(), QStringLiteral("库管"), {}, {}, QStringLiteral(",21,")});
+    const QString pw = WriteFile(QStringLiteral("pw"), "\n");
+    const QString file = m_home.File(QStringLiteral("backup/first.bak"));
+    QDir().mkpath(QFileInfo(file).path());
+    const auto as = [&](const QString& user, const QStringList& args) {
+        return Cli(QStringList{QStringLiteral("--user"), user, QStringLiteral("--password-file"), pw} + args);
+    };
+    const int bills = Db().SelectValue(QStringLiteral("select count(*) from putin")).toInt();
+    ASSERT_GT(bills, 0);
+
+    const TRun refused = as(QStringLiteral("clerk"), {QStringLiteral("backup"), file});
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_TRUE(refused.Err.startsWith(QStringLiteral("错误[no-right]: "))) << refused.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+
+    const TRun backup = as(QStringLiteral("sa"), {QStringLiteral("backup"), file});
+    ASSERT_EQ(backup.Code, 0) << backup.Err.toStdString();
+    EXPECT_TRUE(backup.Out.startsWith(QStringLiteral("备份完成: ") + file)) << backup.Out.toStdString();
+    EXPECT_EQ(backup.Out.count(u'\n'), 1);
+    EXPECT_TRUE(backup.Err.isEmpty()) << "no bar when standard error is no terminal: " << backup.Err.toStdString();
+    ASSERT_TRUE(QFile::exists(file));
+
+    Db().Execute(QStringLiteral("delete from putindl"));
+    Db().Execute(QStringLiteral("delete from putin"));
+    EXPECT_EQ(as(QStringLiteral("sa"), {QStringLiteral("restore"), file}).Code, 2);   // not confirmed
+    EXPECT_EQ(as(QStringLiteral("clerk"), {QStringLiteral("restore"), file, QStringLiteral("--yes")}).Code, 1);
+    const TRun missing = as(QStringLiteral("sa"), {QStringLiteral("restore"), m_home.File(QStringLiteral("none.bak")), QStringLiteral("--yes")});
+    EXPECT_EQ(missing.Code, 1);
+    EXPECT_EQ(Db().SelectValue(QStringLiteral("select count(*) from putin")).toInt(), 0);
+
+    const TRun restore = as(QStringLiteral("sa"), {QStringLiteral("restore"), file, QStringLiteral("--yes")});
+    ASSERT_EQ(restore.Code, 0) << restore.Err.toStdString();
+    EXPECT_TRUE(restore.Out.startsWith(QStringLiteral("恢复完成: "))) << restore.Out.toStdString();
+    Db().SetConnected(false);   // an SQLite file was replaced under this connection
+    Db().SetConnected(true);
+    EXPECT_EQ(Db().SelectValue(QStringLiteral("select count(*) from putin")).toInt(), bills);
+}
+
 ZNCK_ON_BOTH_ENGINES(CliTest);
 
 // Usage that is wrong never touches a database: exit 2 and the key word "usage".
@@ -335,11 +611,19 @@ TEST(CliUsage, WrongUsageExitsTwoAndHelpExitsZero)
     }
     EXPECT_FALSE(QFile::exists(home.File(QStringLiteral("none.db"))));
 
-    for (const QString& command : {QString(), QStringLiteral("init"), QStringLiteral("stock"), QStringLiteral("totals"), QStringLiteral("ledger"), QStringLiteral("check")}) {
+    for (const QString& command : {QString(), QStringLiteral("init"), QStringLiteral("stock"), QStringLiteral("totals"), QStringLiteral("ledger"),
+                                   QStringLiteral("check"), QStringLiteral("bills"), QStringLiteral("post"), QStringLiteral("backup"), QStringLiteral("restore")}) {
         const TRun r = RunCli(command.isEmpty() ? QStringList{QStringLiteral("--help")} : QStringList{command, QStringLiteral("--help")}, home.Path());
         EXPECT_EQ(r.Code, 0) << command.toStdString();
         EXPECT_TRUE(r.Out.startsWith(QStringLiteral("用法: znck-cli"))) << r.Out.toStdString();
     }
+
+    // the manual page is made from the same texts
+    const TRun man = RunCli({QStringLiteral("--help-man")}, home.Path());
+    EXPECT_EQ(man.Code, 0);
+    EXPECT_TRUE(man.Out.startsWith(QStringLiteral(".TH ZNCK\\-CLI 1"))) << man.Out.left(80).toStdString();
+    EXPECT_TRUE(man.Out.contains(QStringLiteral(".SS post"))) << man.Out.toStdString();
+    EXPECT_TRUE(man.Out.contains(QStringLiteral("BillNo"))) << man.Out.toStdString();
 
     // without --connect the home folder's cfg.ini is needed
     const TRun none = RunCli({QStringLiteral("stock"), QStringLiteral("--date"), QStringLiteral("2008-01-01")}, home.Path());

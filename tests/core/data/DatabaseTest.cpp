@@ -115,6 +115,36 @@ TEST_P(DatabaseTest, TransactionRollsBackOnFirstError)
     EXPECT_EQ(Db().SelectValue("select count(*) from item").toInt(), 2);
 }
 
+// A transaction begun inside another is part of it: its rollback undoes only its own rows (even
+// after a failed statement), its commit leaves them to the outer commit or rollback.
+TEST_P(DatabaseTest, TransactionInsideATransactionIsASavepoint)
+{
+    const auto count = [] { return Db().SelectValue("select count(*) from item").toInt(); };
+    Db().BeginTrans();
+    insertItem(1, "outer", 1, QDate(2008, 1, 1));
+    Db().BeginTrans();
+    EXPECT_EQ(Db().TransactionDepth(), 2);
+    insertItem(2, "inner", 1, QDate(2008, 1, 1));
+    EXPECT_THROW(insertItem(1, "duplicate key", 1, QDate(2008, 1, 1)), EZnError);
+    Db().RollbackTrans();
+    EXPECT_TRUE(Db().InTransaction());
+    Db().BeginTrans();
+    insertItem(3, "kept", 1, QDate(2008, 1, 1));
+    Db().CommitTrans();
+    Db().CommitTrans();
+    EXPECT_FALSE(Db().InTransaction());
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(Db().SelectValue("select count(*) from item where Id=2").toInt(), 0);
+
+    Db().BeginTrans();
+    Db().BeginTrans();
+    insertItem(4, "inner, committed", 1, QDate(2008, 1, 1));
+    Db().CommitTrans();
+    Db().RollbackTrans();
+    EXPECT_EQ(Db().TransactionDepth(), 0);
+    EXPECT_EQ(count(), 2);
+}
+
 TEST_P(DatabaseTest, DateLiteralComparisonIncludesThatDay)
 {
     insertItem(1, "a", 1, QDate(2008, 1, 31));

@@ -5,6 +5,7 @@
 #include "data/Prompt.h"
 #include "grid/znDBGrid.h"
 #include "masterdata/ActionLists.h"
+#include "masterdata/DataImporterFrm.h"
 #include "masterdata/DeptEditorFrm.h"
 #include "masterdata/EditorFlow.h"
 #include "masterdata/EmployeeEditorFrm.h"
@@ -28,8 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString notProvided() { return QStringLiteral("此功能尚未提供"); }
-
 bool hasRow(TDataSet* ds) { return ds && ds->Active() && !ds->IsEmpty(); }
 } // namespace
 
@@ -58,10 +57,11 @@ TMasterListFrm::TMasterListFrm(QWidget* parent, const QString& name, const QStri
     Action2 = action("Action2", QStringLiteral("修改"), [this] { EditClick(); });
     Action3 = action("Action3", QStringLiteral("删除"), [this] { DeleteClick(); });
     Action4 = action("Action4", QStringLiteral("退出"), [this] { close(); });
-    // imports come with the import wizard
-    Action5 = action("Action5", QStringLiteral("导入"), [] { ShowInfo(notProvided()); });
-    Action5->setEnabled(false);
-    Action5->setToolTip(notProvided());
+    // each list names its kind of import (EnableImport); the in/out type list has none
+    Action5 = action("Action5", QStringLiteral("导入"), [this] {
+        if (m_importKind && TDataImporterFrm::Execute(*m_importKind, this) && m_reopen)
+            m_reopen();
+    });
     Action6 = Grid->ActionExport();
     Action7 = Grid->ActionSort();
     Action8 = action("Action8", QStringLiteral("打印"), [this] { Grid->PrintClick(); });
@@ -123,6 +123,12 @@ void TMasterListFrm::Bind(TDataSet* ds)
     m_ds = ds;
     Grid->SetDataSet(ds);
     Grid->LoadLayout(Grid->Tag);
+}
+
+void TMasterListFrm::EnableImport(TImportKind kind, std::function<void()> reopen)
+{
+    m_importKind = kind;
+    m_reopen = std::move(reopen);
 }
 
 void TMasterListFrm::AddSearchBar(const QStringList& fields, int chosen, std::function<void(int)> remember)
@@ -206,6 +212,7 @@ THouseListFrm::THouseListFrm(QWidget* parent)
     : TMasterListFrm(parent, QStringLiteral("HouseListFrm"), QStringLiteral("仓库"), QRect(30, 50, 660, 460), 201)
 {
     SharedHouseSet().Open();
+    EnableImport(TImportKind::House, [] { SharedHouseSet().Open(); });
     Bind(SharedHouseSet().DataSet());
 }
 
@@ -248,6 +255,7 @@ TDeptListFrm::TDeptListFrm(QWidget* parent)
                      116)
 {
     SharedDeptSet().Open();
+    EnableImport(TImportKind::Dept, [] { SharedDeptSet().Open(); });
     Bind(SharedDeptSet().DataSet());
 }
 
@@ -299,6 +307,7 @@ TEmployeeListFrm::TEmployeeListFrm(QWidget* parent)
     : TMasterListFrm(parent, QStringLiteral("EmployeeListFrm"), QStringLiteral("员工"), QRect(30, 50, 660, 460), 99)
 {
     SharedEmployeeSet().Open();
+    EnableImport(TImportKind::Employee, [] { SharedEmployeeSet().Open(); });
     Bind(SharedEmployeeSet().DataSet());
 }
 
@@ -344,6 +353,7 @@ TSupplierListFrm::TSupplierListFrm(QWidget* parent)
     : TMasterListFrm(parent, QStringLiteral("SupplierListFrm"), QStringLiteral("供货商"), QRect(30, 50, 760, 560), 117)
 {
     SharedSupplierSet().Open();
+    EnableImport(TImportKind::Supplier, [] { SharedSupplierSet().Open(); });
     Bind(SharedSupplierSet().DataSet());
     Actions = new TSupplierActionList(&SharedSupplierSet(), this, this);
     AddSearchBar({QStringLiteral("LookId"), QStringLiteral("Name"), QStringLiteral("Tel"), QStringLiteral("Linkman")},
@@ -358,6 +368,7 @@ TClientListFrm::TClientListFrm(QWidget* parent)
                      115)
 {
     SharedClientSet().Open();
+    EnableImport(TImportKind::Client, [] { SharedClientSet().Open(); });
     Bind(SharedClientSet().DataSet());
     Actions = new TClientActionList(&SharedClientSet(), this, this);
     AddSearchBar({QStringLiteral("LookId"), QStringLiteral("Name"), QStringLiteral("Tel"), QStringLiteral("Linkman")},

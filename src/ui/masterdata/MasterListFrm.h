@@ -1,9 +1,11 @@
 #pragma once
 
 #include "base/aFrm.h"
+#include "masterdata/import/Importers.h"
 
 #include <QRect>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -51,12 +53,16 @@ protected:
     // The search bar over the fields `fields` of the bound set; the item chosen last time comes
     // from `chosen` and the one chosen now goes to `remember` when the window goes.
     void AddSearchBar(const QStringList& fields, int chosen, std::function<void(int)> remember);
+    // 导入 opens the import wizard of `kind`; `reopen` reloads the list after rows were stored.
+    void EnableImport(TImportKind kind, std::function<void()> reopen);
     void showEvent(QShowEvent* event) override;
     QWidget* m_top;   // tool bar and search bar
 
 private:
     TDataSet* m_ds = nullptr;
     std::function<void(int)> m_rememberSearch;
+    std::optional<TImportKind> m_importKind;
+    std::function<void()> m_reopen;
 };
 
 class THouseListFrm : public TMasterListFrm {

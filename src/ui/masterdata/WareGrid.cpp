@@ -4,6 +4,7 @@
 #include "data/Prompt.h"
 #include "masterdata/ActionLists.h"
 #include "masterdata/ClassWareDlgFrm.h"
+#include "masterdata/DataImporterFrm.h"
 #include "masterdata/MasterData.h"
 #include "masterdata/WarePropFrm.h"
 
@@ -24,7 +25,11 @@ TWareGrid::~TWareGrid()
     SetDataSet(nullptr);
 }
 
-void TWareGrid::ImportClick() { ShowInfo(QStringLiteral("此功能尚未提供")); }
+void TWareGrid::ImportClick()
+{
+    if (TDataImporterFrm::Execute(TImportKind::Ware, OwnerForm ? OwnerForm : window()))
+        m_wares->Open(true);
+}
 
 void TWareGrid::ReopenClick() { m_wares->Open(true); }
 

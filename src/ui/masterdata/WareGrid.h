@@ -19,7 +19,7 @@ public:
     TWareActionList* Actions() const { return m_actions; }
     QWidget* OwnerForm = nullptr;
 
-    // Ware import comes with the import wizard; until then the command says so.
+    // The ware import wizard; the wares are reopened when it stored rows.
     void ImportClick();
     void ReopenClick();
     // The property window of the current ware.

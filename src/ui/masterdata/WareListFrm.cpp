@@ -55,10 +55,10 @@ TWareListFrm::TWareListFrm(QWidget* parent) : TaFrm(parent, Qt::Window), m_where
     });
     ToolBar1->addWidget(btnClass);
     ToolBar1->addAction(Grid->Actions()->ActionAdd);
-    QAction* import = command(QStringLiteral("导入"), [this] { Grid->ImportClick(); });
-    import->setEnabled(false);
-    import->setToolTip(QStringLiteral("此功能尚未提供"));
-    ToolBar1->addAction(import);
+    ToolBar1->addAction(command(QStringLiteral("导入"), [this] {
+        Grid->ImportClick();
+        SearchChanged();
+    }));
     ToolBar1->addAction(command(QStringLiteral("归类"), [this] { Grid->MoveSelectedClick(); }));
     ToolBar1->addAction(Grid->Actions()->ActionEdit);
     ToolBar1->addAction(Grid->ActionExport());

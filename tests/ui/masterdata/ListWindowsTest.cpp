@@ -88,7 +88,7 @@ TEST_P(ListWindowsTest, SupplierSearchMatchesTheChosenFieldLiterallyAndRemembers
     EXPECT_EQ(frm->Grid->Tag, 117);
     EXPECT_EQ(toolBarTexts(frm->ToolBar1),
               (QStringList{"添加", "修改", "删除", "|", "导入", "导出", "|", "排序", "打印", "|", "?", "|", "退出"}));
-    EXPECT_FALSE(frm->Action5->isEnabled());
+    EXPECT_TRUE(frm->Action5->isEnabled());
     EXPECT_EQ(menuTexts(frm->Grid->PopupMenuZn(), 4), (QStringList{"添加", "修改", "删除", "|"}));
     TSupplierSet& set = SharedSupplierSet();
     QStringList items;

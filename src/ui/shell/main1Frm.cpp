@@ -22,6 +22,7 @@
 #include "services/SettingKeys.h"
 #include "services/StartValues.h"
 #include "base/ActionGuard.h"
+#include "stock/CarrierFrm.h"
 #include "base/TextViewerFrm.h"
 #include "maintenance/Backup.h"
 #include "maintenance/ClearDataFrm.h"
@@ -201,7 +202,7 @@ QList<Tmain1Frm::TMenuDef> Tmain1Frm::commandTable()
           {QStringLiteral("仓库调拨"), 0, &M::cmdMoveBill},
           {QStringLiteral("库存盘点"), 0, &M::cmdRegulateBill},
           {QString(), 0, nullptr},
-          {QStringLiteral("库存结转"), rtCarryForward, nullptr}}},
+          {QStringLiteral("库存结转"), rtCarryForward, &M::cmdCarry}}},
         {QStringLiteral("查询(&L)"),
          {{QStringLiteral("入库汇总表"), 0, &M::cmdPutinSum},
           {QStringLiteral("入库明细表"), 0, &M::cmdPutinLines},
@@ -615,6 +616,7 @@ void Tmain1Frm::cmdPutinBill() { OpenBillWindow(0, this, -1); }
 void Tmain1Frm::cmdTakeoutBill() { OpenBillWindow(1, this, -1); }
 void Tmain1Frm::cmdMoveBill() { OpenBillWindow(2, this, -1); }
 void Tmain1Frm::cmdRegulateBill() { OpenBillWindow(3, this, -1); }
+void Tmain1Frm::cmdCarry() { TCarrierFrm::Run(this); }
 
 // The query windows check the right to detail reports themselves; the line entries open on the lines.
 void Tmain1Frm::cmdPutinSum() { OpenBillReport(0, 0, this); }

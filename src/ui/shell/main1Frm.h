@@ -144,6 +144,7 @@ private:
     void cmdTakeoutLines();
     void cmdMoveSum();
     void cmdMoveLines();
+    void cmdCarry();
     // Shows the list window of `key`, made by `make` unless one is open already.
     void openListWindow(const QString& key, const std::function<QWidget*()>& make);
     void cmdTextEditor();

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <algorithm>
+#include <map>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -247,6 +248,47 @@ TEST_P(CliTest, LoginReadsThePasswordFromAFileAndChecksTheRight)
             EXPECT_TRUE(r.Err.startsWith(QStringLiteral("错误[%1]: ").arg(c.Key))) << r.Err.toStdString();
         EXPECT_FALSE(r.Err.contains(QStringLiteral("s3cret")));
     }
+}
+
+// The carry-forward needs a login with its right; it keeps every ware's stock after the cut-off.
+TEST_P(CliTest, CarryFoldsTheBillsForAnOperatorWithTheRightAndKeepsTheStock)
+{
+    InitDemo();
+    TOperatorSet ops;
+    ops.Open();
+    ops.Add({QStringLiteral("clerk"), QStringLiteral("s3cret"), QStringLiteral("库管"), {}, {}, QStringLiteral(",21,")});
+    const QString clerkPw = WriteFile(QStringLiteral("clerk.pw"), "s3cret\n");
+    const QString saPw = WriteFile(QStringLiteral("sa.pw"), "\n");
+    const QStringList carry{QStringLiteral("carry"), QStringLiteral("--to"), QStringLiteral("2026-09-30")};
+    const auto stock = [] {
+        std::map<int, double> out;
+        TWareCalc calc;
+        calc.Open(QDate(2030, 12, 31));
+        for (QSqlQuery q = Db().Select("select Id from ware"); q.next();)
+            out[q.value(0).toInt()] = calc.Balance(q.value(0).toInt()).Qty;
+        return out;
+    };
+    const auto before = stock();
+    const int bills = Db().SelectValue("select count(*) from putin").toInt();
+
+    TRun r = Cli(carry);
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("carry 需要登录"))) << r.Err.toStdString();
+    r = Cli(QStringList{QStringLiteral("--user"), QStringLiteral("clerk"), QStringLiteral("--password-file"), clerkPw} + carry);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_TRUE(r.Err.startsWith(QStringLiteral("错误[no-right]: "))) << r.Err.toStdString();
+    r = Cli(QStringList{QStringLiteral("--user"), QStringLiteral("sa"), QStringLiteral("--password-file"), saPw, QStringLiteral("carry"),
+                        QStringLiteral("--to"), QStringLiteral("2026-13-01")});
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_EQ(Db().SelectValue("select count(*) from putin").toInt(), bills) << "nothing carried by the refusals";
+
+    r = Cli(QStringList{QStringLiteral("--user"), QStringLiteral("sa"), QStringLiteral("--password-file"), saPw} + carry);
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.startsWith(QStringLiteral("结转至 2026-09-30 完成: 货品 "))) << r.Out.toStdString();
+    EXPECT_EQ(r.Out.count(QLatin1Char('\n')), 1);
+    EXPECT_EQ(Db().SelectValue("select count(*) from putin where BizDate<=:D", {MakeParam("D", QDate(2026, 9, 30))}).toInt(), 0);
+    EXPECT_LT(Db().SelectValue("select count(*) from putin").toInt(), bills);
+    EXPECT_EQ(stock(), before);
 }
 
 // Every fault is made with plain SQL past the bill objects (references off), as a broken program

@@ -354,9 +354,10 @@ TEST_P(MainWindowTest, DesktopItemsOpenTheFirstCommandOfTheirCaption)
     main.OpenDesktopItem(QStringLiteral("旧版的功能"));
     EXPECT_EQ(prompts.Texts(), QStringList({Info("没有找到该功能, 请删除该快捷方式.")}));
 
-    // a command not provided yet is found, and says so
+    // an entry whose window came later is found and opens it
+    script.Then([&](QDialog& d) { opened << d.objectName(); d.reject(); });
     main.OpenDesktopItem(QStringLiteral("库存结转"));
-    EXPECT_EQ(prompts.Last(), Info("此功能尚未提供"));
+    EXPECT_EQ(opened, QStringList({"aboutFrm", "CarrierFrm"}));
 }
 
 TEST_P(MainWindowTest, TwoCommandsOfOneCaptionOpenTheEarlierInMenuOrder)

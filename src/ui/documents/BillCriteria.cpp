@@ -166,15 +166,7 @@ TBillCriteriaFra::TBillCriteriaFra(TDataSet& record, const QList<TCriteriaItem>&
             // long names must not push the other fields out of sight
             combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             combo->setMinimumContentsLength(8);
-            combo->addItem(QString(), QVariant());
-            // the names of the master rows, the id kept with each
-            if (TField* lookup = lookupOf(record, item.Field); lookup && lookup->LookupDataSet && lookup->LookupDataSet->Active()) {
-                TDataSet* list = lookup->LookupDataSet;
-                TField* name = list->FieldByName(lookup->LookupResultField);
-                TField* key = list->FieldByName(lookup->LookupKeyFields);
-                for (int row = 0; row < list->RecordCount(); ++row)
-                    combo->addItem(name->DisplayTextAt(list->RowAt(row)), key->ValueAt(list->RowAt(row)));
-            }
+            b.Lookup = lookupOf(record, item.Field);
             connect(combo, &QComboBox::activated, this, [this, combo, i] {
                 if (!m_showing)
                     write(m_bound[i], combo->currentData());
@@ -240,7 +232,28 @@ TBillCriteriaFra::TBillCriteriaFra(TDataSet& record, const QList<TCriteriaItem>&
     for (int c = 0; c < columns; ++c)
         grid->setColumnStretch(c * 2 + 1, 1);
     m_watch = std::make_unique<TWatch>(this, &m_record);
+    for (const TBound& b : m_bound)
+        fillList(b);
     showValues();
+}
+
+void TBillCriteriaFra::fillList(const TBound& b)
+{
+    auto* combo = qobject_cast<QComboBox*>(b.Control);
+    if (!combo)
+        return;
+    const QScopedValueRollback guard(m_showing, true);
+    const QVariant chosen = combo->currentData();
+    combo->clear();
+    combo->addItem(QString(), QVariant());
+    // the names of the master rows as they are now, the id kept with each
+    if (TDataSet* list = b.Lookup ? b.Lookup->LookupDataSet : nullptr; list && list->Active()) {
+        TField* name = list->FieldByName(b.Lookup->LookupResultField);
+        TField* key = list->FieldByName(b.Lookup->LookupKeyFields);
+        for (int row = 0; row < list->RecordCount(); ++row)
+            combo->addItem(name->DisplayTextAt(list->RowAt(row)), key->ValueAt(list->RowAt(row)));
+    }
+    combo->setCurrentIndex(std::max(0, chosen.isValid() ? combo->findData(chosen) : 0));
 }
 
 TBillCriteriaFra::~TBillCriteriaFra() = default;
@@ -321,6 +334,11 @@ void TBillCriteriaFra::showValues()
 
 bool TBillCriteriaFra::eventFilter(QObject* watched, QEvent* event)
 {
+    // a list shows the master rows added or renamed since the window opened
+    if (event->type() == QEvent::FocusIn)
+        for (const TBound& b : m_bound)
+            if (b.Control == watched)
+                fillList(b);
     if (event->type() == QEvent::KeyPress && !m_bound.isEmpty() && watched == m_bound.last().Control) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {

@@ -79,8 +79,10 @@ private:
         TCriteriaItem Item;
         TField* Field = nullptr;    // the criteria field
         QWidget* Control = nullptr;
+        TField* Lookup = nullptr;   // the names an id field shows
     };
     void showValues();
+    void fillList(const TBound& b);
     void write(const TBound& b, const QVariant& value);
 
     TDataSet& m_record;

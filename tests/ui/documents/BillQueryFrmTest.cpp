@@ -16,6 +16,7 @@
 #include "data/DataSet.h"
 #include "data/Field.h"
 #include "documents/Bill.h"
+#include "masterdata/HouseSet.h"
 #include "masterdata/MasterData.h"
 #include "reports/Rep.h"
 #include "services/Captions.h"
@@ -305,6 +306,32 @@ TEST_P(BillQueryFrmTest, DatesAreTypedAndABadOneIsRefusedWithoutSearching)
     finder.BtnReset->click();
     EXPECT_EQ(begin->text(), "");
     EXPECT_TRUE(criteria->Record().DataSet()->FieldByName("BeginDate")->IsNull());
+}
+
+TEST_P(BillQueryFrmTest, AWarehouseAddedWhileTheWindowIsOpenCanBeChosenWithTheKeyboard)
+{
+    QPointer<TBillReportFrm> w = OpenBillReport(0, 2, nullptr);
+    auto* houses = qobject_cast<QComboBox*>(w->CriteriaFra->Control("HouseId"));
+    ASSERT_TRUE(houses);
+    const int before = houses->count();
+    THouseSet& shared = SharedHouseSet();
+    shared.DataSet()->Append();
+    shared.NameFld->SetValue("新仓库");
+    shared.Save();
+    const int house = shared.IdFld->AsInteger();
+    const int id = storeBill(0, {{1, 1}});
+    Db().Execute("update putin set HouseId=:h where Id=:id", {MakeParam("h", house), MakeParam("id", id)});
+    storeBill(0, {{1, 1}});
+
+    showActive(w);
+    houses->setFocus();
+    EXPECT_EQ(houses->count(), before + 1);
+    while (houses->currentText() != "新仓库" && houses->currentIndex() < houses->count() - 1)
+        QTest::keyClick(houses, Qt::Key_Down);
+    EXPECT_EQ(w->Criteria().Record().DataSet()->FieldByName("HouseId")->AsInteger(), house);
+    w->BtnQuery->click();
+    EXPECT_EQ(column(*w->DBGrid->DataSet(), "Id"), QList<int>{id});
+    w->close();
 }
 
 TEST_P(BillQueryFrmTest, QueryWindowsSwitchBetweenSummaryLinesAndBillsKeepingCriteriaAndAnswers)

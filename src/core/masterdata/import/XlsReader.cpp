@@ -5,7 +5,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryFile>
+#include <QDataStream>
 #include <QTime>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <freexl.h>
 
 namespace {
@@ -31,10 +38,10 @@ bool isEncryptedPackage(const QString& path)
     return head.contains(name);
 }
 
-class TXlsBook : public TSpreadsheet {
+// The workbook as libfreexl reads it, in the process that runs it.
+class TFreexlBook : public TSpreadsheet {
 public:
-    TXlsBook(const QString& path, const TSheetLimits& limits, std::unique_ptr<QTemporaryFile> temp)
-        : TSpreadsheet(limits), m_temp(std::move(temp))
+    TFreexlBook(const QString& path, const TSheetLimits& limits) : TSpreadsheet(limits)
     {
         if (isEncryptedPackage(path))
             passwordProtected();
@@ -68,7 +75,7 @@ public:
             throw ESpreadsheetError(QStringLiteral("文件中没有工作表."));
         }
     }
-    ~TXlsBook() override { close(); }
+    ~TFreexlBook() override { close(); }
 
     TSheetData ReadSheet(int index) override
     {
@@ -141,14 +148,153 @@ private:
     }
 
     const void* m_handle = nullptr;
-    std::unique_ptr<QTemporaryFile> m_temp;
+};
+
+// Everything a reading child hands back: the sheet names and each sheet or its error.
+QByteArray readAll(const QString& path, const TSheetLimits& limits)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    try {
+        TFreexlBook book(path, limits);
+        s << qint32(0) << book.SheetNames();
+        for (int i = 0; i < book.SheetNames().size(); ++i) {
+            try {
+                const TSheetData d = book.ReadSheet(i);
+                s << qint32(0) << d.Name << d.Titles << d.Rows;
+            } catch (const ESpreadsheetError& e) {
+                s << qint32(1) << e.Message();
+            }
+        }
+    } catch (const ESpreadsheetError& e) {
+        out.clear();
+        QDataStream err(&out, QIODevice::WriteOnly);
+        err << qint32(1) << e.Message();
+    }
+    return out;
+}
+
+// libfreexl reads past its buffers on some damaged files, so it runs in a child process: a
+// file that makes it crash or hang is reported as damaged and the program goes on.
+class TXlsBook : public TSpreadsheet {
+public:
+    TXlsBook(const QString& path, const TSheetLimits& limits) : TSpreadsheet(limits)
+    {
+        if (isEncryptedPackage(path))
+            passwordProtected();
+        const QByteArray data = readInChild(path);
+        QDataStream s(data);
+        qint32 status = 0;
+        s >> status;
+        if (status != 0) {
+            QString message;
+            s >> message;
+            throw ESpreadsheetError(message.isEmpty() ? QStringLiteral("文件已损坏或不是有效的Excel文件(.xls), 无法读取.") : message);
+        }
+        s >> m_names;
+        for (int i = 0; i < m_names.size(); ++i) {
+            TSheetResult r;
+            qint32 ok = 0;
+            s >> ok;
+            if (ok == 0)
+                s >> r.Sheet.Name >> r.Sheet.Titles >> r.Sheet.Rows;
+            else
+                s >> r.Error;
+            m_sheets << r;
+        }
+        if (s.status() != QDataStream::Ok)
+            damaged();
+    }
+
+    TSheetData ReadSheet(int index) override
+    {
+        if (index < 0 || index >= m_sheets.size())
+            throw ESpreadsheetError(QStringLiteral("没有这个工作表."));
+        if (!m_sheets[index].Error.isEmpty())
+            throw ESpreadsheetError(m_sheets[index].Error);
+        return m_sheets[index].Sheet;
+    }
+
+private:
+    QByteArray readInChild(const QString& path) const
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            throw ESpreadsheetError(QStringLiteral("无法读取文件: 系统资源不足."));
+        const pid_t pid = fork();
+        if (pid < 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            throw ESpreadsheetError(QStringLiteral("无法读取文件: 系统资源不足."));
+        }
+        if (pid == 0) {
+            ::close(fds[0]);
+            int code = 0;
+            try {
+                const QByteArray out = readAll(path, m_limits);
+                for (qsizetype done = 0; done < out.size();) {
+                    const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0) {
+                        code = 1;
+                        break;
+                    }
+                    done += n;
+                }
+            } catch (...) {
+                code = 1;
+            }
+            _exit(code);
+        }
+        ::close(fds[1]);
+        QByteArray received;
+        char buf[65536];
+        // a file that keeps the reader busy this long is not a spreadsheet worth waiting for
+        const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + 120000;
+        bool timedOut = false;
+        for (;;) {
+            pollfd p{fds[0], POLLIN, 0};
+            const qint64 left = deadline - QDateTime::currentMSecsSinceEpoch();
+            if (left <= 0) {
+                timedOut = true;
+                break;
+            }
+            const int r = ::poll(&p, 1, int(std::min<qint64>(left, 1000)));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r == 0)
+                continue;
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            received.append(buf, n);
+        }
+        ::close(fds[0]);
+        if (timedOut)
+            ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || received.isEmpty())
+            damaged();
+        return received;
+    }
+
+    struct TSheetResult {
+        TSheetData Sheet;
+        QString Error;
+    };
+    QList<TSheetResult> m_sheets;
 };
 
 } // namespace
 
 std::unique_ptr<TSpreadsheet> OpenXlsFile(const QString& path, const TSheetLimits& limits)
 {
-    return std::make_unique<TXlsBook>(path, limits, nullptr);
+    return std::make_unique<TXlsBook>(path, limits);
 }
 
 std::unique_ptr<TSpreadsheet> TSpreadsheet::OpenXls(const QByteArray& data, const TSheetLimits& limits)
@@ -156,6 +302,6 @@ std::unique_ptr<TSpreadsheet> TSpreadsheet::OpenXls(const QByteArray& data, cons
     auto temp = std::make_unique<QTemporaryFile>();
     if (!temp->open() || temp->write(data) != data.size() || !temp->flush())
         throw ESpreadsheetError(QStringLiteral("无法写入临时文件."));
-    const QString path = temp->fileName();
-    return std::make_unique<TXlsBook>(path, limits, std::move(temp));
+    // everything is read at open: the temporary file may go afterwards
+    return std::make_unique<TXlsBook>(temp->fileName(), limits);
 }

@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-client
   poppler-utils fonts-wqy-microhei qt6-translations-l10n
-  qt6-charts-dev libqt6charts6
+  qt6-charts-dev libqt6charts6 libqt6opengl6-dev
 )
 
 as_root() {

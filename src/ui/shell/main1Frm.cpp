@@ -23,6 +23,7 @@
 #include "services/StartValues.h"
 #include "base/ActionGuard.h"
 #include "stock/CarrierFrm.h"
+#include "stock/StockReportFrm.h"
 #include "base/TextViewerFrm.h"
 #include "maintenance/Backup.h"
 #include "maintenance/ClearDataFrm.h"
@@ -211,17 +212,17 @@ QList<Tmain1Frm::TMenuDef> Tmain1Frm::commandTable()
           {QStringLiteral("调拨汇总表"), 0, &M::cmdMoveSum},
           {QStringLiteral("调拨明细表"), 0, &M::cmdMoveLines},
           {QString(), 0, nullptr},
-          {QStringLiteral("分仓库存"), 0, nullptr},
-          {QStringLiteral("库存一览表"), 0, nullptr}}},
+          {QStringLiteral("分仓库存"), 0, &M::cmdWareStockH},
+          {QStringLiteral("库存一览表"), 0, &M::cmdWareStock}}},
         {QStringLiteral("报表(&R)"),
-         {{QStringLiteral("仓库汇总"), 0, nullptr},
-          {QStringLiteral("仓库收发明细表"), rtDetailReports, nullptr},
+         {{QStringLiteral("仓库汇总"), 0, &M::cmdHouseTotal},
+          {QStringLiteral("仓库收发明细表"), rtDetailReports, &M::cmdHouseDetail},
           {QString(), 0, nullptr},
-          {QStringLiteral("存货汇总"), 0, nullptr},
-          {QStringLiteral("存货明细账"), rtDetailReports, nullptr},
-          {QStringLiteral("存货分类汇总"), 0, nullptr},
+          {QStringLiteral("存货汇总"), 0, &M::cmdWareTotal},
+          {QStringLiteral("存货明细账"), rtDetailReports, &M::cmdWareDetail},
+          {QStringLiteral("存货分类汇总"), 0, &M::cmdWclassTotal},
           {QString(), 0, nullptr},
-          {QStringLiteral("部门收发明细表"), rtDetailReports, nullptr}}},
+          {QStringLiteral("部门收发明细表"), rtDetailReports, &M::cmdDeptDetail}}},
         // the first five entries are fixed; the operator's own tools follow them
         {QStringLiteral("工具(&T)"),
          {{QStringLiteral("计事本"), 0, &M::cmdTextEditor},
@@ -617,6 +618,14 @@ void Tmain1Frm::cmdTakeoutBill() { OpenBillWindow(1, this, -1); }
 void Tmain1Frm::cmdMoveBill() { OpenBillWindow(2, this, -1); }
 void Tmain1Frm::cmdRegulateBill() { OpenBillWindow(3, this, -1); }
 void Tmain1Frm::cmdCarry() { TCarrierFrm::Run(this); }
+void Tmain1Frm::cmdWareStockH() { OpenStockReport(TStockReport::WareStockH, this); }
+void Tmain1Frm::cmdWareStock() { OpenStockReport(TStockReport::WareStock, this); }
+void Tmain1Frm::cmdHouseTotal() { OpenStockReport(TStockReport::HouseTotal, this); }
+void Tmain1Frm::cmdHouseDetail() { OpenStockReport(TStockReport::HouseDetail, this); }
+void Tmain1Frm::cmdWareTotal() { OpenStockReport(TStockReport::WareTotal, this); }
+void Tmain1Frm::cmdWareDetail() { OpenStockReport(TStockReport::WareDetail, this); }
+void Tmain1Frm::cmdWclassTotal() { OpenStockReport(TStockReport::WclassTotal, this); }
+void Tmain1Frm::cmdDeptDetail() { OpenStockReport(TStockReport::DeptDetail, this); }
 
 // The query windows check the right to detail reports themselves; the line entries open on the lines.
 void Tmain1Frm::cmdPutinSum() { OpenBillReport(0, 0, this); }

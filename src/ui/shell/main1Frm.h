@@ -145,6 +145,14 @@ private:
     void cmdMoveSum();
     void cmdMoveLines();
     void cmdCarry();
+    void cmdWareStockH();
+    void cmdWareStock();
+    void cmdHouseTotal();
+    void cmdHouseDetail();
+    void cmdWareTotal();
+    void cmdWareDetail();
+    void cmdWclassTotal();
+    void cmdDeptDetail();
     // Shows the list window of `key`, made by `make` unless one is open already.
     void openListWindow(const QString& key, const std::function<QWidget*()>& make);
     void cmdTextEditor();

@@ -146,7 +146,7 @@ TEST_P(MainWindowTest, MenusToolBarAndCaptionAsTheProgramNamesThem)
     // what is provided now is enabled; the rest says that it is not there yet
     const QStringList provided = {"系统设置", "操作员及权限", "操作员与仓库权限", "更改我的密码", "设置我的个人桌面",
                                   "备份设置与恢复", "初始化数据...", "从旧版本升级...", "重新登陆", "退出系统", "仓库", "货品", "供货商", "客户", "公司信息", "部门或外加工户", "员工", "常用选项", "出入库类型", "入库登记", "出库登记", "仓库调拨", "库存盘点", "入库汇总表", "入库明细表", "出库汇总表", "出库明细表", "调拨汇总表", "调拨明细表", "计事本", "计算器", "设置我的工具...", "首次使用",
-                                  "库存结转",
+                                  "库存结转", "分仓库存", "库存一览表", "仓库汇总", "仓库收发明细表", "存货汇总", "存货明细账", "存货分类汇总", "部门收发明细表",
                                   "帮助文件", "每日一贴", "常见问题", "自述文件", "最新功能", "关于..."};
     for (const QStringList& menu : menus) {
         for (const QString& caption : menu) {

@@ -14,6 +14,7 @@ PACKAGES=(
   postgresql postgresql-client
   poppler-utils fonts-wqy-microhei qt6-translations-l10n
   qt6-charts-dev libqt6charts6 libqt6opengl6-dev
+  librsvg2-bin dpkg-dev file desktop-file-utils appstream
 )
 
 as_root() {

@@ -345,6 +345,15 @@ private:
         return {};
     }
 
+    // A text longer than its column holds is refused here rather than cut or left to the database.
+    static void setChecked(TField* field, const QVariant& v, const TRow& row, const TPostColumn& c)
+    {
+        if (v.typeId() == QMetaType::QString && field->Size > 0 && v.toString().size() > field->Size)
+            refuse(row.Number, QStringLiteral("csv"),
+                   QStringLiteral("第 %1 行, 列 %2: 最多 %3 个字").arg(row.Number).arg(c.Name).arg(field->Size));
+        field->SetValue(v);
+    }
+
     TPostedBill postBill(const QString& billNo, const QList<TRow>& rows, TCapture& capture)
     {
         std::unique_ptr<TBill> bill = newBillOf(m_kind);
@@ -368,7 +377,7 @@ private:
                                .arg(r.Number).arg(c.Name, other).arg(first.Number).arg(cell(first, k)));
             }
             if (v.isValid())
-                m.FieldByName(c.Field)->SetValue(v);
+                setChecked(m.FieldByName(c.Field), v, first, c);
         }
         m.Post();
 
@@ -390,7 +399,7 @@ private:
                         continue;
                     const QVariant v = value(r, k);
                     if (v.isValid())
-                        d.FieldByName(c.Field)->SetValue(v);
+                        setChecked(d.FieldByName(c.Field), v, r, c);
                 }
                 d.Post();
             } catch (const EAbort&) {

@@ -556,6 +556,8 @@ TEST_P(CliPostTest, RefusedFileStoresNothing)
          QStringLiteral("csv"), 3},
         {"a date that is no date", QStringLiteral("putin"), head + Line({"X-1", "2030-02-30", h, e, m_ware1, "1"}),
          QStringLiteral("csv"), 2},
+        {"a bill number longer than its column", QStringLiteral("putin"),
+         head + good + Line({QString(31, u'9'), "2030-02-01", h, e, m_ware1, "1"}), QStringLiteral("csv"), 3},
         {"an unknown column", QStringLiteral("putin"), Head("BillNo,BizDate,Colour,WareCode,Qty"), QStringLiteral("csv"), 1},
         {"a gain and a loss on one stocktake line", QStringLiteral("regulate"),
          Head("BillNo,BizDate,HouseId,HandmanId,WareCode,InQty,OutQty") + Line({"R-1", "2030-02-01", h, e, m_ware1, "1", "1"}),

@@ -5,6 +5,7 @@
 #include "data/TextUtils.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareFlds.h"
+#include "masterdata/WareSet.h"
 #include "services/DisplayFormats.h"
 #include "services/HouseRights.h"
 #include "services/KeyValue.h"
@@ -29,6 +30,12 @@ TBill::TPrintHook& printHook()
 }
 
 QVariant nullOf(QMetaType::Type type) { return QVariant(QMetaType(type)); }
+
+// A write that found the bill no longer as it was loaded.
+class EStaleBill : public EZnError {
+public:
+    EStaleBill() : EZnError(BillText::Stale) {}
+};
 
 // A column name as SQL text: Note is a reserved word on some engines.
 QString columnSql(const QString& column)
@@ -517,6 +524,7 @@ bool TBill::Save()
 
     bool ok = false;
     bool shortage = false;
+    bool stale = false;
     try {
         // begun inside the guard: a database busy for too long is a refused save like any other
         m_db->BeginTrans();
@@ -526,11 +534,11 @@ bool TBill::Save()
             if (!m_master->InsertMaster())
                 throw EZnError(BillText::SaveFailed);
         } else if (!m_master->UpdateMaster()) {
-            throw EZnError(BillText::Stale);
+            throw EStaleBill();
         }
         ok = m_details->SaveDetails(m_master->IdFld->AsInteger());
         if (!ok)
-            throw EZnError(BillText::Stale);
+            throw EStaleBill();
         const int house = m.FieldByName(m_kind.StockHouseField)->AsInteger();
         if (m_stock->CheckStock(house, d)) {
             m_db->CommitTrans();
@@ -544,6 +552,12 @@ bool TBill::Save()
                 backToInput();
             }
         }
+    } catch (const EStaleBill&) {
+        if (m_db->InTransaction())
+            m_db->RollbackTrans();
+        backToInput();
+        stale = true;
+        ok = false;
     } catch (const EZnError& e) {
         if (m_db->InTransaction())
             m_db->RollbackTrans();
@@ -560,6 +574,8 @@ bool TBill::Save()
         m_stock->ShowShortage();
     if (ok)
         Load(m_master->IdFld->AsInteger());
+    if (stale)
+        reportStale();
     return ok;
 }
 
@@ -586,7 +602,7 @@ void TBill::CheckBill(bool check)
              MakeParam(QStringLiteral("NewStamp"), stamp), MakeParam(QStringLiteral("Id"), m_master->IdFld->AsInteger()),
              MakeParam(QStringLiteral("Stamp"), m_master->StampFld->AsLargeInt())});
         if (n != 1)
-            throw EZnError(BillText::Stale);
+            throw EStaleBill();
         m_db->CommitTrans();
         TDataSet& m = *m_master->DataSet();
         const QScopedValueRollback quiet(m_quiet, true);
@@ -596,11 +612,23 @@ void TBill::CheckBill(bool check)
         m_master->StampFld->SetValue(stamp);
         m.Post();
         SetState(m_master->CheckmanFld->AsString().isEmpty() ? bsBrowse : bsChecked);
+    } catch (const EStaleBill&) {
+        if (m_db->InTransaction())
+            m_db->RollbackTrans();
+        reportStale();
     } catch (const EZnError& e) {
         if (m_db->InTransaction())
             m_db->RollbackTrans();
         ShowInfo(e.Message());
     }
+}
+
+void TBill::reportStale()
+{
+    if (OnStale)
+        OnStale(*this);
+    else
+        ShowInfo(BillText::Stale);
 }
 
 bool TBill::Delete()
@@ -618,15 +646,17 @@ bool TBill::Delete()
         m_db->BeginTrans();
         m_db->LockTable(m_kind.MasterTable);
         // Only the bill as it was loaded; its row is locked before its lines go.
-        if (m_db->ExecSql(QStringLiteral("update %1 set Stamp=Stamp where Id=:Id and Stamp=:Stamp").arg(m_kind.MasterTable), key) != 1) {
-            m_db->RollbackTrans();
-            ShowInfo(BillText::Stale);
-            return false;
-        }
+        if (m_db->ExecSql(QStringLiteral("update %1 set Stamp=Stamp where Id=:Id and Stamp=:Stamp").arg(m_kind.MasterTable), key) != 1)
+            throw EStaleBill();
         m_db->Execute(QStringLiteral("delete from %1 where MastId=:MastId").arg(m_kind.DetailTable), {MakeParam(QStringLiteral("MastId"), id)});
         if (m_db->ExecSql(QStringLiteral("delete") + master, key) != 1)
-            throw EZnError(BillText::Stale);
+            throw EStaleBill();
         m_db->CommitTrans();
+    } catch (const EStaleBill&) {
+        if (m_db->InTransaction())
+            m_db->RollbackTrans();
+        reportStale();
+        return false;
     } catch (const EDatabaseBusy& e) {
         if (m_db->InTransaction())
             m_db->RollbackTrans();
@@ -635,7 +665,7 @@ bool TBill::Delete()
     } catch (const EZnError& e) {
         if (m_db->InTransaction())
             m_db->RollbackTrans();
-        ShowInfo(e.Message() == BillText::Stale ? e.Message() : BillText::DeleteFailed + e.Message() + BillText::DeleteFailedTail);
+        ShowInfo(BillText::DeleteFailed + e.Message() + BillText::DeleteFailedTail);
         return false;
     }
     CloseBill();
@@ -647,6 +677,54 @@ void TBill::Print()
     CurrentOperator().CheckRight(rtPrint);
     if (printHook())
         printHook()(*this, m_kind.ReportGroup);
+}
+
+TBarcodeResult TBill::AddByBarcode(const QString& barcode)
+{
+    if (m_state != bsNew && m_state != bsEdit && m_state != bsBrowse)
+        return TBarcodeResult::NotEditable;
+    const QString code = barcode.trimmed();
+    if (code.isEmpty())
+        return TBarcodeResult::Unknown;
+    TWareSet wares;
+    wares.SetDatabase(m_db);
+    wares.OpenBarcode(code);
+    TDataSet& w = *wares.DataSet();
+    if (w.IsEmpty())
+        return TBarcodeResult::Unknown;
+    if (w.RecordCount() > 1)
+        return TBarcodeResult::Ambiguous;
+
+    TBillDetail& dt = *m_details;
+    TDataSet& d = *dt.DataSet();
+    dt.PostEdits();
+    d.CheckBrowseMode();   // the line being typed is finished first; a refused one stops here
+    const QVariant wareId = wares.IdFld->Value();
+    const bool found = d.Locate(dt.Ware().WareIdFld->FieldName, wareId);
+    try {
+        if (found) {
+            d.Edit();
+            if (dt.QtyFld) {
+                dt.QtyFld->SetValue(dt.QtyFld->AsFloat() + 1);
+            } else if (dt.OutQtyFld->AsFloat() > 0) {
+                // one more found than counted before: the loss shrinks
+                dt.OutQtyFld->SetValue(dt.OutQtyFld->AsFloat() - 1);
+            } else {
+                dt.InQtyFld->SetValue(dt.InQtyFld->AsFloat() + 1);
+            }
+        } else {
+            d.Append();
+            dt.Ware().AssignFromWareSet(wares);
+            dt.dlNoteFld->SetValue(QString());
+            (dt.QtyFld ? dt.QtyFld : dt.InQtyFld)->SetValue(1);
+        }
+        d.Post();
+    } catch (...) {
+        if (InEditMode(d))
+            d.Cancel();
+        throw;
+    }
+    return found ? TBarcodeResult::Increased : TBarcodeResult::Added;
 }
 
 std::unique_ptr<TCostCalc> TBill::CostCalcForRow()

@@ -132,6 +132,15 @@ private:
     QList<qint64> m_dropped;   // stored rows deleted from the set by other means than MarkDeleted
 };
 
+// What a scanned or typed bar code did to a bill's lines.
+enum class TBarcodeResult {
+    Added,        // a new line of quantity 1 for the ware
+    Increased,    // the ware's line got 1 more
+    Unknown,      // no ware has the code; nothing changed
+    Ambiguous,    // several wares have the code; nothing changed
+    NotEditable,  // no bill, or a checked one; nothing changed
+};
+
 // A bill of any kind: loading, new, copy, cancel, save in one transaction, check and uncheck,
 // delete, navigation and the price of a detail row. Create one of the four kinds.
 class TBill {
@@ -153,6 +162,10 @@ public:
     TBillState State() const { return m_state; }
     QString StateLabel() const { return m_stateLabel; }
     TNotifyEvent OnStateChange;
+    // Called in place of the message when a save, check, uncheck or delete finds the bill
+    // changed, checked or deleted by another program since it was loaded; nothing was written
+    // and the bill is as the operator had it. Called last, just before the operation returns.
+    TNotifyEvent OnStale;
     TPriceEditType PriceEditType = petNone;
 
     bool Load(int id);
@@ -168,6 +181,9 @@ public:
     // True when the bill was deleted.
     bool Delete();
     void Print();
+    // The line of the ware whose bar code is `barcode`: a new line of quantity 1, or 1 more on
+    // the ware's live line (a stocktake line: 1 more gain, or 1 less loss).
+    TBarcodeResult AddByBarcode(const QString& barcode);
     virtual void SetState(TBillState state);
 
     int PriorId() { return m_master->PriorId(); }
@@ -189,6 +205,7 @@ protected:
 
 private:
     bool checkBeforeSave();
+    void reportStale();
     void openEmpty();
 
     const TBillKindInfo& m_kind;

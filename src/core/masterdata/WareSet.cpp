@@ -143,6 +143,11 @@ void TWareSet::OpenWhere(TWareWhere& where)
     OpenSql(cond.isEmpty() ? m_sql.List : m_sql.List + QStringLiteral(" where ") + cond, params);
 }
 
+void TWareSet::OpenBarcode(const QString& barcode)
+{
+    OpenSql(m_sql.List + QStringLiteral(" where Barcode=:Barcode order by Id"), {MakeParam(QStringLiteral("Barcode"), barcode)});
+}
+
 void TWareSet::ApplyWhere(TWareWhere& where)
 {
     where.PostEdits();

@@ -48,6 +48,8 @@ public:
     void Open(bool ordered);
     // Reopens the set with the wares that meet the criteria.
     void OpenWhere(TWareWhere& where);
+    // Reopens the set with the wares whose bar code is exactly `barcode`, by Id.
+    void OpenBarcode(const QString& barcode);
     // The condition of the ware search (no leading "where"; empty when nothing is asked), its
     // values added to `params`. Sets that list wares themselves use it.
     static QString WhereCondition(TWareWhere& where, TDBParameters* params);

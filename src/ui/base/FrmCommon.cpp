@@ -271,3 +271,17 @@ QString TFrmCommon::HelpTopic() const
 }
 
 void TFrmCommon::ShowHelp() { OpenHelp(HelpTopic(), m_window); }
+
+bool TFrmCommon::FocusField(const QString& fieldName)
+{
+    const QList<QWidget*> children = m_window->findChildren<QWidget*>();
+    for (QWidget* w : children) {
+        const QVariant name = w->property("FieldName");
+        if (name.isValid() && name.toString().compare(fieldName, Qt::CaseInsensitive) == 0 && w->isEnabled()
+            && w->isVisibleTo(m_window)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}

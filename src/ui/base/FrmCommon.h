@@ -44,6 +44,9 @@ public:
     void SetHelpTopic(const QString& topic) { m_helpTopic = topic; }
     // Opens the help page of this window.
     void ShowHelp();
+    // Puts the focus on the control of `fieldName` after a message about it; false when this
+    // window shows no such field. By default the control whose property "FieldName" names it.
+    virtual bool FocusField(const QString& fieldName);
 
 protected:
     explicit TFrmCommon(QWidget* window);

@@ -1,5 +1,7 @@
 #include "base/MessageBoxPrompter.h"
 
+#include "base/FrmCommon.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -33,8 +35,8 @@ QMessageBox::Icon IconOf(TPromptKind kind)
 bool TMessageBoxPrompter::Prompt(TPromptKind kind, const QString& text, TPromptButtons buttons)
 {
     // Parent on the active window so the box centres over it and blocks it.
-    QMessageBox box(IconOf(kind), Caption(kind), text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    m_asker = QApplication::activeWindow();
+    QMessageBox box(IconOf(kind), Caption(kind), text, QMessageBox::NoButton, m_asker.data());
     box.setWindowModality(Qt::ApplicationModal);
 
     // Our own button texts: the Qt translations may be missing, and the mnemonics are fixed.
@@ -68,5 +70,9 @@ bool TMessageBoxPrompter::Prompt(TPromptKind kind, const QString& text, TPromptB
 
 void TMessageBoxPrompter::FocusField(const QString& fieldName)
 {
-    Q_UNUSED(fieldName);
+    // the message came first: the window it was shown over is the one whose field was meant
+    for (QWidget* w : {m_asker.data(), QApplication::activeWindow()}) {
+        if (auto* frm = dynamic_cast<TFrmCommon*>(w); frm && frm->FocusField(fieldName))
+            return;
+    }
 }

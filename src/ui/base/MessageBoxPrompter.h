@@ -2,15 +2,19 @@
 
 #include "data/Prompt.h"
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 // The program's message boxes: modal QMessageBox with the captions, icons and button texts
 // every window shares.
 class TMessageBoxPrompter : public IPrompter {
 public:
     bool Prompt(TPromptKind kind, const QString& text, TPromptButtons buttons) override;
-    // Focus follows the window that asked; this base leaves it where it is.
+    // The window that showed the last message (or the active one) puts the focus on the field.
     void FocusField(const QString& fieldName) override;
 
     static QString Caption(TPromptKind kind);
+
+private:
+    QPointer<QWidget> m_asker;   // the window active when the last box opened
 };

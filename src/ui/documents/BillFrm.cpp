@@ -1,7 +1,8 @@
 #include "BillFrm.h"
 #include "BillFinderFrm.h"
 
-#include "masterdata/WareGrid.h"
+#include "base/ActionGuard.h"
+#include "documents/BillPickerFrm.h"
 #include "masterdata/WarePropFrm.h"
 
 #include "data/DataSet.h"
@@ -34,6 +35,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
@@ -58,93 +60,6 @@ TField* lookupOf(TDataSet& ds, const QString& idName)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- ware picker
-
-TBillWarePickerDlg::TBillWarePickerDlg(TBill& bill, QWidget* parent) : QDialog(parent), m_bill(bill)
-{
-    setObjectName(QStringLiteral("BillWarePickerFrm"));
-    setWindowTitle(QStringLiteral("选择存货"));
-    auto* layout = new QVBoxLayout(this);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("查找:"), this));
-    edtValue1 = new QLineEdit(this);
-    edtValue1->setObjectName(QStringLiteral("edtValue1"));
-    row->addWidget(edtValue1);
-    layout->addLayout(row);
-    Grid = new TWarePickGrid(this);
-    layout->addWidget(Grid);
-    Grid->WareSet()->Open(true);
-    Grid->SetDataSet(Grid->WareSet()->DataSet());
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &TBillWarePickerDlg::Take);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(edtValue1, &QLineEdit::textEdited, this, [this] { search(); });
-    connect(Grid->View(), &QAbstractItemView::doubleClicked, this, [this] { Take(); });
-    edtValue1->installEventFilter(this);
-    Grid->View()->installEventFilter(this);
-    resize(640, 420);
-}
-
-void TBillWarePickerDlg::search()
-{
-    TDataSet* ds = Grid->WareSet()->DataSet();
-    const QString text = edtValue1->text().trimmed();
-    if (text.isEmpty()) {
-        ds->SetFiltered(false);
-        return;
-    }
-    TWareSet* wares = Grid->WareSet();
-    ds->SetFilter([wares, text](TDataSet&) {
-        return wares->CodeFld->AsString().contains(text, Qt::CaseInsensitive)
-               || wares->NameFld->AsString().contains(text, Qt::CaseInsensitive)
-               || wares->BarcodeFld->AsString() == text;
-    });
-    ds->SetFiltered(true);
-    ds->First();
-}
-
-void TBillWarePickerDlg::Take()
-{
-    TDataSet* wares = Grid->WareSet()->DataSet();
-    if (!wares->Active() || wares->IsEmpty())
-        return;
-    TDataSet& d = *m_bill.DetailSet().DataSet();
-    try {
-        d.CheckBrowseMode();
-        d.Append();
-        m_bill.DetailSet().Ware().AssignFromWareSet(*Grid->WareSet());
-    } catch (const EZnError& e) {
-        if (InEditMode(d))
-            d.Cancel();
-        ShowInfo(e.Message());
-        return;
-    }
-    accept();
-}
-
-bool TBillWarePickerDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            Take();
-            return true;
-        }
-        if (watched == edtValue1 && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
-            TDataSet* ds = Grid->WareSet()->DataSet();
-            key->key() == Qt::Key_Down ? ds->Next() : ds->Prior();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 // ---------------------------------------------------------------- detail grid
 
@@ -185,26 +100,43 @@ void TDetailGrid::SetBill(TBill* bill, int tag, const QStringList& sums, bool pr
     menu->addAction(ActionAdd);
 }
 
-void TDetailGrid::AddLine()
+void TDetailGrid::AddLine(bool searchValue)
 {
     if (!m_bill || (CanAddLine && !CanAddLine()))
         return;
     // the line being typed is finished before the new one starts
     View()->CommitEditor();
     try {
+        m_bill->DetailSet().PostEdits();
         m_bill->DetailSet().DataSet()->CheckBrowseMode();
     } catch (const EZnError& e) {
         ShowInfo(e.Message());
         return;
-    }
-    TBillWarePickerDlg picker(*m_bill, window());
-    if (picker.exec() != QDialog::Accepted)
+    } catch (const EAbort&) {
         return;
-    const int column = FindColumn(m_bill->DetailSet().QtyFld ? m_bill->DetailSet().QtyFld->FieldName
-                                                              : m_bill->DetailSet().InQtyFld->FieldName);
+    }
+    TBillPickerFrm* picker = Picker();
+    picker->Bind(m_bill);
+    picker->ShowForLine(searchValue);
+}
+
+TBillPickerFrm* TDetailGrid::Picker()
+{
+    if (!m_picker)
+        m_picker = CreateBillPicker(m_bill ? m_bill->Kind().Kind : bkPutin, this);
+    return m_picker;
+}
+
+void TDetailGrid::FocusQuantity()
+{
+    if (!m_bill)
+        return;
+    const TBillDetail& dt = m_bill->DetailSet();
+    const int column = FindColumn((dt.QtyFld ? dt.QtyFld : dt.InQtyFld)->FieldName);
+    window()->raise();
     window()->activateWindow();
     View()->setFocus();
-    if (column >= 0)
+    if (column >= 0 && DataSet()->RecNo() > 0)
         MoveToCell(DataSet()->RecNo() - 1, column);
 }
 
@@ -301,8 +233,23 @@ TBillFrm::TBillFrm(const TBillFrmKind& kind, QWidget* parent)
     layout->addWidget(bar);
 
     m_header = new QGroupBox(this);
+    edtBarcode = new QLineEdit(this);
+    edtBarcode->setObjectName(QStringLiteral("edtBarcode"));
+    edtBarcode->installEventFilter(this);
     buildHeader(m_header);
     layout->addWidget(m_header);
+
+    auto* scanRow = new QHBoxLayout;
+    auto* lblBarcode = new QLabel(QStringLiteral("条码"), this);
+    lblBarcode->setBuddy(edtBarcode);
+    lblBarcodeHint = new QLabel(this);
+    lblBarcodeHint->setObjectName(QStringLiteral("lblBarcodeHint"));
+    lblBarcodeHint->setStyleSheet(QStringLiteral("color: #c00000"));
+    edtBarcode->setMaximumWidth(220);
+    scanRow->addWidget(lblBarcode);
+    scanRow->addWidget(edtBarcode);
+    scanRow->addWidget(lblBarcodeHint, 1);
+    layout->addLayout(scanRow);
 
     auto* middle = new QHBoxLayout;
     middle->addWidget(m_grid, 1);
@@ -354,6 +301,15 @@ TBillFrm::TBillFrm(const TBillFrmKind& kind, QWidget* parent)
     };
     m_watch = std::make_unique<TMasterWatch>(this, m_bill->MasterSet().DataSet());
     m_bill->OnStateChange = [this](TBill&) { stateChanged(); };
+    m_bill->OnStale = [this](TBill&) { offerReload(); };
+    // F3 on the line opens the ware picker with the focus in its search value
+    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    f3->setContext(Qt::WindowShortcut);
+    connect(f3, &QShortcut::activated, this, [this] {
+        if (m_grid->ActionAdd->isEnabled())
+            RunAction([this] { m_grid->AddLine(true); });
+    });
+    setObjectName(m_kind.Name);
     stateChanged();
     showValues();
 
@@ -366,6 +322,7 @@ TBillFrm::~TBillFrm()
 {
     m_bill->OnStateChange = nullptr;
     m_finder.reset();
+    m_bill->OnStale = nullptr;
     m_watch.reset();
 }
 
@@ -459,7 +416,8 @@ void TBillFrm::buildHeader(QGroupBox* box)
         ++index;
     }
     if (previous)
-        setTabOrder(previous, m_grid->View());
+        setTabOrder(previous, edtBarcode);
+    setTabOrder(edtBarcode, m_grid->View());
 }
 
 QWidget* TBillFrm::Control(const QString& fieldName) const
@@ -534,6 +492,9 @@ void TBillFrm::stateChanged()
     m_grid->ActionAdd->setEnabled(editable);
     m_grid->ActionDelete->setEnabled(editable);
     m_header->setEnabled(editable);
+    edtBarcode->setEnabled(editable);
+    if (!editable)
+        lblBarcodeHint->clear();
     for (const TBound& b : m_bound)
         paint(b.Control, editable ? WindowWhite : TznBillGrid::Cream);
     TDataSet& lines = *m_bill->DetailSet().DataSet();
@@ -561,6 +522,80 @@ bool TBillFrm::OpenBill(int id)
     m_bill->CloseBill();
     ShowInfo(QStringLiteral("对不起,找不到单据(%1),请刷新检查.").arg(id));
     return false;
+}
+
+bool TBillFrm::FocusField(const QString& fieldName)
+{
+    if (QWidget* c = Control(fieldName); c && c->isEnabled()) {
+        c->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    TDataSet* lines = m_grid->DataSet();
+    const int column = m_grid->FindColumn(fieldName);
+    if (column < 0 || !lines || !lines->Active())
+        return false;
+    m_grid->View()->setFocus(Qt::OtherFocusReason);
+    if (lines->RecNo() > 0)
+        m_grid->MoveToCell(lines->RecNo() - 1, column);
+    return true;
+}
+
+TBarcodeResult TBillFrm::ScanBarcode(const QString& code)
+{
+    m_grid->View()->CommitEditor();
+    TBarcodeResult result = TBarcodeResult::NotEditable;
+    try {
+        result = m_bill->AddByBarcode(code);
+    } catch (const EZnError& e) {
+        ShowInfo(e.Message());
+        return TBarcodeResult::NotEditable;
+    } catch (const EAbort&) {
+        return TBarcodeResult::NotEditable;   // the line being typed was refused and said why
+    }
+    switch (result) {
+    case TBarcodeResult::Added:
+    case TBarcodeResult::Increased:
+        lblBarcodeHint->clear();
+        edtBarcode->clear();
+        return result;
+    case TBarcodeResult::Unknown:
+        lblBarcodeHint->setText(QStringLiteral("没有条码为%1的货品.").arg(code.trimmed()));
+        break;
+    case TBarcodeResult::Ambiguous:
+        lblBarcodeHint->setText(QStringLiteral("条码%1对应多个货品,请用增加明细选择.").arg(code.trimmed()));
+        break;
+    case TBarcodeResult::NotEditable:
+        lblBarcodeHint->setText(QStringLiteral("该单据不能修改."));
+        break;
+    }
+    QApplication::beep();
+    // the next scan replaces the code
+    edtBarcode->selectAll();
+    return result;
+}
+
+bool TBillFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edtBarcode && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // an empty box lets Enter move on to the lines
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !edtBarcode->text().trimmed().isEmpty()) {
+            ScanBarcode(edtBarcode->text());
+            return true;
+        }
+    }
+    return TaFrm::eventFilter(watched, event);
+}
+
+void TBillFrm::offerReload()
+{
+    if (!AskYesNo(StaleQuestion))
+        return;
+    const int id = m_bill->MasterSet().IdFld->AsInteger();
+    for (TDataSet* ds : {m_bill->MasterSet().DataSet(), m_bill->DetailSet().DataSet()})
+        if (ds->Active() && InEditMode(*ds))
+            ds->Cancel();
+    OpenBill(id);
 }
 
 void TBillFrm::cancelClick()
@@ -628,6 +663,7 @@ const TBillFrmKind& PutinBillFrmKind()
     static const TBillFrmKind kind = [] {
         TBillFrmKind k;
         k.Caption = QStringLiteral("入库单");
+        k.Name = QStringLiteral("PutinBillFrm");
         k.CreateBill = [] { return std::make_unique<TPutinBill>(); };
         k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly, {}},
                     {QStringLiteral("日期"), QStringLiteral("BizDate"), H::Date, {}},
@@ -654,6 +690,7 @@ const TBillFrmKind& TakeoutBillFrmKind()
     static const TBillFrmKind kind = [] {
         TBillFrmKind k = PutinBillFrmKind();
         k.Caption = QStringLiteral("出库单");
+        k.Name = QStringLiteral("TakeoutBillFrm");
         k.CreateBill = [] { return std::make_unique<TTakeoutBill>(); };
         k.Header[4] = {CaptionOf(CaptionKey::Client), QStringLiteral("ClientId"), H::Lookup,
                        [](TBill& b) { return static_cast<TTakeoutBill&>(b).Master().ClientIdFld->Pick(); }};
@@ -668,6 +705,7 @@ const TBillFrmKind& MoveBillFrmKind()
     static const TBillFrmKind kind = [] {
         TBillFrmKind k;
         k.Caption = QStringLiteral("调拨单");
+        k.Name = QStringLiteral("MoveBillFrm");
         k.CreateBill = [] { return std::make_unique<TMoveBill>(); };
         k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly, {}},
                     {QStringLiteral("日期"), QStringLiteral("BizDate"), H::Date, {}},
@@ -690,6 +728,7 @@ const TBillFrmKind& RegulateBillFrmKind()
     static const TBillFrmKind kind = [] {
         TBillFrmKind k;
         k.Caption = QStringLiteral("盘点单");
+        k.Name = QStringLiteral("RegulateBillFrm");
         k.CreateBill = [] { return std::make_unique<TRegulateBill>(); };
         k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly, {}},
                     {QStringLiteral("日期"), QStringLiteral("BizDate"), H::Date, {}},

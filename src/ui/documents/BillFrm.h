@@ -3,6 +3,7 @@
 #include "base/aFrm.h"
 #include "grid/znBillGrid.h"
 
+#include "documents/Bill.h"
 #include "documents/BillRules.h"
 
 #include <QDialog>
@@ -20,29 +21,8 @@ class QToolBar;
 class QToolButton;
 class TBill;
 class TBillCriteria;
+class TBillPickerFrm;
 class TField;
-class TWarePickGrid;
-
-// The ware picker of a bill: search text over the wares, Enter or a double click takes the
-// current ware as a new line of the bill.
-class TBillWarePickerDlg : public QDialog {
-    Q_OBJECT
-public:
-    TBillWarePickerDlg(TBill& bill, QWidget* parent = nullptr);
-
-    QLineEdit* edtValue1;
-    TWarePickGrid* Grid;
-
-    // Appends a line for the current ware and closes; nothing without wares.
-    void Take();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void search();
-    TBill& m_bill;
-};
 
 // The grid of a bill's lines with the add, remove and ware-information actions.
 class TDetailGrid : public TznBillGrid {
@@ -59,15 +39,22 @@ public:
     void SetBill(TBill* bill, int tag, const QStringList& sums, bool priceReadOnly);
     TBill* Bill() const { return m_bill; }
 
-    // Refuses with the message of the first missing warehouse (and focuses it), else opens the
-    // picker; the line taken gets the focus in its quantity cell.
+    // Refuses with the message of the first missing warehouse (and focuses it), else shows the
+    // picker bound to the bill (with the focus in its search value for `searchValue`); each
+    // line taken gets the focus in its quantity cell.
     std::function<bool()> CanAddLine;
-    void AddLine();
+    void AddLine(bool searchValue = false);
     void DeleteLine();
     void WareProp();
+    // The focus in the quantity cell (stocktake: gain) of the current line.
+    void FocusQuantity();
+    // The bill's ware picker, made when first asked for; it lives as long as the grid.
+    TBillPickerFrm* Picker();
+    bool HasPicker() const { return m_picker != nullptr; }
 
 private:
     TBill* m_bill = nullptr;
+    TBillPickerFrm* m_picker = nullptr;
 };
 
 // One control of a bill window's header.
@@ -82,6 +69,7 @@ struct TBillHeaderItem {
 // What tells the four bill windows apart.
 struct TBillFrmKind {
     QString Caption;                         // "入库单"
+    QString Name;                            // object name, which gives the help topic
     std::function<std::unique_ptr<TBill>()> CreateBill;
     QList<TBillHeaderItem> Header;
     int GridTag = 0;
@@ -112,6 +100,11 @@ public:
     TBillCriteria* Finder() const { return m_finder.get(); }
     // The control bound to `fieldName` (the id field for lookups); null when none.
     QWidget* Control(const QString& fieldName) const;
+    // A header control, or the cell of a line column in the current line.
+    bool FocusField(const QString& fieldName) override;
+    // A scanned or typed bar code: a line for its ware or 1 more on the ware's line. An
+    // unknown code beeps and says so beside the box; nothing else changes.
+    TBarcodeResult ScanBarcode(const QString& code);
 
     QAction* ActionHelp;
     QAction* ActionDelete;
@@ -129,9 +122,15 @@ public:
     QLabel* lblBillTime;
     QLabel* lblCheckman;
     QLabel* lblCheckTime;
+    QLineEdit* edtBarcode;
+    QLabel* lblBarcodeHint;
+
+    static inline const QString StaleQuestion = QStringLiteral(
+        "该单据已被其他用户修改、审核或删除,本次操作没有执行.\r\n是否重新打开该单据?(本窗口中未保存的修改将被放弃)");
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TBound {
@@ -146,6 +145,7 @@ private:
     void cancelClick();
     void walk(bool next);
     void findClick();
+    void offerReload();
 
     TBillFrmKind m_kind;
     std::unique_ptr<TBill> m_bill;

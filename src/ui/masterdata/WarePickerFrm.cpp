@@ -34,7 +34,7 @@ TWarePickerFrm::TWarePickerFrm(QWidget* parent)
     Grid->OwnerForm = this;
     Grid->Actions()->OwnerFrm = this;
 
-    auto* sourceRow = new QHBoxLayout;
+    auto* sourceRow = SourceRow = new QHBoxLayout;
     RadioButton1 = new QRadioButton(QStringLiteral("货品资料"), this);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
     CheckBox1 = new QCheckBox(QStringLiteral("高级搜索"), this);
@@ -167,7 +167,7 @@ void TWarePickerFrm::Choose()
 void TWarePickerFrm::showEvent(QShowEvent* event)
 {
     TaFrm::showEvent(event);
-    if (m_criteria) {
+    if (Bound()) {
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         move(x(), screen.height() - height() - 30);
     } else {

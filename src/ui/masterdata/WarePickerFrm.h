@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -32,7 +33,7 @@ public:
     // Narrows the wares by the selected class and, when given, the search text.
     void ApplySearch();
     // Writes the current ware into the criteria and hides; nothing without criteria or wares.
-    void Choose();
+    virtual void Choose();
 
     TWareClassTree* Tree;
     TWarePickGrid* Grid;
@@ -47,6 +48,10 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Whether the picker serves a window now: then it sits at the bottom of the screen.
+    virtual bool Bound() const { return m_criteria != nullptr; }
+
+    QHBoxLayout* SourceRow;   // 货品资料, 高级搜索 and 其它
 
 private:
     std::unique_ptr<TWareWhere> m_where;

@@ -1,109 +1,6 @@
-#include "../../core/documents/BillFixture.h"
-#include "../services/ModalScript.h"
-
-#include "documents/BillFrm.h"
-#include "reports/Rep.h"
-#include "reports/ReporterFrm.h"
-
-#include "data/DataSet.h"
-#include "data/Field.h"
-#include "documents/Bill.h"
-#include "documents/PutinBill.h"
-#include "masterdata/MasterData.h"
-#include "services/Captions.h"
-#include "services/StartValues.h"
-
-#include <QAction>
-#include <QApplication>
-#include <QComboBox>
-#include <QAbstractButton>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPointer>
-#include <QTest>
+#include "BillFrmFixture.h"
 
 namespace {
-
-// Bill windows over the demonstration master data with no bills stored yet.
-class BillFrmTest : public BillDbTest {
-protected:
-    void SetUp() override
-    {
-        BillDbTest::SetUp();
-        if (IsSkipped())
-            return;
-        for (const char* t : {"putindl", "putin", "takeoutdl", "takeout", "movedl", "move", "regulatedl", "regulate"})
-            Db().Execute(QStringLiteral("delete from %1").arg(QLatin1String(t)));
-        ResetCaptions();
-        SetNegativeStockPolicy(TNegativeStock::Ignore);
-        LoadMasterData();
-    }
-    void TearDown() override
-    {
-        CloseMasterData();
-        BillDbTest::TearDown();
-    }
-
-    // Chooses an entry of a header list with the keyboard alone.
-    static void chooseWithKeys(TBillFrm& frm, const QString& field, int steps)
-    {
-        auto* combo = qobject_cast<QComboBox*>(frm.Control(field));
-        ASSERT_TRUE(combo) << field.toStdString();
-        combo->setFocus();
-        for (int i = 0; i < steps; ++i)
-            QTest::keyClick(combo, Qt::Key_Down);
-    }
-    static void showActive(QWidget* w)
-    {
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-    }
-    static QStringList enabledActions(const TBillFrm& f)
-    {
-        QStringList out;
-        for (QAction* a : {f.ActionDelete, f.ActionCopy, f.ActionNew, f.ActionCancel, f.ActionSave, f.ActionCheck,
-                           f.ActionPrint, f.ActionPrior, f.ActionNext, f.Grid()->ActionAdd})
-            if (a->isEnabled())
-                out << a->text();
-        return out;
-    }
-    // Answers the window's own save question with `button`.
-    static TModalScript::Step answer(QMessageBox::StandardButton button)
-    {
-        return [button](QDialog& d) {
-            auto* box = qobject_cast<QMessageBox*>(&d);
-            ASSERT_TRUE(box);
-            EXPECT_EQ(box->text(), "\r\n单据已修改,是否保存?\t\t");
-            box->button(button)->click();
-        };
-    }
-    // Takes the ware of `code` in the bill's ware picker by typing its code and Enter.
-    static TModalScript::Step pickWare(const QString& code)
-    {
-        return [code](QDialog& d) {
-            auto* picker = qobject_cast<TBillWarePickerDlg*>(&d);
-            ASSERT_TRUE(picker) << d.metaObject()->className();
-            QTest::keyClicks(picker->edtValue1, code);
-            QTest::keyClick(picker->edtValue1, Qt::Key_Return);
-            if (picker->isVisible()) {
-                ADD_FAILURE() << "the picker took no ware " << code.toStdString();
-                picker->reject();
-            }
-        };
-    }
-    // Types into whatever has the window's focus, then Enter.
-    static void typeInFocus(QWidget* window, const QString& text)
-    {
-        QTest::qWaitForWindowActive(window);
-        QWidget* w = window->focusWidget();
-        ASSERT_TRUE(w);
-        QTest::keyClicks(w, text);
-        QTest::keyClick(window->focusWidget(), Qt::Key_Return);
-    }
-};
 
 TEST_P(BillFrmTest, PutinTypedSavedReopenedCheckedAndUnchecked)
 {
@@ -125,17 +22,11 @@ TEST_P(BillFrmTest, PutinTypedSavedReopenedCheckedAndUnchecked)
     auto* note = qobject_cast<QLineEdit*>(frm->Control("Note"));
     ASSERT_TRUE(note);
     QTest::keyClicks(note, "by keys");
-    {
-        TModalScript script;
-        script.Then(pickWare(code1));
-        frm->Grid()->ActionAdd->trigger();
-    }
+    frm->Grid()->ActionAdd->trigger();
+    takeWare(*frm, code1, false);
     typeInFocus(frm, "10");
-    {
-        TModalScript script;
-        script.Then(pickWare(code2));
-        frm->Grid()->ActionAdd->trigger();
-    }
+    frm->Grid()->ActionAdd->trigger();
+    takeWare(*frm, code2, false);
     typeInFocus(frm, "4");
     EXPECT_EQ(Script->Texts(), QStringList{Info("请先选择仓库.")});
     QTest::keyClick(frm, Qt::Key_S, Qt::ControlModifier);
@@ -301,11 +192,7 @@ TEST_P(BillFrmTest, EveryKindIsTypedAndSavedWithTheKeyboard)
             chooseWithKeys(*frm, list, 1);
         if (c.Kind == 2)
             chooseWithKeys(*frm, "InId", 2);
-        {
-            TModalScript script;
-            script.Then(pickWare(code));
-            frm->Grid()->ActionAdd->trigger();
-        }
+        takeWare(*frm, code);
         EXPECT_EQ(frm->Grid()->CurrentColumn(), frm->Grid()->FindColumn(c.QtyColumn));
         typeInFocus(frm, "3");
         QTest::keyClick(frm, Qt::Key_S, Qt::ControlModifier);

@@ -1,5 +1,6 @@
 #include "MasterSet.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
@@ -169,6 +170,38 @@ void TIdMasterSet<Base>::Delete()
     });
     m_loaded.remove(id);
     ds.Delete();
+}
+
+template <class Base>
+void TIdMasterSet<Base>::InsertRows(const QList<int>& bookmarks, const std::function<void(int)>& done)
+{
+    TDataSet& ds = *this->m_ds;
+    TDatabase& db = *this->m_database;
+    if (!db.InTransaction())
+        throw EZnError(QStringLiteral("InsertRows(%1) outside a transaction").arg(m_sql.Table));
+    ds.CheckBrowseMode();
+    QStringList names;
+    const QString text = db.TranslateSql(m_sql.Insert, &names);
+    QSqlQuery q(db.Handle());
+    if (!q.prepare(text))
+        throw EZnError(q.lastError().text() + QStringLiteral("\r\n") + m_sql.Insert);
+    int id = int(db.NextKey(m_sql.Table));
+    int count = 0;
+    for (int mark : bookmarks) {
+        ds.GotoBookmark(mark);
+        if (db.BeforeStatement)
+            db.BeforeStatement(m_sql.Insert);
+        for (int i = 0; i < names.size(); ++i)
+            q.bindValue(i, db.ToDbValue(ParamValue(names[i], id)));
+        if (!q.exec())
+            throw EZnError(q.lastError().text() + QStringLiteral("\r\n") + m_sql.Insert);
+        ds.Edit();
+        IdFld->SetValue(id);
+        ds.Post();
+        ++id;
+        if (done)
+            done(++count);
+    }
 }
 
 template class TIdMasterSet<TQuerySet>;

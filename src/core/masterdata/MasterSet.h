@@ -47,6 +47,11 @@ public:
     // longer as it was loaded throws EStaleRow and stays.
     void Delete();
 
+    // Inserts the rows at `bookmarks` inside the caller's transaction with one prepared
+    // statement: the Ids follow the largest one, read once under the table's lock, and each row
+    // is given its Id. `done` is told the number of rows inserted so far.
+    void InsertRows(const QList<int>& bookmarks, const std::function<void(int done)>& done = {});
+
     const TMasterSql& Sql() const { return m_sql; }
 
 protected:

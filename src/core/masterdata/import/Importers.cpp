@@ -127,7 +127,7 @@ public:
 
 protected:
     void OpenEmpty() override { m_own->OpenById(-1); }
-    void SaveCurrent() override { m_own->Save(); }
+    void InsertRows(const QList<int>& rows, const std::function<void(int)>& done) override { m_own->InsertRows(rows, done); }
 
     std::unique_ptr<Set> m_own;
 };
@@ -457,24 +457,24 @@ void TDataImporter::SaveRows(const TImportProgress& progress)
     QList<int> marks;
     for (int k = 0; k < count; ++k)
         marks << ds->RowAt(k);
+    // empty numbers are stored as 0
+    for (int row : marks)
+        for (TField* f : m_targets)
+            if (f->ValueAt(row).isNull() && (f->DataType() == TFieldType::Float || f->DataType() == TFieldType::Integer)) {
+                ds->GotoBookmark(row);
+                ds->Edit();
+                f->SetValue(f->DataType() == TFieldType::Float ? QVariant(0.0) : QVariant(0));
+                ds->Post();
+            }
     TField* id = IdField();
     int at = 0;
     try {
         InTransaction(m_set->Database(), [&] {
-            for (at = 0; at < count; ++at) {
-                ds->GotoBookmark(marks[at]);
-                // empty numbers of a ware are stored as 0
-                for (TField* f : m_targets)
-                    if (f->IsNull() && (f->DataType() == TFieldType::Float || f->DataType() == TFieldType::Integer)) {
-                        ds->Edit();
-                        f->SetValue(f->DataType() == TFieldType::Float ? QVariant(0.0) : QVariant(0));
-                    }
-                if (!InEditMode(*ds))
-                    ds->Edit();
-                SaveCurrent();
+            InsertRows(marks, [&](int done) {
+                at = done;
                 if (progress)
-                    progress(at + 1, count);
-            }
+                    progress(done, count);
+            });
         });
     } catch (const EZnError& e) {
         // nothing was stored: the Ids handed out meanwhile go, so a second try inserts again

@@ -68,7 +68,8 @@ public:
 protected:
     TDataImporter(TImportKind kind, TSqlSetBase* set);
     virtual void OpenEmpty() = 0;
-    virtual void SaveCurrent() = 0;
+    // Inserts the rows (bookmarks) inside the open transaction, each with a new Id.
+    virtual void InsertRows(const QList<int>& rows, const std::function<void(int done)>& done) = 0;
     // `text` read for `field`: the value to store, or an error text.
     QVariant readValue(TField* field, const QVariant& cell, QString* error) const;
     // Ware classes given as a code, a path ("\\五金\螺丝", "五金\螺丝", "五金/螺丝") or a unique

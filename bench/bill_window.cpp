@@ -8,7 +8,8 @@
 //
 // Open/*: a put-in bill of 500 lines loaded by its bill object alone, and opened in its window
 // and shown (window, header, grid with its layout and footer sums, first paint), on a small
-// database; the ratio window / object is printed at the end.
+// database; also the window without a bill, and the bill loaded into a window already on screen
+// (as the walk and the finder do). The ratios to the object alone are printed at the end.
 // Save/*: a take-out bill of 20 lines saved from its window, and by the bill object alone, on the
 // large database, with the stock check on; StockCheck/* is the check by itself over the same 20
 // lines, so its share of the save is printed at the end.
@@ -110,6 +111,37 @@ void openWindow(benchmark::State& state)
     state.counters["lines"] = rows;
 }
 
+// The window alone, with no bill: what every open pays before the bill.
+void emptyWindow(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto* frm = new TPutinBillFrm;
+        frm->show();
+        frm->repaint();
+        QApplication::processEvents();
+        state.PauseTiming();
+        delete frm;
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// The bill loaded into a window already on screen, as the walk and the finder do.
+void reloadInWindow(benchmark::State& state)
+{
+    TBillFrm* frm = OpenBillWindow(0, nullptr, g_billId);
+    frm->repaint();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        frm->OpenBill(g_billId);
+        frm->repaint();
+        QApplication::processEvents();
+    }
+    state.counters["lines"] = frm->Bill().DetailSet().DataSet()->RecordCount();
+    delete frm;
+    QApplication::processEvents();
+}
+
 // ---------------------------------------------------------------- save 20 lines on the large database
 
 void saveWindow(benchmark::State& state)
@@ -120,6 +152,8 @@ void saveWindow(benchmark::State& state)
         frm->show();
         fillBill(frm->Bill(), 20, g_next);
         g_next += 20;
+        frm->repaint();
+        QApplication::processEvents();   // the window as the clerk sees it before the save
         state.ResumeTiming();
         frm->ActionSave->trigger();
         QApplication::processEvents();
@@ -191,6 +225,7 @@ int main(int argc, char** argv)
     TStockDataOptions small;
     auto start = Clock::now();
     TStockDataSummary sum = OpenStockDatabase(Db(), dir, small);
+    const qint64 smallLines = sum.Lines;
     prepare();
     {
         TPutinBill bill;
@@ -204,6 +239,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "small database: %d wares, %lld bill lines; ready in %.1f s\n", g_wares, sum.Lines, seconds(start));
     reg("Open/bill_object_500_lines", openObject);
     reg("Open/bill_window_500_lines", openWindow);
+    reg("Open/empty_window", emptyWindow);
+    reg("Open/bill_in_open_window_500_lines", reloadInWindow);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();
     CloseMasterData();
@@ -231,12 +268,23 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const double obj = secondsOf("Open/bill_object"), win = secondsOf("Open/bill_window");
-    std::printf("\nopen a bill of %d lines (%d wares, %lld bill lines): object %.1f ms, window %.1f ms, ratio %.2f\n", g_lines,
-                small.Wares + small.QuietWares, small.Lines, obj * 1000, win * 1000, obj > 0 ? win / obj : 0.0);
+    const double empty = secondsOf("Open/empty_window"), again = secondsOf("Open/bill_in_open_window");
+    const double objCpu = secondsOf("Open/bill_object", g_cpuSeconds), winCpu = secondsOf("Open/bill_window", g_cpuSeconds);
+    const double againCpu = secondsOf("Open/bill_in_open_window", g_cpuSeconds);
+    std::printf("\nprocessor time of the open: object %.1f ms, new window %.1f ms (ratio %.2f), into a window on screen %.1f ms "
+                "(ratio %.2f)",
+                objCpu * 1000, winCpu * 1000, objCpu > 0 ? winCpu / objCpu : 0.0, againCpu * 1000,
+                objCpu > 0 ? againCpu / objCpu : 0.0);
+    std::printf("\nopen a bill of %d lines (%d wares, %lld bill lines): object %.1f ms, new window %.1f ms (ratio %.2f; the "
+                "window without a bill %.1f ms), into a window on screen %.1f ms (ratio %.2f)\n",
+                g_lines, small.Wares + small.QuietWares, smallLines, obj * 1000, win * 1000, obj > 0 ? win / obj : 0.0,
+                empty * 1000, again * 1000, obj > 0 ? again / obj : 0.0);
     const double save = secondsOf("Save/window"), saveObj = secondsOf("Save/bill_object"), check = secondsOf("StockCheck/");
+    const double saveCpu = secondsOf("Save/window", g_cpuSeconds), checkCpu = secondsOf("StockCheck/", g_cpuSeconds);
     std::printf("save of 20 lines (%d wares, %lld bill lines): window %.1f ms, bill object %.1f ms, stock check %.1f ms "
-                "(%.0f%% of the window's save)\n",
-                g_wares, sum.Lines, save * 1000, saveObj * 1000, check * 1000, save > 0 ? 100 * check / save : 0.0);
+                "(%.0f%% of the window's save); processor time: save %.1f ms, stock check %.1f ms (%.0f%%)\n",
+                g_wares, sum.Lines, save * 1000, saveObj * 1000, check * 1000, save > 0 ? 100 * check / save : 0.0,
+                saveCpu * 1000, checkCpu * 1000, saveCpu > 0 ? 100 * checkCpu / saveCpu : 0.0);
     std::printf("peak resident memory: %lld MB\n", peakRssKb() / 1024);
     std::fflush(stdout);
     CloseMasterData();

@@ -225,10 +225,12 @@ QString keyText(const QVariant& v)
 
 QStringList splitNames(const QString& names)
 {
+    // called for every lookup value shown: no regular expression for the usual single name
     QStringList out;
-    for (const QString& n : names.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts))
-        if (!n.trimmed().isEmpty())
-            out << n.trimmed();
+    for (const QStringView n : QStringView(names).tokenize(u';'))
+        for (const QStringView part : n.tokenize(u','))
+            if (const QStringView t = part.trimmed(); !t.isEmpty())
+                out << t.toString();
     return out;
 }
 

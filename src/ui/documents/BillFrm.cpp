@@ -458,14 +458,21 @@ void TBillFrm::showValues()
         } else if (auto* d = qobject_cast<QDateEdit*>(b.Control)) {
             d->setDate(has && !b.Field->IsNull() ? b.Field->AsDate() : QDate::currentDate());
         } else if (auto* c = qobject_cast<QComboBox*>(b.Control)) {
-            c->clear();
-            c->addItem(QString());
+            QStringList items{QString()};
             if (TDataSet* list = b.Field->LookupDataSet; list && list->Active()) {
                 TField* result = list->FieldByName(b.Field->LookupResultField);
                 for (int row = 0; row < list->RecordCount(); ++row)
-                    c->addItem(result->DisplayTextAt(row));
+                    items << result->DisplayTextAt(row);
             }
-            c->setCurrentIndex(std::max(0, c->findText(text)));
+            // the list is filled again only when it changed: this runs at every edit of the row
+            bool same = c->count() == items.size();
+            for (int k = 0; same && k < items.size(); ++k)
+                same = c->itemText(k) == items[k];
+            if (!same) {
+                c->clear();
+                c->addItems(items);
+            }
+            c->setCurrentIndex(std::max(0, int(items.indexOf(text))));
         }
     }
     const TBillMaster& master = m_bill->MasterSet();

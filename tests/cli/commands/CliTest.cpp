@@ -515,9 +515,17 @@ TEST_P(CliPostTest, GoodFileStoresOneBillPerBillNumberThroughTheBillObjects)
     EXPECT_EQ(q.value(5).toString(), QStringLiteral("进货, 一"));
     EXPECT_EQ(q.value(6).toInt(), 1);   // the defaults of a new bill
     EXPECT_EQ(q.value(7).toInt(), 1);
+    q.finish();   // an open read would keep the next program's commit of an SQLite file waiting
 
     // the stock now holds what came in
     EXPECT_EQ(Cli({QStringLiteral("check")}).Code, 0);
+
+    // where the settings only warn about negative stock, the bill is stored and the shortage told
+    const TRun warned = Post(QStringLiteral("takeout"), Head("BillNo,BizDate,HouseId,HandmanId,WareCode,Qty")
+                                                            + Line({"C-3", "2030-01-07", h, e, m_ware2, "99999999"}));
+    EXPECT_EQ(warned.Code, 0) << warned.Err.toStdString();
+    EXPECT_TRUE(warned.Err.contains(QStringLiteral("提示[stock-shortage]: 单号 C-3"))) << warned.Err.toStdString();
+    EXPECT_EQ(Counts()[2], before[2] + 1);
 }
 
 // Each refusal names its row and reason, and the bills before it in the file are not stored either.

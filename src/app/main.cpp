@@ -11,6 +11,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // the installed menu entry these windows belong to (docks group them under its name and icon)
+    QGuiApplication::setDesktopFileName(QStringLiteral("cn.zeno.znck"));
     // Qt has taken its own options out of argv; what is left are the login parameters
     const QStringList arguments = TakeLoginArguments(argc, argv);
     PrepareApplication();

@@ -1044,14 +1044,17 @@ void TDataSet::Post()
     m_buffer.clear();
     m_modified = false;
     setState(TDataSetState::Browse);
-    invalidateLookupIndex();
+    // the values changed; the visible positions only where the row moves or leaves the view
+    m_lookupIndex.clear();
     // a posted row takes its place under the filter and the sort
     if (m_filtered && m_filter && !passesFilter(row)) {
         const int at = m_cur;
+        m_viewPos.clear();
         m_view.erase(m_view.begin() + at);
         m_cur = m_view.empty() ? -1 : std::min(at, int(m_view.size()) - 1);
         notifyRemoved(at);
     } else if (!m_sortKeys.empty()) {
+        m_viewPos.clear();
         placeInView(row);
         notifyReset();
     } else {

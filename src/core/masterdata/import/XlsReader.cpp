@@ -15,6 +15,21 @@
 #include <unistd.h>
 #include <freexl.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZNCK_SANITIZED 1
+#endif
+#endif
+#if !defined(ZNCK_SANITIZED) && defined(__SANITIZE_ADDRESS__)
+#define ZNCK_SANITIZED 1
+#endif
+#ifndef ZNCK_SANITIZED
+#define ZNCK_SANITIZED 0
+#endif
+#if ZNCK_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace {
 
 [[noreturn]] void damaged()
@@ -229,6 +244,10 @@ private:
         }
         if (pid == 0) {
             ::close(fds[0]);
+#if ZNCK_SANITIZED
+            // a sanitizer's report in the child is the damage the parent reports: no crash here
+            __sanitizer_set_death_callback(+[] { _exit(3); });
+#endif
             int code = 0;
             try {
                 const QByteArray out = readAll(path, m_limits);

@@ -302,9 +302,10 @@ TBillFrm::TBillFrm(const TBillFrmKind& kind, QWidget* parent)
     m_watch = std::make_unique<TMasterWatch>(this, m_bill->MasterSet().DataSet());
     m_bill->OnStateChange = [this](TBill&) { stateChanged(); };
     m_bill->OnStale = [this](TBill&) { offerReload(); };
-    // F3 on the line opens the ware picker with the focus in its search value
+    // F3 on the line opens the ware picker with the focus in its search value. Not a window
+    // shortcut: the picker is a tool window of this one and has its own F3.
     auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    f3->setContext(Qt::WindowShortcut);
+    f3->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f3, &QShortcut::activated, this, [this] {
         if (m_grid->ActionAdd->isEnabled())
             RunAction([this] { m_grid->AddLine(true); });

@@ -112,6 +112,14 @@ TEST_P(BillEntryTest, ThePickerAddsToTheBillItServesAndHidesOnlyWhenAskedTo)
     EXPECT_EQ(p->HelpTopic(), "BillPicker");
     TDataSet& wares = *p->Grid->WareSet()->DataSet();
 
+    // F3 in the picker is the picker's own: the search value, shown if it was not
+    p->CheckBox1->setChecked(false);
+    ASSERT_TRUE(QTest::qWaitFor([p] { return QApplication::activeWindow() == p; }));
+    p->Grid->View()->setFocus();
+    QTest::keyClick(p->Grid->View(), Qt::Key_F3);
+    EXPECT_TRUE(p->CheckBox1->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), p->edtValue1);
+
     // without auto-hide several wares one after the other; each gets a line of its own
     p->chkAutoHide->setChecked(false);
     wares.First();

@@ -1,6 +1,10 @@
 #include "base/MessageBoxPrompter.h"
+#include "base/aFrm.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QApplication>
 #include <QObject>
 #include <QMessageBox>
@@ -137,6 +141,37 @@ TEST(MessageBoxPrompterFunctions, ShowInfoAndConfirmDeleteReachTheBox)
         ShowInfo(QStringLiteral("完成"));
         EXPECT_EQ(driver.Seen.Title, QStringLiteral("信息"));
     }
+    SetPrompter(previous);
+}
+
+// After a message about a field, the window that showed it puts the focus on the control tagged
+// with the field's name; an unknown name leaves the focus where it is.
+TEST(MessageBoxPrompterFunctions, FocusGoesToTheNamedFieldOfTheAskingWindow)
+{
+    TaFrm window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* name = new QLineEdit(&window);
+    name->setProperty("FieldName", QStringLiteral("Name"));
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(name);
+    layout->addWidget(other);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+
+    TMessageBoxPrompter prompter;
+    IPrompter* previous = SetPrompter(&prompter);
+    {
+        BoxDriver driver(QStringLiteral("确定"));
+        ShowInfo(QStringLiteral("必需填写名称."));
+    }
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    RequestFocus(QStringLiteral("Nothing"));
+    EXPECT_EQ(QApplication::focusWidget(), other);
+    RequestFocus(QStringLiteral("name"));
+    EXPECT_EQ(QApplication::focusWidget(), name);
     SetPrompter(previous);
 }
 

@@ -507,6 +507,8 @@ void TStockReportFrm::DetailClick()
     TDataSet* ds = ResultSet();
     if (ds->IsEmpty())
         return;
+    // a ledger reached from a summary needs the right its menu entry asks for
+    CurrentOperator().CheckRight(rtDetailReports);
     QWidget* owner = MainWindow() ? MainWindow() : parentWidget();
     switch (m_kind) {
     case TStockReport::HouseTotal:

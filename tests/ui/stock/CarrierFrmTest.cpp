@@ -2,6 +2,7 @@
 
 #include "ScriptedPrompter.h"
 #include "TestDb.h"
+#include "base/HelpViewerFrm.h"
 #include "data/Database.h"
 #include "services/Operator.h"
 #include "shell/Install.h"
@@ -67,6 +68,7 @@ TEST_P(CarrierFrmTest, ConfirmsOffersTheBackupAndCarriesForward)
     EXPECT_EQ(frm.BtnOk->text(), QStringLiteral("结转"));
     EXPECT_TRUE(frm.memWarning->toPlainText().contains(QStringLiteral("再次提醒，该操作将删除截止日期前的所有单据")));
     EXPECT_EQ(frm.dtpEndDate->date(), QDate::currentDate());
+    EXPECT_TRUE(HelpPageExists(frm.HelpTopic()));
     frm.dtpEndDate->setDate(kCut);
     ASSERT_GT(Folded(), 0);
 

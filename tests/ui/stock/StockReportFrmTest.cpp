@@ -5,6 +5,7 @@
 #include "ScriptedPrompter.h"
 #include "TestDb.h"
 #include "base/FileDialogs.h"
+#include "base/HelpViewerFrm.h"
 #include "base/Title1Fra.h"
 #include "data/DataSet.h"
 #include "data/Database.h"
@@ -132,6 +133,7 @@ TEST_P(StockReportFrmTest, EachWindowQueriesTheDemonstrationDataAndPrintsToPdf)
         EXPECT_EQ(frm->Title1->LblTitle1->text(), QString::fromUtf8(c.Title));
         EXPECT_EQ(frm->DBGrid()->LayoutId(), c.Layout);
         EXPECT_EQ(frm->TemplateGroup(), c.Group);
+        EXPECT_TRUE(HelpPageExists(frm->HelpTopic()));
         Period(*frm);
         if (c.Kind == TStockReport::WareDetail)
             static_cast<TPeriodWhere&>(frm->Criteria()).TakeWare(FirstWare());
@@ -187,6 +189,15 @@ TEST_P(StockReportFrmTest, RowsDrillDownIntoLedgersAndBills)
     ASSERT_TRUE(houseLedger) << prompts.Texts().join("|").toStdString();
     EXPECT_EQ(static_cast<TPeriodWhere&>(houseLedger->Criteria()).HouseId(), house);
     EXPECT_TRUE(houseLedger->ResultSet()->Active()) << "queried at once";
+
+    // an operator without the right to detail reports gets its message and no ledger
+    CurrentOperator().LoginId = QStringLiteral("clerk");
+    CurrentOperator().Rights = QStringLiteral(",21,24,");
+    const int windows = openWindows<TStockReportFrm>().size();
+    houses->Command(QStringLiteral("明细"))->trigger();
+    EXPECT_EQ(openWindows<TStockReportFrm>().size(), windows);
+    EXPECT_TRUE(prompts.Last().contains(QStringLiteral("(23)"))) << prompts.Last().toStdString();
+    CurrentOperator().LoginId = QStringLiteral("sa");
 
     // the stock list leads to the ware ledger over all warehouses, which leads to a bill
     QPointer<TStockReportFrm> stock = OpenStockReport(TStockReport::WareStock, nullptr);

@@ -182,6 +182,11 @@ int main(int argc, char** argv)
                 o.Houses, summary.Lines, g_movements, g_balances);
     std::printf("carry-forward %.1f ms; bare read %.1f ms + bare insert %.1f ms = %.1f ms; ratio %.2f\n", carry * 1000,
                 read * 1000, insert * 1000, (read + insert) * 1000, read + insert > 0 ? carry / (read + insert) : 0.0);
+    const double carryCpu = secondsOf("Carry/all", g_cpuSeconds), readCpu = secondsOf("Bare/read", g_cpuSeconds),
+                 insertCpu = secondsOf("Bare/insert", g_cpuSeconds);
+    std::printf("processor time: carry-forward %.1f ms; bare read %.1f ms + bare insert %.1f ms = %.1f ms; ratio %.2f\n",
+                carryCpu * 1000, readCpu * 1000, insertCpu * 1000, (readCpu + insertCpu) * 1000,
+                readCpu + insertCpu > 0 ? carryCpu / (readCpu + insertCpu) : 0.0);
     std::printf("peak resident memory: %lld MB\n", peakRssKb() / 1024);
     std::fflush(stdout);
     return 0;

@@ -76,6 +76,10 @@ public:
     QString BeginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     // BEGIN IMMEDIATE already holds the whole database's write lock.
     QString LockTable(const QString&) const override { return {}; }
+    // a page cache of up to 256 MB instead of 2 MB: deleting millions of indexed rows then
+    // touches the file a few times instead of once per row
+    QString BeginLargeWrite() const override { return QStringLiteral("PRAGMA cache_size=-262144"); }
+    QString EndLargeWrite() const override { return QStringLiteral("PRAGMA cache_size=-2000"); }
     QString NowQuery() const override { return QStringLiteral("select strftime('%Y-%m-%d %H:%M:%f','now','localtime')"); }
     QString TablesQuery() const override
     {

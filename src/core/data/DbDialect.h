@@ -49,6 +49,11 @@ public:
     // The statement that serialises writers of `quotedTable` inside a transaction, or "" when
     // BeginWrite already holds a lock wide enough.
     virtual QString LockTable(const QString& quotedTable) const = 0;
+    // Around one long transaction that rewrites much of the database (the carry-forward): a
+    // statement that lets the connection keep more of the file in memory, and the one that
+    // gives it back. Empty where the engine manages its own memory.
+    virtual QString BeginLargeWrite() const { return {}; }
+    virtual QString EndLargeWrite() const { return {}; }
     // A query whose one value is the server's local clock.
     virtual QString NowQuery() const = 0;
     // A query listing the names of the tables and views of the connected database (on a server:

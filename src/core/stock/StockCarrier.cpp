@@ -4,14 +4,17 @@
 #include "data/Format.h"
 
 #include <QHash>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// Balance rows per insert statement: few round trips, well under either engine's parameter limit.
-constexpr int kRowsPerInsert = 200;
+// Balance rows kept before they are written.
+constexpr int kRowsPerInsert = 2000;
 
 // The bills a carry-forward folds, detail table first.
 const char* const kFoldedBills[][2] = {
@@ -37,23 +40,26 @@ void TStockCarrier::step(const QString& text) const
 
 void TStockCarrier::insertBalances(int mastId, const std::vector<TBalanceRow>& rows)
 {
-    for (size_t start = 0; start < rows.size(); start += kRowsPerInsert) {
-        const size_t end = std::min(rows.size(), start + kRowsPerInsert);
-        QString sql = QStringLiteral("insert into carrydl (MastId, HouseId, WareId, Qty, Price, Fund)values");
-        TDBParameters params;
-        params.reserve(int(end - start) * 5 + 1);
-        params << MakeParam(QStringLiteral("MastId"), mastId);
-        for (size_t i = start; i < end; ++i) {
-            const TBalanceRow& r = rows[i];
-            const QString n = QString::number(i - start);
-            if (i > start)
-                sql += QLatin1Char(',');
-            sql += QStringLiteral("(:MastId, :H%1, :W%1, :Q%1, :P%1, :F%1)").arg(n);
-            params << MakeParam(QLatin1Char('H') + n, r.HouseId) << MakeParam(QLatin1Char('W') + n, r.WareId)
-                   << MakeParam(QLatin1Char('Q') + n, r.Qty) << MakeParam(QLatin1Char('P') + n, r.Price)
-                   << MakeParam(QLatin1Char('F') + n, r.Fund);
-        }
-        m_database->Execute(sql, params);
+    // One statement prepared once and bound per row: no SQL text is built per row and the
+    // parameters are matched by position, so tens of thousands of rows cost little more than
+    // the engine's own inserts.
+    TDatabase& db = *m_database;
+    const QString sql = QStringLiteral("insert into carrydl (MastId, HouseId, WareId, Qty, Price, Fund)values(:MastId, :HouseId, :WareId, :Qty, :Price, :Fund)");
+    if (db.BeforeStatement)
+        db.BeforeStatement(sql);
+    QSqlQuery q(db.Handle());
+    const QString text = db.TranslateSql(sql);
+    if (!q.prepare(text))
+        throw EZnError(q.lastError().text() + QStringLiteral("\r\n") + sql);
+    for (const TBalanceRow& r : rows) {
+        q.bindValue(0, mastId);
+        q.bindValue(1, r.HouseId);
+        q.bindValue(2, r.WareId);
+        q.bindValue(3, r.Qty);
+        q.bindValue(4, r.Price);
+        q.bindValue(5, r.Fund);
+        if (!q.exec())
+            throw EZnError(q.lastError().text() + QStringLiteral("\r\n") + sql);
     }
 }
 
@@ -68,6 +74,17 @@ void TStockCarrier::Carry(const QDate& endDate)
     // The lock comes before the movements are read: a bill another program saves meanwhile
     // would otherwise be deleted without being counted in the balances.
     step(QStringLiteral("正在等待数据库..."));
+    if (const QString large = db.Dialect().BeginLargeWrite(); !large.isEmpty())
+        db.Execute(large);
+    const auto restore = qScopeGuard([&db] {
+        if (const QString end = db.Dialect().EndLargeWrite(); !end.isEmpty() && !db.InTransaction()) {
+            try {
+                db.Execute(end);
+            } catch (const EZnError&) {
+                // only the memory the connection keeps; the carry-forward itself has ended
+            }
+        }
+    });
     db.BeginTrans();
     try {
         for (const char* table : {"putin", "takeout", "move", "regulate", "carry", "carrydl"})

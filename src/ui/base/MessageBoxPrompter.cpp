@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
 #include <QPushButton>
 
 QString TMessageBoxPrompter::Caption(TPromptKind kind)
@@ -34,6 +35,12 @@ QMessageBox::Icon IconOf(TPromptKind kind)
 
 bool TMessageBoxPrompter::Prompt(TPromptKind kind, const QString& text, TPromptButtons buttons)
 {
+    // core work running in a worker thread (a carry-forward) asks through the window thread
+    if (QThread::currentThread() != qApp->thread()) {
+        bool answer = false;
+        QMetaObject::invokeMethod(qApp, [&] { answer = Prompt(kind, text, buttons); }, Qt::BlockingQueuedConnection);
+        return answer;
+    }
     // Parent on the active window so the box centres over it and blocks it.
     m_asker = QApplication::activeWindow();
     QMessageBox box(IconOf(kind), Caption(kind), text, QMessageBox::NoButton, m_asker.data());

@@ -488,6 +488,11 @@ void TStockReportFrm::PrintClick()
 {
     if (!DBGrid()->CheckDataReady())
         return;
+    // on the chart page the chart is what is printed
+    if (Chart && Pages->currentWidget() == Chart) {
+        Chart->PrintClick();
+        return;
+    }
     PrintReport({ResultSet(), m_where->DataSet()}, TemplateGroup(), this, DBGrid()->ReportColumns());
 }
 

@@ -591,8 +591,8 @@ TStockReportFrm* showNew(TStockReport kind, QWidget* owner)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     auto* frm = new TStockReportFrm(kind, owner);
+    // a window of its own, not kept above the others: the bills it opens must show in front
     frm->setWindowFlag(Qt::Window);
-    frm->setWindowFlag(Qt::WindowStaysOnTopHint);
     return frm;
 }
 

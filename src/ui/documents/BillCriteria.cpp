@@ -5,6 +5,7 @@
 #include "base/znEdit.h"
 
 #include "data/DataSet.h"
+#include "data/DataSetWatch.h"
 #include "data/Errors.h"
 #include "data/Field.h"
 #include "data/Prompt.h"
@@ -125,27 +126,6 @@ QDate parseDate(const QString& text)
 
 } // namespace
 
-// Shows the record again whenever it changes, however it changed.
-class TBillCriteriaFra::TWatch : public IDataSetObserver {
-public:
-    TWatch(TBillCriteriaFra* frame, TDataSet* ds) : m_frame(frame), m_ds(ds) { ds->AddObserver(this); }
-    ~TWatch() override
-    {
-        if (m_ds)
-            m_ds->RemoveObserver(this);
-    }
-    void DataSetReset() override { m_frame->showValues(); }
-    void RowInserted(int) override { m_frame->showValues(); }
-    void RowRemoved(int) override { m_frame->showValues(); }
-    void RowChanged(int) override { m_frame->showValues(); }
-    void CursorMoved(int) override { m_frame->showValues(); }
-    void DataSetDestroyed() override { m_ds = nullptr; }
-
-private:
-    TBillCriteriaFra* m_frame;
-    TDataSet* m_ds;
-};
-
 TBillCriteriaFra::TBillCriteriaFra(TDataSet& record, const QList<TCriteriaItem>& items, int columns, QWidget* parent)
     : QFrame(parent), m_record(record)
 {
@@ -231,7 +211,7 @@ TBillCriteriaFra::TBillCriteriaFra(TDataSet& record, const QList<TCriteriaItem>&
     }
     for (int c = 0; c < columns; ++c)
         grid->setColumnStretch(c * 2 + 1, 1);
-    m_watch = std::make_unique<TWatch>(this, &m_record);
+    m_watch = std::make_unique<TDataSetWatch>(&m_record, [this] { showValues(); });
     for (const TBound& b : m_bound)
         fillList(b);
     showValues();

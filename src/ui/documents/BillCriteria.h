@@ -9,6 +9,7 @@
 class QLabel;
 class TBillMaster;
 class TDataSet;
+class TDataSetWatch;
 class TField;
 class TZnClientDataSet;
 
@@ -88,6 +89,5 @@ private:
     TDataSet& m_record;
     QList<TBound> m_bound;
     bool m_showing = false;
-    class TWatch;
-    std::unique_ptr<TWatch> m_watch;
+    std::unique_ptr<TDataSetWatch> m_watch;
 };

@@ -6,6 +6,7 @@
 #include "masterdata/WarePropFrm.h"
 
 #include "data/DataSet.h"
+#include "data/DataSetWatch.h"
 #include "data/Errors.h"
 #include "data/Field.h"
 #include "data/Prompt.h"
@@ -163,27 +164,6 @@ void TDetailGrid::WareProp()
 
 // ---------------------------------------------------------------- window
 
-// Shows the master row again whenever it changes, however it changed.
-class TBillFrm::TMasterWatch : public IDataSetObserver {
-public:
-    TMasterWatch(TBillFrm* frm, TDataSet* ds) : m_frm(frm), m_ds(ds) { ds->AddObserver(this); }
-    ~TMasterWatch() override
-    {
-        if (m_ds)
-            m_ds->RemoveObserver(this);
-    }
-    void DataSetReset() override { m_frm->showValues(); }
-    void RowInserted(int) override { m_frm->showValues(); }
-    void RowRemoved(int) override { m_frm->showValues(); }
-    void RowChanged(int) override { m_frm->showValues(); }
-    void CursorMoved(int) override { m_frm->showValues(); }
-    void DataSetDestroyed() override { m_ds = nullptr; }
-
-private:
-    TBillFrm* m_frm;
-    TDataSet* m_ds;
-};
-
 TBillFrm::TBillFrm(const TBillFrmKind& kind, QWidget* parent)
     : TaFrm(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_kind(kind), m_bill(kind.CreateBill())
 {
@@ -299,7 +279,7 @@ TBillFrm::TBillFrm(const TBillFrmKind& kind, QWidget* parent)
         }
         return true;
     };
-    m_watch = std::make_unique<TMasterWatch>(this, m_bill->MasterSet().DataSet());
+    m_watch = std::make_unique<TDataSetWatch>(m_bill->MasterSet().DataSet(), [this] { showValues(); });
     m_bill->OnStateChange = [this](TBill&) { stateChanged(); };
     m_bill->OnStale = [this](TBill&) { offerReload(); };
     // F3 on the line opens the ware picker with the focus in its search value. Not a window
@@ -463,7 +443,7 @@ void TBillFrm::showValues()
             if (TDataSet* list = b.Field->LookupDataSet; list && list->Active()) {
                 TField* result = list->FieldByName(b.Field->LookupResultField);
                 for (int row = 0; row < list->RecordCount(); ++row)
-                    items << result->DisplayTextAt(row);
+                    items << result->DisplayTextAt(list->RowAt(row));
             }
             // the list is filled again only when it changed: this runs at every edit of the row
             bool same = c->count() == items.size();

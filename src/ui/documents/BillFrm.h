@@ -22,6 +22,7 @@ class QToolButton;
 class TBill;
 class TBillCriteria;
 class TBillPickerFrm;
+class TDataSetWatch;
 class TField;
 
 // The grid of a bill's lines with the add, remove and ware-information actions.
@@ -152,8 +153,7 @@ private:
     TDetailGrid* m_grid;
     QGroupBox* m_header;
     QList<TBound> m_bound;
-    class TMasterWatch;
-    std::unique_ptr<TMasterWatch> m_watch;
+    std::unique_ptr<TDataSetWatch> m_watch;
     std::unique_ptr<TBillCriteria> m_finder;
     bool m_showing = false;
 };

@@ -3,6 +3,7 @@
 #include "base/ActionGuard.h"
 #include "base/znComboBox.h"
 #include "data/DataSet.h"
+#include "data/DataSetWatch.h"
 #include "data/Field.h"
 #include "masterdata/IdFlds.h"
 
@@ -27,26 +28,6 @@ TField* lookupOf(TDataSet& ds, const QString& idName)
 }
 
 } // namespace
-
-class TStockCriteriaFra::TWatch : public IDataSetObserver {
-public:
-    TWatch(TStockCriteriaFra* frame, TDataSet* ds) : m_frame(frame), m_ds(ds) { ds->AddObserver(this); }
-    ~TWatch() override
-    {
-        if (m_ds)
-            m_ds->RemoveObserver(this);
-    }
-    void DataSetReset() override { m_frame->ShowValues(); }
-    void RowInserted(int) override { m_frame->ShowValues(); }
-    void RowRemoved(int) override { m_frame->ShowValues(); }
-    void RowChanged(int) override { m_frame->ShowValues(); }
-    void CursorMoved(int) override { m_frame->ShowValues(); }
-    void DataSetDestroyed() override { m_ds = nullptr; }
-
-private:
-    TStockCriteriaFra* m_frame;
-    TDataSet* m_ds;
-};
 
 TStockCriteriaFra::TStockCriteriaFra(TDataSet& record, const QList<TStockCriteriaItem>& items, int columns, QWidget* parent)
     : QFrame(parent), m_record(record)
@@ -163,7 +144,7 @@ TStockCriteriaFra::TStockCriteriaFra(TDataSet& record, const QList<TStockCriteri
         m_bound.append(b);
         ++index;
     }
-    m_watch = std::make_unique<TWatch>(this, &m_record);
+    m_watch = std::make_unique<TDataSetWatch>(&m_record, [this] { ShowValues(); });
     ShowValues();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 class TDataSet;
+class TDataSetWatch;
 class TField;
 
 // One control of a stock report's criteria panel.
@@ -59,6 +60,5 @@ private:
     TDataSet& m_record;
     QList<TBound> m_bound;
     bool m_showing = false;
-    class TWatch;
-    std::unique_ptr<TWatch> m_watch;
+    std::unique_ptr<TDataSetWatch> m_watch;
 };

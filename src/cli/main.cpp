@@ -411,11 +411,9 @@ int CmdInit(const TGlobal& g)
                QStringLiteral("数据库中已有数据表 (%1 个, 如 %2), 不能在其中建立程序的数据表")
                    .arg(tables.size()).arg(tables.first()));
     try {
-        CreateDatabase(Db());
-        if (args.Flag(QStringLiteral("demo")))
-            LoadDemoData(Db());
+        InitializeDatabase(Db(), args.Flag(QStringLiteral("demo")));
     } catch (const EZnError& e) {
-        Refuse(QStringLiteral("init"), QStringLiteral("建立数据表失败: %1").arg(e.Message()));
+        Refuse(QStringLiteral("init"), e.Message());
     }
     QTextStream(stdout) << (args.Flag(QStringLiteral("demo")) ? QStringLiteral("已建立数据表并装入演示数据.")
                                                                : QStringLiteral("已建立数据表."))

@@ -24,6 +24,13 @@ public:
         Entries.append({kind, text, buttons});
         return Answers.isEmpty() ? true : Answers.takeFirst();
     }
+    // Recorded as a question with OK/Cancel; answered from Choices (the first choice when empty).
+    int Choose(const QString& text, const QStringList& choices) override
+    {
+        Entries.append({TPromptKind::Confirm, text, TPromptButtons::OkCancel});
+        ChoiceLists.append(choices);
+        return Choices.isEmpty() ? 0 : Choices.takeFirst();
+    }
     void FocusField(const QString& fieldName) override { Focused.append(fieldName); }
 
     QStringList Texts() const
@@ -36,6 +43,8 @@ public:
 
     QList<Entry> Entries;
     QList<bool> Answers;
+    QList<int> Choices;                 // answers to Choose: an index, -1 for cancel
+    QList<QStringList> ChoiceLists;     // the choices each Choose offered
     QStringList Focused;
 
 private:

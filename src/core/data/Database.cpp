@@ -62,6 +62,18 @@ QString TDatabase::ConnectionValue(const QString& connectionString, const QStrin
     return {};
 }
 
+QString TDatabase::MaskPassword(const QString& connectionString)
+{
+    QStringList items = connectionString.split(u';');
+    for (QString& item : items) {
+        const int eq = item.indexOf(u'=');
+        if (eq > 0 && item.left(eq).trimmed().compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0
+            && !item.mid(eq + 1).trimmed().isEmpty())
+            item = item.left(eq + 1) + QStringLiteral("******");
+    }
+    return items.join(u';');
+}
+
 QString TDatabase::GetDataSource() const { return ConnectionValue(m_connectionString, QStringLiteral("Data Source")); }
 QString TDatabase::GetProvider() const { return ConnectionValue(m_connectionString, QStringLiteral("Provider")); }
 
@@ -81,7 +93,7 @@ void TDatabase::Open(const QString& connectionString, bool create)
         throw EZnError(QStringLiteral("无法加载数据库驱动 %1").arg(m_dialect->DriverName()));
     m_dialect->Configure(m_db, m_connectionString, create);
     if (!m_db.open())
-        throw EZnError(errorText(m_db.lastError()));
+        throw EZnError(m_dialect->ExplainOpenError(errorText(m_db.lastError()), m_connectionString));
 
     QSqlQuery q(m_db);
     for (const QString& sql : m_dialect->AfterOpen())

@@ -120,6 +120,8 @@ public:
 
     // The value of `key` in a "key=value;" connection string (case-insensitive key, "" if absent).
     static QString ConnectionValue(const QString& connectionString, const QString& key);
+    // The connection string as it may be shown or logged: a password becomes "******".
+    static QString MaskPassword(const QString& connectionString);
     // SQL text as the engine runs it: brackets become quotes, ":Name" becomes "?" (names in order).
     QString TranslateSql(const QString& sql, QStringList* paramNames = nullptr) const;
     // A parameter value converted to what the engine stores (dates as text on SQLite, ...).

@@ -4,6 +4,7 @@
 #include "DbBackup.h"
 #include "Errors.h"
 #include "PgDriver.h"
+#include "PgErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +62,17 @@ public:
         // Another program may hold the write lock: each try waits a little, then the program
         // shows that it is waiting (TDatabase's busy handler) and tries again.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTryMs));
+    }
+
+    QString Describe(const QString& connectionString) const override
+    {
+        return QStringLiteral("数据库文件 %1").arg(QDir::toNativeSeparators(
+            TDatabase::ConnectionValue(connectionString, QStringLiteral("Data Source"))));
+    }
+    QString ExplainOpenError(const QString& engineText, const QString&) const override { return engineText; }
+    QString ExplainCreateError(const QString& engineText, const QString&) const override
+    {
+        return QStringLiteral("建立数据表失败: %1").arg(engineText);
     }
 
     bool IsBusy(const QSqlError& error) const override
@@ -175,7 +187,17 @@ public:
         db.setDatabaseName(TDatabase::ConnectionValue(connectionString, QStringLiteral("Initial Catalog")));
         db.setUserName(TDatabase::ConnectionValue(connectionString, QStringLiteral("User ID")));
         db.setPassword(TDatabase::ConnectionValue(connectionString, QStringLiteral("Password")));
-        db.setConnectOptions(QStringLiteral("connect_timeout=120"));
+        db.setConnectOptions(PgConnectOptions(connectionString));
+    }
+
+    QString Describe(const QString& connectionString) const override { return PgDescribe(connectionString); }
+    QString ExplainOpenError(const QString& engineText, const QString& connectionString) const override
+    {
+        return PgExplainOpenError(engineText, connectionString);
+    }
+    QString ExplainCreateError(const QString& engineText, const QString& connectionString) const override
+    {
+        return PgExplainCreateError(engineText, connectionString);
     }
 
     QStringList AfterOpen() const override

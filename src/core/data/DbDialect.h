@@ -34,6 +34,14 @@ public:
     // Applies the connection string's values to `db` before it opens; throws EZnError for a
     // value that cannot work (no file, a missing file unless `create`, a bad port).
     virtual void Configure(QSqlDatabase& db, const QString& connectionString, bool create) const = 0;
+    // What the operator reads for the database a connection string names: the file, or the
+    // server, port, database and login (never the password).
+    virtual QString Describe(const QString& connectionString) const = 0;
+    // The operator's message for a connection that could not open, from the engine's own text.
+    virtual QString ExplainOpenError(const QString& engineText, const QString& connectionString) const = 0;
+    // The operator's message for tables that could not be created (a missing right above all).
+    virtual QString ExplainCreateError(const QString& engineText, const QString& connectionString) const = 0;
+
     // Statements every new connection runs once it is open.
     virtual QStringList AfterOpen() const = 0;
 

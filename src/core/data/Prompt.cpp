@@ -59,6 +59,11 @@ bool AskRetryCancel(const QString& text)
     return Prompter().Prompt(TPromptKind::Warning, QStringLiteral("\r") + text, TPromptButtons::RetryCancel);
 }
 
+int AskChoice(const QString& text, const QStringList& choices)
+{
+    return Prompter().Choose(QStringLiteral("\r") + text, choices);
+}
+
 bool AskOkCancel(const QString& text)
 {
     return Prompter().Prompt(TPromptKind::Confirm, QStringLiteral("\r") + text,

@@ -29,19 +29,23 @@ QStringList DatabaseTables(TDatabase& db)
     return names;
 }
 
-void CreateDatabase(TDatabase& db)
+void CreateSchema(TDatabase& db, bool templateRows)
 {
     EnsureCoreResources();
-    const QString tables = db.Dialect().SchemaTypes(readScript(QStringLiteral(":/schema/tables.sql")));
-    const QString rows = readScript(QStringLiteral(":/schema/template.sql"));
+    db.ExecScript(db.Dialect().SchemaTypes(readScript(QStringLiteral(":/schema/tables.sql"))));
+    if (!templateRows)
+        return;
+    db.ExecScript(readScript(QStringLiteral(":/schema/template.sql")));
+    db.Execute(QStringLiteral("insert into dbversion (Version) values (:Version)"),
+               {MakeParam(QStringLiteral("Version"), SchemaVersion)});
+}
 
+void CreateDatabase(TDatabase& db)
+{
     // All or nothing: a half-made database would look usable to the next start.
     db.BeginTrans();
     try {
-        db.ExecScript(tables);
-        db.ExecScript(rows);
-        db.Execute(QStringLiteral("insert into dbversion (Version) values (:Version)"),
-                   {MakeParam(QStringLiteral("Version"), SchemaVersion)});
+        CreateSchema(db);
         db.CommitTrans();
     } catch (...) {
         db.RollbackTrans();

@@ -47,6 +47,7 @@ TDBConfiger::TDBConfiger(const QString& fileName) : m_fileName(fileName)
     MssqlDb = ini.ReadString(kDb, QStringLiteral("mssqlDb"));
     MssqlUser = ini.ReadString(kDb, QStringLiteral("mssqlUser"));
     MssqlPw = DecodeScrambled(ini.ReadString(kDb, QStringLiteral("mssqlPw")));
+    MssqlSsl = ini.ReadBool(kDb, QStringLiteral("mssqlSsl"), false);
     JetFile = DecodeScrambled(ini.ReadString(kDb, QStringLiteral("jetfile")));
     JetUser = ini.ReadString(kDb, QStringLiteral("jetUser"));
     JetPw = DecodeScrambled(ini.ReadString(kDb, QStringLiteral("jetPw")));
@@ -71,8 +72,9 @@ QString TDBConfiger::buildConnStr() const
         CheckConnectionValue(QStringLiteral("登陆名"), MssqlUser);
         CheckConnectionValue(QStringLiteral("密码"), MssqlPw);
         const QString port = SmartConnect ? QString() : QStringLiteral("Port=%1;").arg(MssqlPort);
-        return QStringLiteral("Provider=QPSQL;Data Source=%1;%2Initial Catalog=%3;User ID=%4;Password=%5;")
-            .arg(MssqlServer, port, MssqlDb, MssqlUser, MssqlPw);
+        return QStringLiteral("Provider=QPSQL;Data Source=%1;%2Initial Catalog=%3;User ID=%4;Password=%5;%6")
+            .arg(MssqlServer, port, MssqlDb, MssqlUser, MssqlPw,
+                 MssqlSsl ? QStringLiteral("SSL Mode=require;") : QString());
     }
     case pvSqliteFile:
         // Built from the file even when DefaultCon is set: ConnectionString() substitutes the
@@ -82,6 +84,13 @@ QString TDBConfiger::buildConnStr() const
     default:
         return {};
     }
+}
+
+QString TDBConfiger::ServerConnectionString() const
+{
+    TDBConfiger server = *this;
+    server.ProviderIdx = pvPostgres;
+    return server.buildConnStr();
 }
 
 void TDBConfiger::Save()
@@ -94,6 +103,7 @@ void TDBConfiger::Save()
     ini.WriteString(kDb, QStringLiteral("mssqlDb"), MssqlDb);
     ini.WriteString(kDb, QStringLiteral("mssqlUser"), MssqlUser);
     ini.WriteString(kDb, QStringLiteral("mssqlPw"), EncodeScrambled(MssqlPw));
+    ini.WriteBool(kDb, QStringLiteral("mssqlSsl"), MssqlSsl);
     ini.WriteString(kDb, QStringLiteral("jetfile"), EncodeScrambled(JetFile));
     ini.WriteString(kDb, QStringLiteral("jetUser"), JetUser);
     ini.WriteString(kDb, QStringLiteral("jetPw"), EncodeScrambled(JetPw));

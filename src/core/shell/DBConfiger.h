@@ -28,6 +28,10 @@ public:
     // and returns "". A reply of other than five lines gives "" without a message.
     QString FetchDipConnection() const;
 
+    // The connection string of the server settings (kind 0), whatever the kind chosen; refuses
+    // values that would break it as Save does.
+    QString ServerConnectionString() const;
+
     // The login window's memory of the last login id; writing it touches nothing else.
     void SaveLastLoginId(const QString& loginId);
 
@@ -38,6 +42,7 @@ public:
     QString MssqlUser;
     QString MssqlPw;
     bool SmartConnect = false;   // let the client library choose the port; not stored
+    bool MssqlSsl = false;       // insist on an encrypted connection (SSL Mode=require)
     // File (kind 1)
     QString JetFile;
     QString JetUser;             // kept and shown, an SQLite file has no users

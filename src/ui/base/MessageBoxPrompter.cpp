@@ -75,6 +75,22 @@ bool TMessageBoxPrompter::Prompt(TPromptKind kind, const QString& text, TPromptB
     return box.clickedButton() == yes;
 }
 
+int TMessageBoxPrompter::Choose(const QString& text, const QStringList& choices)
+{
+    m_asker = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Question, Caption(TPromptKind::Confirm), text, QMessageBox::NoButton, m_asker.data());
+    box.setWindowModality(Qt::ApplicationModal);
+    QList<QPushButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box.addButton(choice, QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    if (!buttons.isEmpty())
+        box.setDefaultButton(buttons.first());
+    box.setEscapeButton(cancel);
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
+}
+
 void TMessageBoxPrompter::FocusField(const QString& fieldName)
 {
     // the message came first: the window it was shown over is the one whose field was meant

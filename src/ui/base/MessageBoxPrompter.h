@@ -10,6 +10,7 @@
 class TMessageBoxPrompter : public IPrompter {
 public:
     bool Prompt(TPromptKind kind, const QString& text, TPromptButtons buttons) override;
+    int Choose(const QString& text, const QStringList& choices) override;
     // The window that showed the last message (or the active one) puts the focus on the field.
     void FocusField(const QString& fieldName) override;
 

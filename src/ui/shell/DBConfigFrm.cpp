@@ -85,12 +85,14 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : QDialog(parent)
     mssqlUserEdit1 = Edit(mssql, "mssqlUserEdit1");
     mssqlPwEdit1 = Edit(mssql, "mssqlPwEdit1", true);
     CheckBox1 = Named(new QCheckBox(QStringLiteral("采用智能连接"), mssql), "CheckBox1");
+    sslCheckBox1 = Named(new QCheckBox(QStringLiteral("SSL 加密连接 (服务器必须支持 SSL)"), mssql), "sslCheckBox1");
     mssqlForm->addRow(QStringLiteral("服务器"), mssqlServerEdit1);
     mssqlForm->addRow(QStringLiteral("端口"), mssqlPortEdit1);
     mssqlForm->addRow(QStringLiteral("数据库名"), mssqlDbEdit1);
     mssqlForm->addRow(QStringLiteral("登陆名"), mssqlUserEdit1);
     mssqlForm->addRow(QStringLiteral("密 码"), mssqlPwEdit1);
     mssqlForm->addRow(QString(), CheckBox1);
+    mssqlForm->addRow(QStringLiteral("SSL"), sslCheckBox1);
     Pages->addWidget(mssql);
 
     // File page
@@ -147,6 +149,7 @@ void TDBConfigFrm::fillControls()
     mssqlUserEdit1->setText(c.MssqlUser);
     mssqlPwEdit1->setText(c.MssqlPw);
     CheckBox1->setChecked(false);
+    sslCheckBox1->setChecked(c.MssqlSsl);
     jetfileEdit1->setText(c.JetFile);
     jetUserEdit1->setText(c.JetUser);
     jetPwEdit1->setText(c.JetPw);
@@ -200,6 +203,7 @@ void TDBConfigFrm::copyControlsTo(TDBConfiger& target) const
     target.MssqlUser = mssqlUserEdit1->text();
     target.MssqlPw = mssqlPwEdit1->text();
     target.SmartConnect = CheckBox1->isChecked();
+    target.MssqlSsl = sslCheckBox1->isChecked();
     target.JetFile = jetfileEdit1->text();
     target.JetUser = jetUserEdit1->text();
     target.JetPw = jetPwEdit1->text();

@@ -41,6 +41,7 @@ private:
     QLineEdit* mssqlUserEdit1 = nullptr;
     QLineEdit* mssqlPwEdit1 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
+    QCheckBox* sslCheckBox1 = nullptr;
     QCheckBox* jetDefaultCheckBox1 = nullptr;
     QLineEdit* jetfileEdit1 = nullptr;
     QPushButton* jetFileButton1 = nullptr;

@@ -71,12 +71,20 @@ bool TStartup::ConnectLoop(bool askFirst)
             askFirst = true;
             continue;
         }
-        const TDBConfiger& settings = config.Configer();
-        if (settings.ProviderIdx == TDBConfiger::pvSqliteFile && settings.DefaultCon
-            && !QFileInfo::exists(DefaultDatabasePath()))
-            RunAction([] { OfferNewDefaultDatabase(DefaultDatabasePath()); });
-        if (Db().Connect(connection))
-            return true;
+        // a database file that is not there is offered new, the default one or a chosen one
+        if (config.Configer().ProviderIdx == TDBConfiger::pvSqliteFile) {
+            const QString file = TDatabase::ConnectionValue(connection, QStringLiteral("Data Source"));
+            if (!file.isEmpty() && !QFileInfo::exists(file))
+                RunAction([&] { OfferNewDefaultDatabase(file); });
+        }
+        if (Db().Connect(connection)) {
+            // an empty database is offered the program's tables; one of other tables is refused
+            bool usable = false;
+            RunAction([&] { usable = OfferDatabaseStart(Db()); });
+            if (usable)
+                return true;
+            Db().Close();
+        }
         if (!ShowConfigWindow(config))
             return false;
         QCoreApplication::processEvents();

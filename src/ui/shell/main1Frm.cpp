@@ -29,6 +29,7 @@
 #include "maintenance/ClearDataFrm.h"
 #include "maintenance/DBUpgradeFrm.h"
 #include "maintenance/FrmBackup.h"
+#include "shell/DBConfigFrm.h"
 #include "shell/AppInit.h"
 #include "shell/Compaction.h"
 #include "shell/Desktop.h"
@@ -183,6 +184,7 @@ QList<Tmain1Frm::TMenuDef> Tmain1Frm::commandTable()
           {QStringLiteral("备份设置与恢复"), SaOnly, &M::cmdBackup},
           {QStringLiteral("初始化数据..."), SaOnly, &M::cmdClearData},
           {QStringLiteral("从旧版本升级..."), SaOnly, &M::cmdUpgrade},
+          {QStringLiteral("数据库连接..."), SaOnly, &M::cmdDBConfig},
           {QString(), 0, nullptr},
           {QStringLiteral("重新登陆"), 0, &M::cmdRelogin},
           {QStringLiteral("退出系统"), 0, &M::cmdExit}}},
@@ -565,6 +567,14 @@ void Tmain1Frm::cmdOptions()
 // The window restarts the program after clearing, so the master data is read afresh there.
 void Tmain1Frm::cmdClearData() { TClearDataFrm::Run(this); }
 void Tmain1Frm::cmdUpgrade() { TDBUpgradeFrm::Run(this); }
+// Another database (a server, say) takes effect at the next start, which is offered at once.
+void Tmain1Frm::cmdDBConfig()
+{
+    TDBConfigFrm frm(this);
+    if (frm.exec() == QDialog::Accepted
+        && AskYesNo(QStringLiteral("连接设置已保存.\r\n是否现在重新启动程序, 连接新的数据库?")))
+        CloseMainWindowAndRestart();
+}
 
 void Tmain1Frm::cmdOperators() { OpenOperatorsFrm(this); }
 void Tmain1Frm::cmdHouseRights() { OpenHouseRightsFrm(this); }

@@ -123,6 +123,7 @@ private:
     void cmdBackup();
     void cmdClearData();
     void cmdUpgrade();
+    void cmdDBConfig();
     void cmdRelogin();
     void cmdExit();
     void cmdCompany();

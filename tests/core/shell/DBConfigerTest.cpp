@@ -125,8 +125,8 @@ TEST_F(DBConfigerTest, ScrambledValuesAreUnreadableAndSurviveAnyCharacter)
         const QByteArray file = ReadFile(ConfigFilePath());
         EXPECT_FALSE(file.contains(value.trimmed().toUtf8())) << file.toStdString();
         EXPECT_FALSE(file.contains("file.db"));
-        // "[db]" and its thirteen keys: the line break in the value started no line of its own.
-        EXPECT_EQ(QString::fromUtf8(file).split(u'\n', Qt::SkipEmptyParts).size(), 14) << file.toStdString();
+        // "[db]" and its fourteen keys: the line break in the value started no line of its own.
+        EXPECT_EQ(QString::fromUtf8(file).split(u'\n', Qt::SkipEmptyParts).size(), 15) << file.toStdString();
 
         const TDBConfiger back;
         EXPECT_EQ(back.MssqlPw, c.MssqlPw);

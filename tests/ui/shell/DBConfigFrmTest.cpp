@@ -220,6 +220,9 @@ INSTANTIATE_TEST_SUITE_P(DBConfigFrmOk, DBConfigFrmOkTest, testing::Values(
                t.Get<QCheckBox>("CheckBox1")->setChecked(true);
            },
            "", "Provider=QPSQL;Data Source=db.local;Initial Catalog=znck;User ID=王;Password=secret;"},
+    // the "SSL" choice asks the client library for an encrypted connection
+    OkCase{"ServerSsl", [](DBConfigFrmTest& t) { t.Get<QCheckBox>("sslCheckBox1")->setChecked(true); }, "",
+           "Provider=QPSQL;Data Source=db.local;Port=5432;Initial Catalog=znck;User ID=王;Password=secret;SSL Mode=require;"},
     OkCase{"DefaultFile",
            [](DBConfigFrmTest& t) { t.Get<QComboBox>("ComboBox1")->setCurrentIndex(1); },
            "", "Provider=QSQLITE;Data Source=%default;"},

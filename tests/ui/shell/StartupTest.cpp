@@ -59,6 +59,7 @@ TEST_F(StartupTest, FailureShowsMessageThenWindowAndOkRetriesWithNewSettings)
     CreateDefaultDatabase(good);
 
     TStartup startup({});
+    prompts.Choices = {-1};   // the missing file is offered new: declined
     int windows = 0;
     startup.ShowConfigWindow = [&](QWidget& window) {
         ++windows;
@@ -70,7 +71,8 @@ TEST_F(StartupTest, FailureShowsMessageThenWindowAndOkRetriesWithNewSettings)
     };
     ASSERT_TRUE(startup.ConnectLoop());
     EXPECT_EQ(windows, 1);
-    ASSERT_EQ(prompts.Entries.size(), 1);
+    ASSERT_EQ(prompts.Entries.size(), 2);
+    EXPECT_TRUE(prompts.Entries[0].Text.contains(QStringLiteral("不存在")));
     EXPECT_TRUE(prompts.Last().contains(QStringLiteral("连接时失败,提示如下:")));
     EXPECT_EQ(Db().GetDataSource(), good);
     EXPECT_EQ(TDBConfiger().JetFile, good);   // OK saved the new settings
@@ -99,7 +101,7 @@ TEST_F(StartupTest, EveryFailureOffersTheConnectionWindow)
         QString message;    // part of the one message shown
     } cases[] = {
         {"a file that is not a database", notADatabase, QStringLiteral("提示如下:")},
-        {"a database without this program's tables", emptyDatabase, QStringLiteral("提示如下:")},
+        {"a database without this program's tables", emptyDatabase, QStringLiteral("其他程序的数据表")},
         {"cfg.ini over 1 MB", QString(), QStringLiteral("太大")},
     };
     for (const auto& c : cases) {
@@ -169,9 +171,9 @@ TEST_F(StartupTest, AMissingDefaultDatabaseIsOfferedAgainEmptyOrWithTheDemonstra
 {
     const struct {
         const char* what;
-        QList<bool> answers;   // create? with the demonstration data?
+        int choice;            // 空白数据库, 含演示数据 or cancel
         int wares;             // -1: not created, the window follows
-    } cases[] = {{"empty", {true, false}, 0}, {"demonstration", {true, true}, 50}, {"declined", {false}, -1}};
+    } cases[] = {{"empty", 0, 0}, {"demonstration", 1, 50}, {"declined", -1, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Db().Close();
@@ -182,7 +184,7 @@ TEST_F(StartupTest, AMissingDefaultDatabaseIsOfferedAgainEmptyOrWithTheDemonstra
         configer.DefaultCon = true;
         configer.Save();
         prompts.Entries.clear();
-        prompts.Answers = c.answers;
+        prompts.Choices = {c.choice};
         TStartup startup({});
         int windows = 0;
         startup.ShowConfigWindow = [&](QWidget&) { ++windows; return false; };
@@ -198,7 +200,7 @@ TEST_F(StartupTest, AMissingDefaultDatabaseIsOfferedAgainEmptyOrWithTheDemonstra
         }
         ASSERT_TRUE(connected);
         EXPECT_EQ(windows, 0);
-        EXPECT_EQ(prompts.Entries.size(), 2);
+        EXPECT_EQ(prompts.Entries.size(), 1);
         EXPECT_EQ(Db().GetDataSource(), DefaultDatabasePath());
         EXPECT_EQ(Db().SelectValue("select count(*) from ware").toInt(), c.wares);
         EXPECT_EQ(Db().SelectValue("select count(*) from [operator] where LoginId='sa'").toInt(), 1);

@@ -9,6 +9,8 @@
 #include "data/Schema.h"
 #include "documents/BillQuery.h"
 #include "maintenance/Backup.h"
+#include "data/PgErrors.h"
+#include "maintenance/Migration.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/import/Importers.h"
 #include "services/Operator.h"
@@ -96,6 +98,7 @@ const QString ProgramHelp = QStringLiteral(
     "  backup   备份数据库 (sa)\n"
     "  restore  从备份恢复数据库 (sa)\n"
     "  carry    库存结转: 截止日期前的单据转为期初结存并删除\n"
+    "  migrate  把单机版数据库迁移到 PostgreSQL 服务器上空的数据库\n"
     "\n"
     "输出: --format text|csv|tsv|json|xlsx, --output FILE (文本格式默认为标准输出)\n"
     "退出码: 0 成功, 1 发现问题或操作被拒绝, 2 用法错误. 错误写在标准错误上:\n"
@@ -192,6 +195,12 @@ const QList<TCommandHelp>& Commands()
                         "在一个事务中完成: 任何失败都不改动数据库. 在终端上时标准错误上显示进度, 完成后输出一行摘要.\n"
                         "  --backup FILE 结转前先把数据库备份到该文件 (只有 sa 可以备份)\n"
                         "需要登录 (--user), 并有库存结转权限.\n")},
+        {QStringLiteral("migrate"), QStringLiteral("znck-cli migrate --to \"Provider=QPSQL;Data Source=HOST;Port=5432;Initial Catalog=DB;User ID=U\" [--to-password-file FILE]"),
+         QStringLiteral("把当前的单机版 (SQLite) 数据库的全部数据表复制到服务器上一个空的数据库中, 在一个事务里完成:\n"
+                        "每个数据表的行数和校验和在两边核对一致后才提交; 任何失败都不会在服务器上留下数据,\n"
+                        "当前数据库只被读取. 服务器的密码从文件第一行读取 (--to-password-file, \"-\" 为标准输入),\n"
+                        "不能写在 --to 中; 没有给出时使用 PGPASSWORD 或 ~/.pgpass.\n"
+                        "成功后列出每个数据表的行数和校验和. 数据库不是空的时拒绝 (migrate).\n")},
     };
     return list;
 }
@@ -1065,6 +1074,50 @@ int CmdCarry(const TGlobal& g)
     return 0;
 }
 
+int CmdMigrate(const TGlobal& g)
+{
+    TArgs args(g.Rest, {QStringLiteral("to"), QStringLiteral("to-password-file")}, {});
+    NoPositional(args);
+    QString target = args.Required(QStringLiteral("to"));
+    if (!TDatabase::ConnectionValue(target, QStringLiteral("Password")).isEmpty())
+        Usage(QStringLiteral("密码不能写在 --to 中 (会出现在进程列表里), 请用 --to-password-file FILE"));
+    if (TDatabase::ConnectionValue(target, QStringLiteral("Provider")).compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) != 0)
+        Usage(QStringLiteral("--to 应为 PostgreSQL 的连接, 如 \"Provider=QPSQL;Data Source=HOST;Port=5432;Initial Catalog=DB;User ID=U\""));
+    if (args.Has(QStringLiteral("to-password-file"))) {
+        const QString password = ReadPassword(args.Value(QStringLiteral("to-password-file")));
+        TDBConfiger::CheckConnectionValue(QStringLiteral("密码"), password);
+        if (!target.trimmed().endsWith(u';'))
+            target += u';';
+        target += QStringLiteral("Password=%1;").arg(password);
+    }
+    Connect(g, false);
+    if (Db().IsSqlServer())
+        Refuse(QStringLiteral("migrate"), QStringLiteral("当前连接的已经是数据库服务器, 只有 SQLite 数据库可以迁移"));
+    TMigration migration(Db(), target);
+    const bool terminal = isatty(fileno(stderr));
+    migration.Progress = [terminal](const TMigrationProgress& p) {
+        if (terminal)
+            QTextStream(stderr) << QStringLiteral("\r正在复制 %1/%2 行 (数据表 %3/%4)   ").arg(p.Done).arg(p.Total).arg(p.TableNo).arg(p.Tables)
+                                << (p.Table.isEmpty() ? "\n" : "") << Qt::flush;
+        return true;
+    };
+    QList<TMigratedTable> tables;
+    try {
+        tables = migration.Run();
+    } catch (const EZnError& e) {
+        Refuse(QStringLiteral("migrate"), QStringLiteral("迁移没有成功, 服务器上的数据库没有改变: %1").arg(QString(e.Message()).replace(QLatin1String("\r\n"), QLatin1String("\n"))));
+    }
+    TCliTable table;
+    table.AddColumn(QStringLiteral("Table"), QStringLiteral("数据表"), false);
+    table.AddColumn(QStringLiteral("Rows"), QStringLiteral("行数"), true);
+    table.AddColumn(QStringLiteral("Checksum"), QStringLiteral("校验和"), true);
+    for (const TMigratedTable& t : tables)
+        table.AddRow({t.Name, t.TargetRows, t.TargetChecksum}, {t.Name, QString::number(t.TargetRows), t.TargetChecksum});
+    WriteCliTable(table, TCliFormat::Text, QString());
+    QTextStream(stdout) << QStringLiteral("迁移完成: %1").arg(PgDescribe(target)) << Qt::endl;
+    return 0;
+}
+
 int Run(const QStringList& arguments)
 {
     const TGlobal g = ParseGlobal(arguments);
@@ -1108,6 +1161,8 @@ int Run(const QStringList& arguments)
         return CmdRestore(g);
     if (g.Command == QLatin1String("carry"))
         return CmdCarry(g);
+    if (g.Command == QLatin1String("migrate"))
+        return CmdMigrate(g);
     return CmdLedger(g);
 }
 

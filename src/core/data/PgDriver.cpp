@@ -1,5 +1,7 @@
 #include "PgDriver.h"
 
+#include "Errors.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -256,6 +258,59 @@ void TPgDriver::close()
     m_conn = nullptr;
     setOpen(false);
     setOpenError(false);
+}
+
+void TPgDriver::CopyIn(const QString& copySql, const std::function<bool(QByteArray& chunk)>& next)
+{
+    if (!isOpen())
+        throw EZnError(QStringLiteral("数据库没有连接"));
+    const auto failure = [this](PGresult* r) {
+        QString text = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : QString();
+        if (text.isEmpty())
+            text = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        return text;
+    };
+    // the statement's outcome; every result is read so the connection is ready for the next one
+    const auto finish = [&]() {
+        QString error;
+        while (PGresult* r = PQgetResult(m_conn)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK && error.isEmpty())
+                error = failure(r);
+            PQclear(r);
+        }
+        return error;
+    };
+    PGresult* start = PQexec(m_conn, copySql.toUtf8().constData());
+    if (!start || PQresultStatus(start) != PGRES_COPY_IN) {
+        const QString error = failure(start);
+        PQclear(start);
+        finish();
+        throw EZnError(error + QStringLiteral("\r\n") + copySql);
+    }
+    PQclear(start);
+    QByteArray chunk;
+    try {
+        for (;;) {
+            chunk.clear();
+            const bool more = next(chunk);
+            if (!chunk.isEmpty() && PQputCopyData(m_conn, chunk.constData(), int(chunk.size())) != 1)
+                break;   // the server's reason comes with the result below
+            if (!more)
+                break;
+        }
+    } catch (...) {
+        PQputCopyEnd(m_conn, "cancelled");
+        finish();
+        throw;
+    }
+    if (PQputCopyEnd(m_conn, nullptr) != 1) {
+        const QString error = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        finish();
+        throw EZnError(error + QStringLiteral("\r\n") + copySql);
+    }
+    const QString error = finish();
+    if (!error.isEmpty())
+        throw EZnError(error + QStringLiteral("\r\n") + copySql);
 }
 
 bool TPgDriver::isOpen() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }

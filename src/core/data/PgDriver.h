@@ -3,6 +3,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
+#include <functional>
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
@@ -32,6 +33,10 @@ public:
     QVariant handle() const override;
 
     PGconn* Connection() const { return m_conn; }
+    // Runs `copySql` ("copy t (a, b) from stdin") and sends the data `next` hands out, chunk by
+    // chunk, until it returns false. Whatever `next` throws ends the copy unfinished (the server
+    // refuses the statement) and is thrown on. Throws EZnError with the server's message.
+    void CopyIn(const QString& copySql, const std::function<bool(QByteArray& chunk)>& next);
     // Whether the server reads a backslash in '...' as an ordinary character.
     bool StandardStrings() const;
 

@@ -29,6 +29,7 @@
 #include "maintenance/ClearDataFrm.h"
 #include "maintenance/DBUpgradeFrm.h"
 #include "maintenance/FrmBackup.h"
+#include "maintenance/MigrateFrm.h"
 #include "shell/DBConfigFrm.h"
 #include "shell/AppInit.h"
 #include "shell/Compaction.h"
@@ -185,6 +186,7 @@ QList<Tmain1Frm::TMenuDef> Tmain1Frm::commandTable()
           {QStringLiteral("初始化数据..."), SaOnly, &M::cmdClearData},
           {QStringLiteral("从旧版本升级..."), SaOnly, &M::cmdUpgrade},
           {QStringLiteral("数据库连接..."), SaOnly, &M::cmdDBConfig},
+          {QStringLiteral("迁移到服务器"), SaOnly, &M::cmdMigrate},
           {QString(), 0, nullptr},
           {QStringLiteral("重新登陆"), 0, &M::cmdRelogin},
           {QStringLiteral("退出系统"), 0, &M::cmdExit}}},
@@ -567,6 +569,7 @@ void Tmain1Frm::cmdOptions()
 // The window restarts the program after clearing, so the master data is read afresh there.
 void Tmain1Frm::cmdClearData() { TClearDataFrm::Run(this); }
 void Tmain1Frm::cmdUpgrade() { TDBUpgradeFrm::Run(this); }
+void Tmain1Frm::cmdMigrate() { TMigrateFrm::Run(this); }
 // Another database (a server, say) takes effect at the next start, which is offered at once.
 void Tmain1Frm::cmdDBConfig()
 {

@@ -123,6 +123,7 @@ private:
     void cmdBackup();
     void cmdClearData();
     void cmdUpgrade();
+    void cmdMigrate();
     void cmdDBConfig();
     void cmdRelogin();
     void cmdExit();

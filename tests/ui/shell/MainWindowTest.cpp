@@ -126,7 +126,7 @@ TEST_P(MainWindowTest, MenusToolBarAndCaptionAsTheProgramNamesThem)
 
     const QList<QStringList> menus = {
         {"系统设置", "操作员及权限", "操作员与仓库权限", "更改我的密码", "设置我的个人桌面", "-", "备份设置与恢复",
-         "初始化数据...", "从旧版本升级...", "数据库连接...", "-", "重新登陆", "退出系统"},
+         "初始化数据...", "从旧版本升级...", "数据库连接...", "迁移到服务器", "-", "重新登陆", "退出系统"},
         {"仓库", "货品", "供货商", "客户", "公司信息", "部门或外加工户", "员工", "-", "常用选项", "出入库类型"},
         {"入库登记", "出库登记", "仓库调拨", "库存盘点", "-", "库存结转"},
         {"入库汇总表", "入库明细表", "出库汇总表", "出库明细表", "调拨汇总表", "调拨明细表", "-", "分仓库存", "库存一览表"},
@@ -145,7 +145,7 @@ TEST_P(MainWindowTest, MenusToolBarAndCaptionAsTheProgramNamesThem)
 
     // what is provided now is enabled; the rest says that it is not there yet
     const QStringList provided = {"系统设置", "操作员及权限", "操作员与仓库权限", "更改我的密码", "设置我的个人桌面",
-                                  "备份设置与恢复", "初始化数据...", "从旧版本升级...", "数据库连接...", "重新登陆", "退出系统", "仓库", "货品", "供货商", "客户", "公司信息", "部门或外加工户", "员工", "常用选项", "出入库类型", "入库登记", "出库登记", "仓库调拨", "库存盘点", "入库汇总表", "入库明细表", "出库汇总表", "出库明细表", "调拨汇总表", "调拨明细表", "计事本", "计算器", "设置我的工具...", "首次使用",
+                                  "备份设置与恢复", "初始化数据...", "从旧版本升级...", "数据库连接...", "迁移到服务器", "重新登陆", "退出系统", "仓库", "货品", "供货商", "客户", "公司信息", "部门或外加工户", "员工", "常用选项", "出入库类型", "入库登记", "出库登记", "仓库调拨", "库存盘点", "入库汇总表", "入库明细表", "出库汇总表", "出库明细表", "调拨汇总表", "调拨明细表", "计事本", "计算器", "设置我的工具...", "首次使用",
                                   "库存结转", "分仓库存", "库存一览表", "仓库汇总", "仓库收发明细表", "存货汇总", "存货明细账", "存货分类汇总", "部门收发明细表",
                                   "帮助文件", "每日一贴", "常见问题", "自述文件", "最新功能", "关于..."};
     for (const QStringList& menu : menus) {
@@ -394,8 +394,8 @@ TEST_P(MainWindowTest, ChooserAppliesChecksPerMenuAndOkStoresAndReloads)
         EXPECT_EQ(frm.windowTitle(), QStringLiteral("请选择您所常用的功能菜单"));
         ASSERT_EQ(frm.lstMenus->count(), 7);
         EXPECT_EQ(frm.lstMenus->item(0)->text(), QStringLiteral("文件(F)"));
-        // 文件: its thirteen entries less the two separators
-        ASSERT_EQ(frm.lstCommands->count(), 11);
+        // 文件: its fourteen entries less the two separators
+        ASSERT_EQ(frm.lstCommands->count(), 12);
         auto item = [&](const QString& caption) { return frm.lstCommands->findItems(caption, Qt::MatchExactly).value(0); };
         EXPECT_EQ(item("更改我的密码")->checkState(), Qt::Checked);
         EXPECT_EQ(item("系统设置")->checkState(), Qt::Unchecked);

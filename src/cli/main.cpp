@@ -76,13 +76,18 @@ struct TCommandHelp {
 };
 
 const QString ProgramHelp = QStringLiteral(
-    "用法: znck-cli [--home DIR | --connect \"Provider=...;...\"] [--user ID --password-file FILE] COMMAND ...\n"
+    "用法: znck-cli [--home DIR | --connect \"Provider=...;...\" [--connect-password-file FILE]] [--user ID --password-file FILE] COMMAND ...\n"
     "\n"
     "仓库管理系统的命令行程序, 不需要显示器, 供脚本和定时任务使用.\n"
     "\n"
     "连接:\n"
     "  --home DIR           使用该文件夹中的 cfg.ini (默认: $ZNCK_HOME 或用户数据文件夹)\n"
     "  --connect TEXT       直接使用连接字符串, 如 \"Provider=QSQLITE;Data Source=/path/znck.db\"\n"
+    "                       或 \"Provider=QPSQL;Data Source=HOST;Port=5432;Initial Catalog=DB;User ID=U\";\n"
+    "                       密码不能写在其中 (会出现在进程列表里)\n"
+    "  --connect-password-file FILE\n"
+    "                       从文件第一行读取服务器的密码 (\"-\" 为标准输入);\n"
+    "                       没有给出时使用 PGPASSWORD 或 ~/.pgpass\n"
     "登录:\n"
     "  --user ID            操作员登录名\n"
     "  --password-file FILE 从文件第一行读取密码 (\"-\" 为标准输入); 密码从不写在命令行上\n"
@@ -276,6 +281,7 @@ const QStringList OutputOptions = {QStringLiteral("format"), QStringLiteral("out
 struct TGlobal {
     QString Home;
     QString Connect;
+    QString ConnectPasswordFile;
     QString User;
     QString PasswordFile;
     QString Command;
@@ -283,6 +289,28 @@ struct TGlobal {
     bool Help = false;
     bool Manual = false;
 };
+
+// Any command line is visible to every user of the machine, so a connection given there must not
+// carry a password; "Pwd" is refused too, as a user may well write it.
+bool HasPassword(const QString& connection)
+{
+    return !TDatabase::ConnectionValue(connection, QStringLiteral("Password")).isEmpty()
+        || !TDatabase::ConnectionValue(connection, QStringLiteral("Pwd")).isEmpty();
+}
+
+// The connection with the password read from a file in place of any (empty) one it names.
+QString WithPassword(const QString& connection, const QString& password)
+{
+    TDBConfiger::CheckConnectionValue(QStringLiteral("密码"), password);
+    QStringList items = connection.split(u';', Qt::SkipEmptyParts);
+    items.removeIf([](const QString& item) {
+        const QString key = item.section(u'=', 0, 0).trimmed();
+        return item.contains(u'=') && (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0
+                                       || key.compare(QLatin1String("Pwd"), Qt::CaseInsensitive) == 0);
+    });
+    items << QStringLiteral("Password=%1").arg(password);
+    return items.join(u';') + u';';
+}
 
 TGlobal ParseGlobal(const QStringList& args)
 {
@@ -303,6 +331,8 @@ TGlobal ParseGlobal(const QStringList& args)
             g.Home = value(a);
         else if (a == QLatin1String("--connect"))
             g.Connect = value(a);
+        else if (a == QLatin1String("--connect-password-file"))
+            g.ConnectPasswordFile = value(a);
         else if (a == QLatin1String("--user"))
             g.User = value(a);
         else if (a == QLatin1String("--password-file"))
@@ -319,6 +349,12 @@ TGlobal ParseGlobal(const QStringList& args)
     }
     if (!g.Home.isEmpty() && !g.Connect.isEmpty())
         Usage(QStringLiteral("--home 和 --connect 只能用一个"));
+    if (HasPassword(g.Connect))
+        Usage(QStringLiteral("密码不能写在 --connect 中 (会出现在进程列表里), 请用 --connect-password-file FILE"));
+    if (!g.ConnectPasswordFile.isEmpty() && g.Connect.isEmpty())
+        Usage(QStringLiteral("--connect-password-file 要和 --connect 一起使用"));
+    if (g.ConnectPasswordFile == QLatin1String("-") && g.PasswordFile == QLatin1String("-"))
+        Usage(QStringLiteral("--connect-password-file 和 --password-file 不能都从标准输入读取"));
     if (g.User.isEmpty() != g.PasswordFile.isEmpty())
         Usage(QStringLiteral("--user 和 --password-file 要一起使用"));
     return g;
@@ -340,8 +376,15 @@ QString ReadPassword(const QString& fileName)
 // The connection the windows would use: --connect, else cfg.ini of the home folder.
 QString ConnectionOf(const TGlobal& g)
 {
-    if (!g.Connect.isEmpty())
-        return g.Connect;
+    if (!g.Connect.isEmpty()) {
+        if (g.ConnectPasswordFile.isEmpty())
+            return g.Connect;
+        try {
+            return WithPassword(g.Connect, ReadPassword(g.ConnectPasswordFile));
+        } catch (const EZnError& e) {
+            Refuse(QStringLiteral("password-file"), e.Message());
+        }
+    }
     if (!QFileInfo::exists(ConfigFilePath()))
         Refuse(QStringLiteral("no-config"),
                QStringLiteral("没有找到连接设置 %1, 请用 --connect 指定数据库").arg(ConfigFilePath()));
@@ -1079,17 +1122,12 @@ int CmdMigrate(const TGlobal& g)
     TArgs args(g.Rest, {QStringLiteral("to"), QStringLiteral("to-password-file")}, {});
     NoPositional(args);
     QString target = args.Required(QStringLiteral("to"));
-    if (!TDatabase::ConnectionValue(target, QStringLiteral("Password")).isEmpty())
+    if (HasPassword(target))
         Usage(QStringLiteral("密码不能写在 --to 中 (会出现在进程列表里), 请用 --to-password-file FILE"));
     if (TDatabase::ConnectionValue(target, QStringLiteral("Provider")).compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) != 0)
         Usage(QStringLiteral("--to 应为 PostgreSQL 的连接, 如 \"Provider=QPSQL;Data Source=HOST;Port=5432;Initial Catalog=DB;User ID=U\""));
-    if (args.Has(QStringLiteral("to-password-file"))) {
-        const QString password = ReadPassword(args.Value(QStringLiteral("to-password-file")));
-        TDBConfiger::CheckConnectionValue(QStringLiteral("密码"), password);
-        if (!target.trimmed().endsWith(u';'))
-            target += u';';
-        target += QStringLiteral("Password=%1;").arg(password);
-    }
+    if (args.Has(QStringLiteral("to-password-file")))
+        target = WithPassword(target, ReadPassword(args.Value(QStringLiteral("to-password-file"))));
     Connect(g, false);
     if (Db().IsSqlServer())
         Refuse(QStringLiteral("migrate"), QStringLiteral("当前连接的已经是数据库服务器, 只有 SQLite 数据库可以迁移"));

@@ -1,3 +1,4 @@
+#include "CliConnection.h"
 #include "TempHome.h"
 #include "TestDb.h"
 #include "data/Database.h"
@@ -30,7 +31,8 @@ protected:
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(ZNCK_CLI_PATH),
-                QStringList{QStringLiteral("--connect"), ConnectionString(), QStringLiteral("--user"), user,
+                ConnectArgs(ConnectionString(), m_home.File(QStringLiteral("server.pw")))
+                    + QStringList{QStringLiteral("--user"), user,
                             QStringLiteral("--password-file"), pw.isEmpty() ? File(QStringLiteral("sa.pw"), "\n") : pw,
                             QStringLiteral("import")} +
                     args);

@@ -1,5 +1,6 @@
 // znck-cli as a black box: the built program is run on a fresh database of each engine and what
 // it prints is compared with the core's own sets.
+#include "CliConnection.h"
 #include "TempHome.h"
 #include "TestDb.h"
 
@@ -91,7 +92,7 @@ protected:
 
     TRun Cli(QStringList args)
     {
-        return RunCli(QStringList{QStringLiteral("--connect"), ConnectionString()} + args, m_home.Path());
+        return RunCli(ConnectArgs(ConnectionString(), m_home.File(QStringLiteral("server.pw"))) + args, m_home.Path());
     }
     void InitDemo()
     {
@@ -631,6 +632,42 @@ TEST_P(CliTest, BackupThenRestoreBringsTheDataBack)
     Db().SetConnected(false);   // an SQLite file was replaced under this connection
     Db().SetConnected(true);
     EXPECT_EQ(Db().SelectValue(QStringLiteral("select count(*) from putin")).toInt(), bills);
+}
+
+// A server password never stands on the command line: it is refused in --connect however the key
+// is written, and read from --connect-password-file instead.
+TEST_P(CliTest, ConnectionPasswordIsReadFromAFileOnly)
+{
+    const QStringList plain = ConnectArgs(ConnectionString(), m_home.File(QStringLiteral("server.pw")));
+    const QString conn = plain[1];
+    const QString stock[] = {QStringLiteral("stock"), QStringLiteral("--date"), QStringLiteral("2008-01-01")};
+    const struct {
+        QStringList Args;
+        int Code;
+        QString Key;
+    } cases[] = {
+        {{QStringLiteral("--connect"), conn + QStringLiteral(";Password=secret")}, 2, QStringLiteral("usage")},
+        {{QStringLiteral("--connect"), conn + QStringLiteral("; pwd = secret ;")}, 2, QStringLiteral("usage")},
+        {{QStringLiteral("--connect"), QStringLiteral("PASSWORD=secret;") + conn}, 2, QStringLiteral("usage")},
+        {{QStringLiteral("--connect-password-file"), m_home.File(QStringLiteral("server.pw"))}, 2, QStringLiteral("usage")},
+        {{QStringLiteral("--connect"), conn, QStringLiteral("--connect-password-file"), QStringLiteral("-"),
+          QStringLiteral("--user"), QStringLiteral("sa"), QStringLiteral("--password-file"), QStringLiteral("-")}, 2, QStringLiteral("usage")},
+        {{QStringLiteral("--connect"), conn, QStringLiteral("--connect-password-file"), m_home.File(QStringLiteral("none.pw"))}, 1, QStringLiteral("password-file")},
+    };
+    for (const auto& c : cases) {
+        const TRun r = RunCli(c.Args + QStringList(std::begin(stock), std::end(stock)), m_home.Path());
+        EXPECT_EQ(r.Code, c.Code) << c.Args.join(' ').toStdString() << ": " << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.startsWith(QStringLiteral("错误[%1]: ").arg(c.Key))) << r.Err.toStdString();
+        EXPECT_FALSE(r.Err.contains(QStringLiteral("secret"))) << r.Err.toStdString();
+    }
+    const TRun refused = RunCli(QStringList{QStringLiteral("--connect"), conn + QStringLiteral(";Pwd=secret")} + QStringList(std::begin(stock), std::end(stock)), m_home.Path());
+    EXPECT_TRUE(refused.Err.contains(QStringLiteral("--connect-password-file FILE"))) << refused.Err.toStdString();
+
+    // the connection the tests use everywhere: on the server its password comes from the file
+    InitDemo();
+    EXPECT_EQ(plain.contains(QStringLiteral("--connect-password-file")), IsPg());
+    const TRun check = RunCli(plain + QStringList{QStringLiteral("check")}, m_home.Path());
+    EXPECT_EQ(check.Code, 0) << check.Err.toStdString();
 }
 
 ZNCK_ON_BOTH_ENGINES(CliTest);

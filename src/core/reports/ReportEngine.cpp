@@ -75,6 +75,12 @@ void TRepData::SetColumns(const QString& dataSetName, const std::vector<TRepColu
     m_columns.insert(dataSetName.toLower(), columns);
 }
 
+void TRepData::AddPageImage(const QImage& image)
+{
+    if (!image.isNull())
+        m_pageImages.append(image);
+}
+
 std::vector<TRepColumn> TRepData::ColumnsOf(const QString& dataSetName) const
 {
     const auto it = m_columns.constFind(dataSetName.toLower());
@@ -251,8 +257,10 @@ struct TReportRenderer::Run {
     {
         if (PageFooter)
             drawBand(*PageFooter, Content.bottom() - PageFooter->Height);
-        if (Device && drawing() && R.OnProgress && !R.OnProgress(R.m_page, R.m_pageCount))
+        if (Device && drawing() && R.OnProgress && !R.OnProgress(R.m_page, R.PageCount())) {
             Done = true;
+            R.m_stopped = true;
+        }
         if (Painter && R.m_page >= Last)
             Done = true;   // the pages asked for are drawn
     }
@@ -354,14 +362,28 @@ int TReportRenderer::PageCount()
 {
     if (m_pageCount < 0)
         m_pageCount = run(nullptr, 0, 0, 1, nullptr);
-    return m_pageCount;
+    return m_pageCount + int(m_data.PageImages().size());
 }
 
 void TReportRenderer::DrawPage(QPainter& painter, int page, double dotsPerMm)
 {
-    PageCount();
+    const int count = PageCount();
     if (page >= 1 && page <= m_pageCount)
         run(&painter, page, page, dotsPerMm, nullptr);
+    else if (page > m_pageCount && page <= count)
+        drawImagePage(painter, page - m_pageCount - 1, dotsPerMm);
+}
+
+void TReportRenderer::drawImagePage(QPainter& painter, int index, double dotsPerMm) const
+{
+    const QImage& image = m_data.PageImages().at(index);
+    const QRectF content = m_layout.ContentRect();
+    QSizeF fit = QSizeF(image.size()).scaled(content.size(), Qt::KeepAspectRatio);
+    const QRectF mm(content.left() + (content.width() - fit.width()) / 2, content.top(), fit.width(), fit.height());
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(mm.x() * dotsPerMm, mm.y() * dotsPerMm, mm.width() * dotsPerMm, mm.height() * dotsPerMm), image);
+    painter.restore();
 }
 
 int TReportRenderer::run(QPainter* painter, int first, int last, double dotsPerMm, QPagedPaintDevice* device)
@@ -456,7 +478,18 @@ void TReportRenderer::Print(QPagedPaintDevice& device, int firstPage, int lastPa
     QPainter painter;
     if (!painter.begin(&device))
         throw EZnError(QStringLiteral("无法开始输出报表."));
-    run(&painter, first, last, device.logicalDpiX() / 25.4, &device);
+    const double dpm = device.logicalDpiX() / 25.4;
+    m_stopped = false;
+    if (first <= m_pageCount)
+        run(&painter, first, qMin(last, m_pageCount), dpm, &device);
+    // the picture pages after the laid-out ones
+    for (int page = qMax(first, m_pageCount + 1); page <= last && !m_stopped; ++page) {
+        if (page > first)
+            device.newPage();
+        drawImagePage(painter, page - m_pageCount - 1, dpm);
+        if (OnProgress && !OnProgress(page, count))
+            break;
+    }
     painter.end();
 }
 
@@ -568,7 +601,7 @@ TReportRenderer::TValue TReportRenderer::evaluate(const QString& expression)
     if (e.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0)
         return {m_page, nullptr, true};
     if (e.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0)
-        return {m_pageCount > 0 ? m_pageCount : m_page, nullptr, true};
+        return {m_pageCount > 0 ? m_pageCount + int(m_data.PageImages().size()) : m_page, nullptr, true};
     if (e.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)
         return {m_today, nullptr, true};
     if (e.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0)

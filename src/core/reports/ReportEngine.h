@@ -44,8 +44,14 @@ public:
     // The columns set for the data set, otherwise its visible fields with their display widths.
     std::vector<TRepColumn> ColumnsOf(const QString& dataSetName) const;
 
+    // Pictures printed after the laid-out pages, one page each (a window's chart, say); a null
+    // picture is ignored.
+    void AddPageImage(const QImage& image);
+    const QList<QImage>& PageImages() const { return m_pageImages; }
+
 private:
     QList<QPair<QString, TDataSet*>> m_dataSets;
+    QList<QImage> m_pageImages;
     QList<QPair<QString, QString>> m_variables;
     QHash<QString, std::vector<TRepColumn>> m_columns;
 };
@@ -55,12 +61,13 @@ QStringList BuiltInExpressions();
 
 // Lays a template out over its data and draws pages. The layout runs once to count the pages;
 // every page is then drawn straight onto its device, so nothing but a page count is kept and
-// memory does not grow with the number of rows.
+// memory does not grow with the number of rows. The data's page pictures follow the laid-out
+// pages, one a page, fitted inside the margins.
 class TReportRenderer {
 public:
     TReportRenderer(const TRepTemplate& layout, const TRepData& data, QDate today = QDate::currentDate());
 
-    int PageCount();
+    int PageCount();   // laid-out pages and picture pages
     QSizeF PageSize() const { return m_layout.PageSize(); }   // mm
     // Draws one page (1-based) with `dotsPerMm` device dots per millimetre, the page's top left
     // at the painter's origin.
@@ -90,6 +97,8 @@ private:
     // Lays every band out; draws pages `first` to `last` when there is a painter. Returns the
     // number of pages laid out (up to `last` when drawing).
     int run(QPainter* painter, int first, int last, double dotsPerMm, QPagedPaintDevice* device);
+    // Draws picture page `index` (0-based) fitted inside the margins, centred at the top.
+    void drawImagePage(QPainter& painter, int index, double dotsPerMm) const;
     TValue evaluate(const QString& expression);
     QString textOfValue(const TValue& v, const QString& format) const;
     double sumOf(const QString& dataSetName, const QString& fieldName, const TField** field);
@@ -98,7 +107,8 @@ private:
     const TRepTemplate m_layout;   // a copy: layouts are small and callers pass temporaries
     const TRepData& m_data;
     QDate m_today;
-    int m_pageCount = -1;
+    int m_pageCount = -1;          // laid-out pages, without the pictures
+    bool m_stopped = false;        // OnProgress asked to stop while printing
     // the state expressions read while a layout runs
     int m_page = 0;
     int m_line = 0;

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -223,6 +224,46 @@ TEST_F(ReportPages, PicturesOfEveryPageAndAnEmptyLayoutIsOneBlankPage)
     TReportRenderer blank(empty, data);
     EXPECT_EQ(blank.PageCount(), 1);
     EXPECT_EQ(blank.PageImage(1, 20).pixel(10, 10), qRgb(255, 255, 255));
+}
+
+// A picture handed with the data is one more page after the list: counted in the page total,
+// fitted inside the margins at the top with its proportions, and printable on its own.
+TEST_F(ReportPages, PagePicturesFollowTheListInsideTheMargins)
+{
+    fillWares(wares, 80);
+    const int listPages = TReportRenderer(DefaultTemplate(101), data).PageCount();
+    QImage chart(400, 200, QImage::Format_RGB32);
+    chart.fill(QColor(20, 40, 160));
+    data.AddPageImage(chart);
+    data.AddPageImage(QImage());   // nothing to print: ignored
+    ASSERT_EQ(data.PageImages().size(), 1);
+
+    TReportRenderer r(DefaultTemplate(101), data);
+    ASSERT_EQ(r.PageCount(), listPages + 1);
+    const QString pdf = dir.filePath("chart.pdf");
+    ExportReportPdf(r, pdf);
+    EXPECT_EQ(PdfPages(pdf), listPages + 1);
+    EXPECT_TRUE(NoBlanks(Squeezed(PdfText(pdf, 1, 1))).contains(QStringLiteral("第1页共%1页").arg(listPages + 1)));
+    EXPECT_TRUE(PdfText(pdf, listPages + 1, listPages + 1).trimmed().isEmpty());   // a picture, no list text
+
+    // A4 at 1 dot a millimetre: 180 mm wide between the margins, so the picture is 180 x 90
+    // from (15, 12)
+    const QImage page = r.PageImage(listPages + 1, 25.4);
+    const QRgb blue = qRgb(20, 40, 160);
+    EXPECT_EQ(page.pixel(105, 50), blue);
+    EXPECT_EQ(page.pixel(17, 14), blue);
+    EXPECT_EQ(page.pixel(193, 100), blue);
+    EXPECT_EQ(page.pixel(105, 110), qRgb(255, 255, 255));   // below the picture
+    EXPECT_EQ(page.pixel(8, 50), qRgb(255, 255, 255));      // the left margin
+    EXPECT_EQ(page.pixel(105, 6), qRgb(255, 255, 255));     // the top margin
+
+    // printing only the picture page gives that one page
+    const QString only = dir.filePath("only.pdf");
+    {
+        QPdfWriter writer(only);
+        r.Print(writer, listPages + 1, listPages + 1);
+    }
+    EXPECT_EQ(PdfPages(only), 1);
 }
 
 TEST_F(ReportPages, AnUnwritablePdfIsAChineseError)

@@ -212,11 +212,14 @@ QPoint PrintWindowPosition(const QSize& size, const QPoint& pointer, const QRect
     return {x, y};
 }
 
-void PrintReport(const QList<TDataSet*>& dataSets, int groupId, QWidget* parent, const std::vector<TRepColumn>& columns)
+void PrintReport(const QList<TDataSet*>& dataSets, int groupId, QWidget* parent, const std::vector<TRepColumn>& columns,
+                 const QList<QImage>& pageImages)
 {
     std::unique_ptr<TProjRep> rep = StartPrint(dataSets, groupId);
     if (!columns.empty())
         rep->Data().SetColumns(QStringLiteral("d0"), columns);
+    for (const QImage& image : pageImages)
+        rep->Data().AddPageImage(image);
     TReporterFrm window(parent ? parent : QApplication::activeWindow());
     window.SetCanDesign(CurrentOperator().HasRight(rtPrintDesign));
     window.SetReper(rep.get());

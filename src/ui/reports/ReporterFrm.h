@@ -74,9 +74,10 @@ QPoint PrintWindowPosition(const QSize& size, const QPoint& pointer, const QRect
 // What every printing window calls: right 10002 (a refusal ends the action after its message),
 // then the print window over the data sets ("d0", "d1", … in list order) and the templates of
 // the group, designing allowed with right 10003. `columns` are the table columns of "d0" as the
-// printing grid shows them (empty: the data set's visible fields).
+// printing grid shows them (empty: the data set's visible fields); `pageImages` print as pages
+// after the report's own (a window's chart).
 void PrintReport(const QList<TDataSet*>& dataSets, int groupId, QWidget* parent = nullptr,
-                 const std::vector<TRepColumn>& columns = {});
+                 const std::vector<TRepColumn>& columns = {}, const QList<QImage>& pageImages = {});
 
 // Makes TRep's preview and design open the program's windows, bills and the stock-shortage list
 // print through PrintReport. Called once at start-up.

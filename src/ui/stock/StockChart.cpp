@@ -93,6 +93,12 @@ void TStockChart::showEvent(QShowEvent* event)
         Rebuild();
 }
 
+void TStockChart::Refresh()
+{
+    if (m_dirty)
+        Rebuild();
+}
+
 void TStockChart::Rebuild()
 {
     m_dirty = false;

@@ -37,6 +37,8 @@ public:
     void Bind(TDataSet* dataSet, const TSpec& spec);
     // Draws again from the set's rows as they are now.
     void Rebuild();
+    // Draws again only when the set changed since (a hidden chart waits until it is shown).
+    void Refresh();
 
     QChart* Chart() const { return m_chart; }
     QChartView* View() const { return m_view; }

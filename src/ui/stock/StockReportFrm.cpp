@@ -488,12 +488,14 @@ void TStockReportFrm::PrintClick()
 {
     if (!DBGrid()->CheckDataReady())
         return;
-    // on the chart page the chart is what is printed
-    if (Chart && Pages->currentWidget() == Chart) {
-        Chart->PrintClick();
-        return;
+    // the chart of the grid's rows prints with the report, as the page after its list
+    QList<QImage> pages;
+    if (Chart) {
+        Chart->Refresh();
+        if (!Chart->Categories().isEmpty())
+            pages << Chart->Image(QSize(1600, 1000));
     }
-    PrintReport({ResultSet(), m_where->DataSet()}, TemplateGroup(), this, DBGrid()->ReportColumns());
+    PrintReport({ResultSet(), m_where->DataSet()}, TemplateGroup(), this, DBGrid()->ReportColumns(), pages);
 }
 
 int TStockReportFrm::wareIdOfRow() const

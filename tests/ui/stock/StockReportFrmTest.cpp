@@ -332,6 +332,102 @@ TEST_P(StockReportFrmTest, ChartsFollowTheGridsRows)
     EXPECT_TRUE(std::is_sorted(top.rbegin(), top.rend()));
 }
 
+// Printing a window with a chart prints the report and then the chart of the grid's rows on a
+// page of its own; with no rows to chart, or no chart at all, the report prints alone.
+TEST_P(StockReportFrmTest, TheChartPrintsWithTheReportAsItsLastPage)
+{
+    QTemporaryDir dir;
+    QString pdf;
+    const TSaveFileNameFn previous = SetSaveFileNameFn([&](QWidget*, const QString&, const QString&, const QString&) { return pdf; });
+    struct Printed {
+        int Pictures = -1;
+        int Pages = 0;
+        int PagesWithoutPictures = 0;
+        int ColouredOnLast = 0;
+    };
+    // prints the window to `name` through the print and preview windows
+    auto print = [&](TStockReportFrm& frm, const QString& name) {
+        Printed out;
+        pdf = dir.filePath(name);
+        prompts.Answers = {false};
+        TRep* rep = nullptr;
+        TModalScript script;
+        script.Then([&](QDialog& d) {
+            auto& reporter = dynamic_cast<TReporterFrm&>(d);
+            rep = reporter.Reper();
+            out.Pictures = int(rep->Data().PageImages().size());
+            reporter.PreviewClick();
+        });
+        script.Then([&](QDialog& d) {
+            auto& preview = dynamic_cast<TPreviewFrm&>(d);
+            preview.ActPdf->trigger();
+            // the same report over the same rows without the pictures
+            TRepData plain;
+            for (const QString& n : rep->Data().DataSetNames())
+                plain.AddDataSet(n, rep->Data().DataSetByName(n));
+            for (const auto& [n, v] : rep->Data().Variables())
+                plain.SetVariable(n, v);
+            plain.SetColumns(QStringLiteral("d0"), rep->Data().ColumnsOf(QStringLiteral("d0")));
+            out.PagesWithoutPictures = TReportRenderer(rep->Report(), plain).PageCount();
+            std::unique_ptr<TReportRenderer> r = rep->Renderer();
+            const QImage last = r->PageImage(r->PageCount(), 40);
+            for (int y = 0; y < last.height(); ++y)
+                for (int x = 0; x < last.width(); ++x) {
+                    const QColor c = last.pixelColor(x, y);
+                    out.ColouredOnLast += c.saturation() > 60 && c.value() > 40;
+                }
+            preview.reject();
+        });
+        frm.PrintClick();
+        out.Pages = PdfPages(pdf);
+        return out;
+    };
+
+    for (TStockReport kind : {TStockReport::HouseTotal, TStockReport::WareTotal, TStockReport::WclassTotal}) {
+        SCOPED_TRACE(StockReportTitle(kind).toStdString());
+        QPointer<TStockReportFrm> frm = OpenStockReport(kind, nullptr);
+        Period(*frm);
+        frm->BtnQuery->click();
+        ASSERT_GT(frm->ResultSet()->RecordCount(), 0);
+        // printed from the grid page: the chart has not been drawn on screen yet
+        ASSERT_NE(frm->Pages->currentWidget(), frm->Chart);
+        const Printed p = print(*frm, frm->objectName() + QStringLiteral(".pdf"));
+        EXPECT_EQ(p.Pictures, 1);
+        EXPECT_EQ(p.Pages, p.PagesWithoutPictures + 1);
+        EXPECT_GT(p.ColouredOnLast, 200);   // the chart's bars
+        EXPECT_TRUE(PdfText(pdf, p.Pages, p.Pages).trimmed().isEmpty());
+        EXPECT_FALSE(PdfText(pdf, 1, 1).trimmed().isEmpty());
+
+        // filtered down to no rows there is nothing to chart
+        TDataSet* ds = frm->ResultSet();
+        ds->SetFilter([](TDataSet&) { return false; });
+        ds->SetFiltered(true);
+        const Printed none = print(*frm, frm->objectName() + QStringLiteral("-none.pdf"));
+        EXPECT_EQ(none.Pictures, 0);
+        EXPECT_EQ(none.Pages, none.PagesWithoutPictures);
+        frm->close();
+    }
+
+    // the ware ledger prints its running stock line after the ledger
+    QPointer<TStockReportFrm> ledger = OpenWareLedger(-1, FirstWare(), nullptr);
+    Period(*ledger);
+    ledger->BtnQuery->click();
+    const Printed line = print(*ledger, QStringLiteral("ledger.pdf"));
+    EXPECT_EQ(line.Pictures, 1);
+    EXPECT_EQ(line.Pages, line.PagesWithoutPictures + 1);
+    ledger->close();
+
+    // a window without a chart prints its report alone
+    QPointer<TStockReportFrm> stock = OpenStockReport(TStockReport::WareStockH, nullptr);
+    Period(*stock);
+    stock->BtnQuery->click();
+    ASSERT_FALSE(stock->Chart);
+    const Printed plain = print(*stock, QStringLiteral("stock.pdf"));
+    EXPECT_EQ(plain.Pictures, 0);
+    EXPECT_EQ(plain.Pages, plain.PagesWithoutPictures);
+    SetSaveFileNameFn(previous);
+}
+
 ZNCK_ON_BOTH_ENGINES(StockReportFrmTest);
 
 } // namespace

@@ -4,13 +4,15 @@
 #include <QDialog>
 #include <QEvent>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
 // Drives modal dialogs opened with exec(): each time a modal dialog is shown, the next step runs
 // inside its event loop. A dialog shown with no step left is cancelled and fails the test, so a
-// surprise window never hangs the run.
+// surprise window never hangs the run. Progress boxes are left alone: they appear only when the
+// work takes long (a loaded machine), close by themselves and are no step of the script.
 class TModalScript : public QObject {
 public:
     using Step = std::function<void(QDialog&)>;
@@ -36,7 +38,7 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             auto* dialog = qobject_cast<QDialog*>(watched);
-            if (dialog && dialog->isModal()) {
+            if (dialog && dialog->isModal() && !qobject_cast<QProgressDialog*>(dialog)) {
                 ++Shown;
                 QPointer<QDialog> guard(dialog);
                 QTimer::singleShot(0, dialog, [this, guard] {

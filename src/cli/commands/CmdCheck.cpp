@@ -1,0 +1,65 @@
+#include "Commands.h"
+
+#include "data/Database.h"
+#include "data/Errors.h"
+#include "services/Rights.h"
+#include "stock/StockCheck.h"
+
+#include <QTextStream>
+#include <cstdio>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+int CmdCheck(const TGlobal& g)
+{
+    TArgs args(g.Rest, OutputOptions, {});
+    NoPositional(args);
+    const TCliFormat format = FormatOf(args);
+    if (format == TCliFormat::Xlsx)
+        Usage(QStringLiteral("check 不能输出 xlsx"));
+    Open(g);
+    RequireRight(rtStockQuery);
+    const bool terminal = isatty(fileno(stderr));
+    const std::vector<TStockFinding> findings = CheckStock(Db(), [terminal](int done, int total) {
+        if (terminal)
+            QTextStream(stderr) << QStringLiteral("\r正在检查仓库 %1/%2").arg(done).arg(total) << (done == total ? "\n" : "") << Qt::flush;
+    });
+    TCliTable table;
+    table.AddColumn(QStringLiteral("Key"), QStringLiteral("关键字"), false);
+    table.AddColumn(QStringLiteral("Text"), QStringLiteral("发现"), false);
+    for (const TStockFinding& f : findings)
+        table.AddRow({f.Key, f.Text}, {f.Key, f.Text});
+    if (findings.empty() && format == TCliFormat::Text) {
+        QTextStream(stdout) << QStringLiteral("库存自检完成, 没有发现问题.") << Qt::endl;
+        return 0;
+    }
+    try {
+        WriteCliTable(table, format, args.Value(QStringLiteral("output")));
+    } catch (const EZnError& e) {
+        Refuse(QStringLiteral("output"), e.Message());
+    }
+    if (!findings.empty())
+        PrintErr(QStringLiteral("错误[check]: 库存自检发现 %1 个问题").arg(int(findings.size())));
+    return findings.empty() ? 0 : 1;
+}
+
+} // namespace
+
+const TCliCommand& CheckCommand()
+{
+    static const TCliCommand command{
+        QStringLiteral("check"),
+        QStringLiteral("库存自检, 有发现时退出码为 1"),
+        QStringLiteral("znck-cli check [--format F] [--output FILE]"),
+        QStringLiteral("库存自检, 只读不写: 每个仓库每种商品按明细账计算的结存等于汇总的结存;\n"
+                       "每张单据都有明细, 每行明细都有主单; 单号和货号不重复; 较早的结转没有留下结存.\n"
+                       "列出发现的问题 (关键字: stock-mismatch, orphan-line, empty-bill, duplicate-code, old-carry);\n"
+                       "有任何发现时退出码为 1. 登录时需要库存查询权限.\n"),
+        CmdCheck};
+    return command;
+}
+
+} // namespace cli

@@ -17,13 +17,13 @@
 #include "masterdata/SignSet.h"
 #include "masterdata/WareFlds.h"
 #include "masterdata/WareSet.h"
+#include "masterdata/import/Spreadsheet.h"
 #include "stock/uWareStockSet.h"
 
 #include <QDate>
 #include <QHash>
 #include <QScopeGuard>
 #include <QSet>
-#include <QStringDecoder>
 #include <algorithm>
 #include <memory>
 
@@ -102,57 +102,6 @@ QList<TPostColumn> columnsOf(TBillKind kind)
                      QStringLiteral("金额 (只在系统设置为按金额计算单价时使用)")}
       << TPostColumn{QStringLiteral("LineNote"), true, TValue::Text, QStringLiteral("dlNote"), {}, QStringLiteral("明细备注")};
     return c;
-}
-
-// RFC 4180 records; quoted cells may hold separators, quotes ("") and line breaks.
-QList<QStringList> parseCsv(const QString& text)
-{
-    QList<QStringList> rows;
-    QStringList row;
-    QString cell;
-    bool quoted = false;
-    bool any = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"')
-                cell += c, ++i;
-            else if (c == u'"')
-                quoted = false;
-            else
-                cell += c;
-            continue;
-        }
-        if (c == u'"') {
-            quoted = any = true;
-        } else if (c == u',') {
-            row << cell, cell.clear(), any = true;
-        } else if (c == u'\n') {
-            row << cell, cell.clear();
-            rows << row, row.clear();
-            any = false;
-        } else if (c != u'\r') {
-            cell += c, any = true;
-        }
-    }
-    if (any)
-        row << cell, rows << row;
-    return rows;
-}
-
-// UTF-8 (with or without its mark); a file saved by a spreadsheet as GBK is read as GBK.
-QString decode(const QByteArray& bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        QStringDecoder gbk("GBK");
-        if (gbk.isValid())
-            text = gbk.decode(bytes);
-    }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
 }
 
 bool hasId(TDataSet* ds, int id)
@@ -249,14 +198,34 @@ public:
 private:
     [[noreturn]] static void refuse(int row, const QString& key, const QString& message) { throw EPostRefused{row, key, message}; }
 
+    // The file through the import's text reader: UTF-8 or GBK, a header row of column names.
     void readFile(const QByteArray& csv)
     {
-        const QList<QStringList> records = parseCsv(decode(csv));
-        if (records.isEmpty())
+        TSheetData sheet;
+        try {
+            sheet = TSpreadsheet::OpenCsv(csv, QString())->ReadSheet(0);
+        } catch (const ESpreadsheetError& e) {
+            refuse(1, QStringLiteral("csv"), QStringLiteral("第 1 行: %1").arg(e.Message()));
+        }
+        if (sheet.Titles.isEmpty())
             refuse(1, QStringLiteral("csv"), QStringLiteral("第 1 行: 文件是空的, 第 1 行应为列名"));
-        const QStringList& head = records.first();
-        for (int k = 0; k < head.size(); ++k) {
-            const QString name = head[k].trimmed();
+        // the reader names a column without a title "第N列"; past the last named one it is a
+        // row with more cells than the header has names
+        int named = 0;
+        for (int k = 0; k < sheet.Titles.size(); ++k)
+            if (sheet.Titles[k] != untitled(k))
+                named = k + 1;
+        for (int r = 0; r < sheet.Rows.size(); ++r) {
+            const QVariantList& values = sheet.Rows[r];
+            int cells = values.size();
+            while (cells > named && CellText(values[cells - 1]).isEmpty())
+                --cells;
+            if (cells > named)
+                refuse(sheet.SourceRows[r] + 1, QStringLiteral("csv"),
+                       QStringLiteral("第 %1 行有 %2 列, 比列名多").arg(sheet.SourceRows[r] + 1).arg(cells));
+        }
+        for (int k = 0; k < named; ++k) {
+            const QString name = sheet.Titles[k] == untitled(k) ? QString() : sheet.Titles[k].trimmed();
             const auto it = std::find_if(m_columns.begin(), m_columns.end(),
                                          [&](const TPostColumn& c) { return c.Name.compare(name, Qt::CaseInsensitive) == 0; });
             if (it == m_columns.end())
@@ -269,13 +238,13 @@ private:
         for (const QString& required : {QStringLiteral("BillNo"), QStringLiteral("BizDate"), QStringLiteral("WareCode")})
             if (!m_index.contains(columnIndex(required)))
                 refuse(1, QStringLiteral("csv"), QStringLiteral("第 1 行: 缺少列 %1").arg(required));
-        for (int r = 1; r < records.size(); ++r) {
-            const QStringList& cells = records[r];
+        for (int r = 0; r < sheet.Rows.size(); ++r) {
+            QStringList cells;
+            for (const QVariant& v : sheet.Rows[r])
+                cells << CellText(v);
             if (std::all_of(cells.begin(), cells.end(), [](const QString& s) { return s.trimmed().isEmpty(); }))
                 continue;
-            if (cells.size() > head.size())
-                refuse(r + 1, QStringLiteral("csv"), QStringLiteral("第 %1 行有 %2 列, 比列名多").arg(r + 1).arg(cells.size()));
-            const TRow row{r + 1, cells};
+            const TRow row{sheet.SourceRows[r] + 1, cells};
             const QString billNo = cell(row, columnIndex(QStringLiteral("BillNo")));
             if (billNo.isEmpty())
                 refuse(row.Number, QStringLiteral("required"), QStringLiteral("第 %1 行没有单号 (BillNo)").arg(row.Number));
@@ -286,6 +255,8 @@ private:
         if (m_order.isEmpty())
             refuse(1, QStringLiteral("csv"), QStringLiteral("文件中没有单据行"));
     }
+
+    static QString untitled(int column) { return QStringLiteral("第%1列").arg(column + 1); }
 
     int columnIndex(const QString& name) const
     {

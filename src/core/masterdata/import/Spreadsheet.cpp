@@ -129,11 +129,13 @@ TSheetData TSheetBuilder::Take(const QString& name)
     }
 
     const QVariantList titles = dense.takeFirst();
+    sources.removeFirst();
     for (int c = 0; c < columns; ++c) {
         const QString t = CellText(titles[c]).trimmed();
         sheet.Titles << (t.isEmpty() ? QStringLiteral("第%1列").arg(c + 1) : t);
     }
     sheet.Rows = std::move(dense);
+    sheet.SourceRows = std::move(sources);
     return sheet;
 }
 

@@ -22,6 +22,9 @@ struct TSheetData {
     QString Name;
     QStringList Titles;
     QList<QVariantList> Rows;
+    // For each of Rows, the row of the source it came from (0-based; the titles' row not counted
+    // among Rows), so that a message can name the line the operator sees in the file.
+    QList<int> SourceRows;
 };
 
 // What the readers refuse to hold in memory: more data rows than an import takes, or more cells.

@@ -45,7 +45,7 @@ bool ConfirmDelete(const QString& item)
 {
     const QString what = item.isEmpty() ? QStringLiteral("当前记录") : item;
     return Prompter().Prompt(TPromptKind::Warning,
-                             QStringLiteral("\r您确定要删除 %1 吗?\t\t").arg(what),
+                             QStringLiteral("\r您确定要删除%1吗?\t\t").arg(what),
                              TPromptButtons::OkCancel);
 }
 

@@ -1,5 +1,7 @@
 #include "grid/GridExport.h"
 
+#include "grid/ColumnTitles.h"
+
 #include "data/DataSet.h"
 #include "data/Errors.h"
 #include "shell/Home.h"
@@ -82,7 +84,32 @@ void WriteXlsxFile(const QString& fileName, const QList<TExportColumn>& columns,
         }
         ++r;
     };
-    writeRow(titlesOf(columns));
+    const QStringList titles = titlesOf(columns);
+    if (HasTwoLevelTitles(titles)) {
+        // two title rows: a group merged over its columns, a title of one level over both rows
+        for (const TTitleGroup& g : ColumnTitleGroups(titles)) {
+            const lxw_col_t first = lxw_col_t(g.First), last = lxw_col_t(g.First + g.Count - 1);
+            if (g.Group.isEmpty()) {
+                const QByteArray utf8 = titles[g.First].toUtf8();
+                if (lxw_error e = worksheet_merge_range(sheet, 0, first, 1, first, utf8.constData(), text))
+                    fail(e);
+                continue;
+            }
+            const QByteArray group = g.Group.toUtf8();
+            lxw_error e = first == last ? worksheet_write_string(sheet, 0, first, group.constData(), text)
+                                        : worksheet_merge_range(sheet, 0, first, 0, last, group.constData(), text);
+            if (e)
+                fail(e);
+            for (int c = g.First; c < g.First + g.Count; ++c) {
+                const QByteArray sub = SplitColumnTitle(titles[c]).Title.toUtf8();
+                if (lxw_error e2 = worksheet_write_string(sheet, 1, lxw_col_t(c), sub.constData(), text))
+                    fail(e2);
+            }
+        }
+        r = 2;
+    } else {
+        writeRow(titles);
+    }
     forEachRecord(dataSet, columns, writeRow);
 
     closer.book = nullptr;

@@ -1,5 +1,7 @@
 #include "reports/ReportEngine.h"
 
+#include "grid/ColumnTitles.h"
+
 #include "data/DataSet.h"
 #include "data/Format.h"
 #include "data/TextUtils.h"
@@ -239,6 +241,10 @@ struct TReportRenderer::Run {
         cell.Bold = titles;
         if (titles)
             cell.Fill = QColor(235, 235, 235);
+        if (titles && twoLevelTitles(s)) {
+            drawTwoLevelTitles(s, y, cell);
+            return;
+        }
         const int row = titles ? -1 : R.m_rows.value(s.Band->DataSet.toLower(), -1);
         for (const Section::Col& c : s.Cols) {
             QString text;
@@ -250,6 +256,43 @@ struct TReportRenderer::Run {
                 cell.Align = (c.Field && c.Field->IsNumeric() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
             }
             PaintReportObject(*Painter, cell, toDevice(QRectF(Content.left() + c.X, y, c.W, s.Band->Height)), Dpm, text);
+        }
+    }
+
+    static QStringList titlesOf(const Section& s)
+    {
+        QStringList titles;
+        for (const Section::Col& c : s.Cols)
+            titles << c.Title;
+        return titles;
+    }
+
+    static bool twoLevelTitles(const Section& s) { return s.Band->AutoColumns && HasTwoLevelTitles(titlesOf(s)); }
+
+    // The title row of a table: twice a line high when titles have two levels.
+    static double titleRowHeight(const Section& s) { return s.Band->Height * (twoLevelTitles(s) ? 2 : 1); }
+
+    // "group|title" columns: the group once over its run of columns, each title under it; a
+    // title of one level fills both lines.
+    void drawTwoLevelTitles(const Section& s, double y, TRepObject cell)
+    {
+        const QStringList titles = titlesOf(s);
+        const double h = s.Band->Height;
+        cell.Align = Qt::AlignCenter;
+        for (const TTitleGroup& g : ColumnTitleGroups(titles)) {
+            const Section::Col& first = s.Cols[size_t(g.First)];
+            const Section::Col& last = s.Cols[size_t(g.First + g.Count - 1)];
+            const double left = Content.left() + first.X;
+            if (g.Group.isEmpty()) {
+                PaintReportObject(*Painter, cell, toDevice(QRectF(left, y, first.W, 2 * h)), Dpm, titles[g.First]);
+                continue;
+            }
+            PaintReportObject(*Painter, cell, toDevice(QRectF(left, y, last.X + last.W - first.X, h)), Dpm, g.Group);
+            for (int i = g.First; i < g.First + g.Count; ++i) {
+                const Section::Col& c = s.Cols[size_t(i)];
+                PaintReportObject(*Painter, cell, toDevice(QRectF(Content.left() + c.X, y + h, c.W, h)), Dpm,
+                                  SplitColumnTitle(titles[i]).Title);
+            }
         }
     }
 
@@ -294,7 +337,7 @@ struct TReportRenderer::Run {
 
     double headerHeight(const Section& s) const
     {
-        return (s.Header ? s.Header->Height : 0) + (s.Band->AutoColumns ? s.Band->Height : 0);
+        return (s.Header ? s.Header->Height : 0) + (s.Band->AutoColumns ? titleRowHeight(s) : 0);
     }
 
     void placeHeader(const Section& s)
@@ -303,7 +346,7 @@ struct TReportRenderer::Run {
             placeFixed(*s.Header);
         if (s.Band->AutoColumns) {
             drawAutoRow(s, Y, true);
-            Y += s.Band->Height;
+            Y += titleRowHeight(s);
         }
     }
 

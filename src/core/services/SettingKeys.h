@@ -16,6 +16,7 @@ constexpr int NegativeStock = 15;
 constexpr int ReportAddress = 40;     // where error reports and feedback are posted; empty: not configured
 constexpr int CalculatorProgram = 41; // the desktop's calculator; empty: the first one installed
 constexpr int TextEditorProgram = 42; // the desktop's text editor; likewise
+constexpr int DefaultCostMethod = 50; // costing method a new ware starts with (costing.Id; moving average when unset)
 // typed columns (TKeyValue2)
 constexpr int PickerSearchField = 5;
 constexpr int PickerAutoHide = 35;

@@ -1,5 +1,7 @@
 #include "uWareStockSet.h"
 
+#include "services/Captions.h"
+
 #include <QSet>
 
 namespace {
@@ -20,8 +22,9 @@ TuWareStockSet::TuWareStockSet(TDatabase* database) : m_calc(database)
 {
     WareIdFld = AddFieldDef<TIntegerField>("WareId", QString(), false);
     WareCodeFld = AddFieldDef<TStringField>("WareCode", QStringLiteral("货号"), true, 50);
-    WareNameFld = AddFieldDef<TStringField>("WareName", QStringLiteral("品名"), true, 50);
-    WarePartNoFld = AddFieldDef<TStringField>("WarePartNo", QStringLiteral("规格"), true, 200);
+    // under the captions the company chose, as the bill's lines show them
+    WareNameFld = AddFieldDef<TStringField>("WareName", CaptionOf(CaptionKey::WareName), true, 50);
+    WarePartNoFld = AddFieldDef<TStringField>("WarePartNo", CaptionOf(CaptionKey::WarePartNo), true, 200);
     WareUnitFld = AddFieldDef<TStringField>("WareUnit", QStringLiteral("单位"), true, 50);
     StockQtyFld = AddFieldDef<TFloatField>("StockQty", QStringLiteral("库存"));
     CreateDataSet();

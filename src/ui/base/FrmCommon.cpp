@@ -244,7 +244,8 @@ void SetMainWindow(QWidget* window) { MainWindowRef() = window; }
 void CenterOn(QWidget* window, const QWidget* on)
 {
     QRect target;
-    if (on)
+    // a window not shown yet (the main window while the login asks) has no place to centre on
+    if (on && on->isVisible())
         target = on->frameGeometry();
     else if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())
         target = screen->availableGeometry();

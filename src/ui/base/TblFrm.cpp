@@ -14,6 +14,7 @@ TTblFrm::TTblFrm(const QString& title, QWidget* parent) : TWinFrm(parent)
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);   // readable on white under any desktop palette
     setPalette(pal);
     setWindowTitle(title);
 

@@ -13,6 +13,7 @@ TTitle1Fra::TTitle1Fra(QWidget* owner, const QString& title) : QFrame(owner)
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);   // readable on white under any desktop palette
     setPalette(pal);
 
     Image1 = new QLabel(this);

@@ -1,6 +1,6 @@
 #include "base/WinFrm.h"
 
-TWinFrm::TWinFrm(QWidget* parent) : TaFrm(parent, Qt::WindowStaysOnTopHint)
+TWinFrm::TWinFrm(QWidget* parent) : TaFrm(parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }

@@ -43,6 +43,10 @@ void PaintControlBackground(QWidget* control, const QColor& color)
     QPalette pal = control->palette();
     pal.setColor(QPalette::Base, color);
     pal.setColor(QPalette::Button, color);
+    // the text stays readable on the colour whatever the desktop's palette (a dark one has light text)
+    const QColor text = color.lightness() > 127 ? Qt::black : Qt::white;
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::ButtonText, text);
     control->setPalette(pal);
 }
 
@@ -140,27 +144,6 @@ void TznEdit::SetAsVariant(const QVariant& value)
     if (!ok)
         throw EZnError(QStringLiteral("\"%1\" 不是有效的数字.").arg(value.toString()));
     setText(NumberText(number));
-}
-
-void TznEdit::focusInEvent(QFocusEvent* event)
-{
-    // A menu or another window taking the focus for a moment is not leaving the box.
-    if (!m_entered) {
-        m_entered = true;
-        m_savedColor = palette().color(QPalette::Base);
-        PaintControlBackground(this, m_colorOnEnter);
-    }
-    QLineEdit::focusInEvent(event);
-}
-
-void TznEdit::focusOutEvent(QFocusEvent* event)
-{
-    const Qt::FocusReason reason = event->reason();
-    if (m_entered && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-        m_entered = false;
-        PaintControlBackground(this, m_savedColor);
-    }
-    QLineEdit::focusOutEvent(event);
 }
 
 void TznEdit::keyPressEvent(QKeyEvent* event)

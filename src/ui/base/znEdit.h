@@ -40,17 +40,14 @@ public:
     static bool AcceptsKey(TEditType type, const QString& text, QChar ch);
 
 protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QColor m_colorOnEnter = QColor(0x00, 0xFF, 0xFF);
+    QColor m_colorOnEnter = QColor(0x00, 0xFF, 0xFF);   // drawn by the program's focus colour rule
     bool m_tabOnEnter = true;
     TEditType m_editType = etFree;
-    bool m_entered = false;
-    QColor m_savedColor;
 };
 
-// Paints the background of an entry control (its base and button colours).
+// Paints the background of an entry control (its base and button colours) with text that reads
+// on it.
 void PaintControlBackground(QWidget* control, const QColor& color);

@@ -2,14 +2,10 @@
 
 #include <QPlainTextEdit>
 
-// The program's memo: yellow while focused and read-only, aqua while focused and editable,
-// white otherwise.
+// The program's memo: white, and while focused (by the program's focus colour rule) yellow when
+// read-only, aqua when editable.
 class TznMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TznMemo(QWidget* parent = nullptr);
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 };

@@ -147,6 +147,7 @@ TBillCriteriaFra::TBillCriteriaFra(TDataSet& record, const QList<TCriteriaItem>&
             combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             combo->setMinimumContentsLength(8);
             b.Lookup = lookupOf(record, item.Field);
+            combo->SetLookupField(b.Lookup);   // typing finds by 助查码 and code too
             connect(combo, &QComboBox::activated, this, [this, combo, i] {
                 if (!m_showing)
                     write(m_bound[i], combo->currentData());

@@ -2,6 +2,9 @@
 #include "BillFinderFrm.h"
 
 #include "base/ActionGuard.h"
+#include "base/ActionKeys.h"
+#include "base/znComboBox.h"
+#include "base/znEdit.h"
 #include "documents/BillPickerFrm.h"
 #include "masterdata/WarePropFrm.h"
 
@@ -43,13 +46,6 @@
 namespace {
 
 const QColor WindowWhite = Qt::white;
-
-void paint(QWidget* w, const QColor& colour)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, colour);
-    w->setPalette(p);
-}
 
 // The lookup field shown for the id field `idName`.
 TField* lookupOf(TDataSet& ds, const QString& idName)
@@ -165,7 +161,7 @@ void TDetailGrid::WareProp()
 // ---------------------------------------------------------------- window
 
 TBillFrm::TBillFrm(const TBillFrmKind& kind, QWidget* parent)
-    : TaFrm(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_kind(kind), m_bill(kind.CreateBill())
+    : TaFrm(parent, Qt::Window), m_kind(kind), m_bill(kind.CreateBill())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
@@ -174,8 +170,7 @@ TBillFrm::TBillFrm(const TBillFrmKind& kind, QWidget* parent)
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto action = [this, bar](const QString& text, const QKeySequence& key, auto slot) {
         QAction* a = bar->addAction(text);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
+        SetActionKeys(a, {key});
         connect(a, &QAction::triggered, this, [this, slot] {
             try {
                 slot();
@@ -193,23 +188,26 @@ TBillFrm::TBillFrm(const TBillFrmKind& kind, QWidget* parent)
     settings->setMenu(m_grid->PopupMenuZn());
     bar->addWidget(settings);
     bar->addSeparator();
-    ActionDelete = action(QStringLiteral("删除"), QKeySequence(), [this] { m_bill->Delete(); });
-    ActionCopy = action(QStringLiteral("复制"), QKeySequence(), [this] { m_bill->CopyBill(); });
-    ActionNew = action(QStringLiteral("新建"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { m_bill->NewBill(); });
+    ActionDelete = action(QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), [this] { m_bill->Delete(); });
+    ActionCopy = action(QStringLiteral("复制"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [this] { m_bill->CopyBill(); });
+    ActionNew = action(QStringLiteral("新建"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] {
+        m_bill->NewBill();
+        focusFirstField();
+    });
     bar->addSeparator();
-    ActionCancel = action(QStringLiteral("取消"), QKeySequence(), [this] { cancelClick(); });
+    ActionCancel = action(QStringLiteral("取消"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { cancelClick(); });
     ActionSave = action(QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
         m_grid->View()->CommitEditor();
         m_bill->Save();
     });
-    ActionCheck = action(QStringLiteral("审核"), QKeySequence(), [this] { m_bill->CheckBill(m_bill->State() != bsChecked); });
+    ActionCheck = action(QStringLiteral("审核"), QKeySequence(Qt::Key_F9), [this] { m_bill->CheckBill(m_bill->State() != bsChecked); });
     ActionPrint = action(QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { m_bill->Print(); });
     bar->addSeparator();
     ActionFind = action(QStringLiteral("查找"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { findClick(); });
     ActionPrior = action(QStringLiteral("上一单"), QKeySequence(Qt::Key_PageUp | Qt::CTRL), [this] { walk(false); });
     ActionNext = action(QStringLiteral("下一单"), QKeySequence(Qt::Key_PageDown | Qt::CTRL), [this] { walk(true); });
     bar->addSeparator();
-    ActionClose = action(QStringLiteral("退出"), QKeySequence(), [this] { close(); });
+    ActionClose = action(QStringLiteral("退出"), QKeySequence(Qt::CTRL | Qt::Key_W), [this] { close(); });
     layout->addWidget(bar);
 
     m_header = new QGroupBox(this);
@@ -341,8 +339,9 @@ void TBillFrm::buildHeader(QGroupBox* box)
             break;
         }
         case TBillHeaderItem::Lookup: {
-            auto* c = new QComboBox(box);
+            auto* c = new TznComboBox(box);
             c->setEditable(false);
+            c->SetLookupField(b.Field);   // typing finds by 助查码 and code too
             connect(c, &QComboBox::activated, this, [this, c, i = m_bound.size()] {
                 if (!m_showing)
                     store(m_bound[i], c->currentText().isEmpty() ? QVariant() : QVariant(c->currentText()));
@@ -399,6 +398,16 @@ void TBillFrm::buildHeader(QGroupBox* box)
     if (previous)
         setTabOrder(previous, edtBarcode);
     setTabOrder(edtBarcode, m_grid->View());
+}
+
+void TBillFrm::focusFirstField()
+{
+    // the first header field in tab order that takes typing
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (m_header->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
 }
 
 QWidget* TBillFrm::Control(const QString& fieldName) const
@@ -484,7 +493,7 @@ void TBillFrm::stateChanged()
     if (!editable)
         lblBarcodeHint->clear();
     for (const TBound& b : m_bound)
-        paint(b.Control, editable ? WindowWhite : TznBillGrid::Cream);
+        PaintControlBackground(b.Control, editable ? WindowWhite : TznBillGrid::Cream);
     TDataSet& lines = *m_bill->DetailSet().DataSet();
     for (int i = 0; i < lines.FieldCount(); ++i)
         if (const TField* f = lines.Fields(i); !f->FieldName.startsWith(QLatin1String("Ware")) && f->FieldName != QLatin1String("Price")
@@ -498,7 +507,12 @@ void TBillFrm::stateChanged()
         m_grid->SetColumnReadOnly(QStringLiteral("Price"), priceRo);
         m_grid->SetColumnReadOnly(QStringLiteral("Fund"), !priceRo);
     }
-    paint(m_grid->View(), editable ? WindowWhite : TznBillGrid::Cream);
+    {
+        // the lines' area below the last line: the cells paint their own colours
+        QPalette p = m_grid->View()->palette();
+        p.setColor(QPalette::Base, editable ? WindowWhite : TznBillGrid::Cream);
+        m_grid->View()->setPalette(p);
+    }
     setWindowTitle(QStringLiteral("%1 - %2").arg(m_kind.Caption, m_bill->StateLabel()));
     showValues();
 }

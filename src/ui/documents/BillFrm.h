@@ -134,6 +134,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // After 新建: typing goes into the first header field.
+    void focusFirstField();
     struct TBound {
         TBillHeaderItem Item;
         TField* Field = nullptr;

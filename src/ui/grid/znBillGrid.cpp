@@ -5,6 +5,7 @@
 #include "base/ActionGuard.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,6 +21,8 @@ void TznBillGridDelegate::initStyleOption(QStyleOptionViewItem* option, const QM
         return;   // the selection of the grid in use looks as everywhere else
     option->state &= ~QStyle::State_Selected;
     option->backgroundBrush = m_grid->SectionCellColor(index.row(), index.column());
+    // light cells keep dark text under a dark desktop palette too
+    option->palette.setColor(QPalette::Text, Qt::black);
 }
 
 bool TznBillGridDelegate::eventFilter(QObject* object, QEvent* event)
@@ -35,6 +38,19 @@ bool TznBillGridDelegate::eventFilter(QObject* object, QEvent* event)
             RunAction([this] { m_grid->EnterKey(); });
             return true;
         }
+        // arrows take the typed text over and move to the next cell, as in a spreadsheet; a list
+        // editor keeps ↑ and ↓ for its entries
+        const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up
+                           || key->key() == Qt::Key_Down;
+        auto* editor = qobject_cast<QWidget*>(object);
+        const bool list = qobject_cast<QComboBox*>(object) && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down);
+        if (arrow && !list && editor && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            QKeyEvent move(QEvent::KeyPress, key->key(), Qt::NoModifier);
+            m_grid->ArrowKey(&move);
+            return true;
+        }
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }
@@ -48,6 +64,10 @@ TznBillGrid::TznBillGrid(QWidget* parent) : TznDBGrid(parent)
     View()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     SetFooterVisible(true);
+    // what a clerk types and reads on every line comes first: ware, spec, unit, then the figures
+    DefaultLeadingFields = {QStringLiteral("WareCode"), QStringLiteral("WareName"), QStringLiteral("WarePartNo"),
+                            QStringLiteral("WareUnit"),  QStringLiteral("Qty"),      QStringLiteral("InQty"),
+                            QStringLiteral("OutQty"),    QStringLiteral("Price"),    QStringLiteral("Fund")};
 }
 
 bool TznBillGrid::GridHasFocus() const
@@ -109,6 +129,8 @@ void TznBillGrid::EnterKey()
     View()->CommitEditor();
     MoveToCell(ds->RecNo(), target);
 }
+
+void TznBillGrid::ArrowKey(QKeyEvent* event) { KeyDown(event); }
 
 void TznBillGrid::KeyDown(QKeyEvent* event)
 {

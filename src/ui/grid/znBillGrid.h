@@ -37,6 +37,8 @@ public:
 
     // What Enter does in the grid.
     void EnterKey();
+    // What an arrow key does in the grid (an open editor has taken its text over first).
+    void ArrowKey(QKeyEvent* event);
     // The background of a cell that is not drawn as selected; `column` is a display position.
     QColor CellColor(int row, int column) const;
     QColor SectionCellColor(int row, int logicalIndex) const;

@@ -9,6 +9,7 @@
 #include "data/Errors.h"
 #include "data/Field.h"
 #include "data/Prompt.h"
+#include "grid/ColumnTitles.h"
 #include "grid/GridLayout.h"
 #include "reports/ReporterFrm.h"
 #include "services/Operator.h"
@@ -25,6 +26,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QTemporaryFile>
@@ -37,9 +39,107 @@
 
 TznGridHeader::TznGridHeader(TznDBGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {}
 
+namespace {
+
+QString rawTitle(const QHeaderView* header, int logicalIndex)
+{
+    return header->model() ? header->model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+}
+
+} // namespace
+
+bool TznGridHeader::TwoLevels() const
+{
+    for (int l = 0; l < count(); ++l)
+        if (!isSectionHidden(l) && rawTitle(this, l).contains(u'|'))
+            return true;
+    return false;
+}
+
+QRect TznGridHeader::GroupRect(int logicalIndex) const
+{
+    const QString group = SplitColumnTitle(rawTitle(this, logicalIndex)).Group;
+    if (group.isEmpty() || isSectionHidden(logicalIndex))
+        return {};
+    // the run of shown neighbours (display order) under the same group
+    auto sameGroup = [&](int visual) {
+        const int l = this->logicalIndex(visual);
+        return !isSectionHidden(l) && SplitColumnTitle(rawTitle(this, l)).Group == group;
+    };
+    auto shown = [&](int visual) { return !isSectionHidden(this->logicalIndex(visual)); };
+    int first = visualIndex(logicalIndex), last = first;
+    for (int v = first - 1; v >= 0; --v) {
+        if (!shown(v))
+            continue;
+        if (!sameGroup(v))
+            break;
+        first = v;
+    }
+    for (int v = last + 1; v < count(); ++v) {
+        if (!shown(v))
+            continue;
+        if (!sameGroup(v))
+            break;
+        last = v;
+    }
+    const int left = sectionViewportPosition(this->logicalIndex(first));
+    const int right = sectionViewportPosition(this->logicalIndex(last)) + sectionSize(this->logicalIndex(last));
+    return QRect(left, 0, right - left, height() / 2);
+}
+
+void TznGridHeader::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = true;
+    QHeaderView::mousePressEvent(event);
+}
+
+void TznGridHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    QHeaderView::mouseReleaseEvent(event);
+    m_pressed = false;
+}
+
+QSize TznGridHeader::sectionSizeFromContents(int logicalIndex) const
+{
+    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (TwoLevels())
+        size.setHeight(size.height() * 2);
+    return size;
+}
+
+void TznGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    if (!TwoLevels()) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    const QRect group = GroupRect(logicalIndex);
+    if (group.isEmpty()) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    QHeaderView::paintSection(painter, rect.adjusted(0, group.height(), 0, 0), logicalIndex);
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = group;
+    opt.section = logicalIndex;
+    opt.text = SplitColumnTitle(rawTitle(this, logicalIndex)).Group;
+    opt.textAlignment = Qt::AlignCenter;
+    opt.position = QStyleOptionHeader::Middle;
+    opt.sortIndicator = QStyleOptionHeader::None;
+    const QRegion clip = painter->clipRegion();
+    const bool clipped = painter->hasClipping();
+    painter->setClipRect(group);
+    style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+    painter->setClipRegion(clip);
+    painter->setClipping(clipped);
+}
+
 void TznGridHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
 {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    // the lower line of a two-level title shows the column's own part
+    option->text = SplitColumnTitle(option->text).Title;
     switch (m_grid->SortMarkerOfSection(logicalIndex)) {
     case TSortMarker::Ascending: option->sortIndicator = QStyleOptionHeader::SortUp; break;
     case TSortMarker::Descending: option->sortIndicator = QStyleOptionHeader::SortDown; break;
@@ -167,6 +267,13 @@ TznDBGrid::TznDBGrid(QWidget* parent) : QFrame(parent)
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &TznDBGrid::dataChangedSomewhere);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &TznDBGrid::dataChangedSomewhere);
     connect(m_header, &QHeaderView::sectionClicked, this, &TznDBGrid::sectionClicked);
+    // a column the operator moves or sizes ends the default layout: new data no longer resizes it
+    auto operatorArranged = [this] {
+        if (m_header->Pressed())
+            m_defaultLayout = false;
+    };
+    connect(m_header, &QHeaderView::sectionResized, this, operatorArranged);
+    connect(m_header, &QHeaderView::sectionMoved, this, operatorArranged);
     auto repaintFooter = [this] { m_footer->update(); };
     connect(m_header, &QHeaderView::sectionResized, m_footer, repaintFooter);
     connect(m_header, &QHeaderView::sectionMoved, m_footer, repaintFooter);
@@ -243,7 +350,7 @@ QList<TField*> TznDBGrid::modelFields() const
 
 void TznDBGrid::modelAboutToReset()
 {
-    m_layoutBeforeReset = m_columnFields.isEmpty() ? QString() : LayoutText();
+    m_layoutBeforeReset = m_columnFields.isEmpty() || m_defaultLayout ? QString() : LayoutText();
     m_columnBeforeReset = m_view->currentIndex().column();
 }
 
@@ -256,6 +363,8 @@ void TznDBGrid::modelWasReset()
         const int column = m_columnBeforeReset;
         ApplyLayout(m_layoutBeforeReset);
         m_columnBeforeReset = column < m_model->columnCount() ? column : -1;
+    } else if (m_defaultLayout) {
+        fitToContent();
     }
     QList<const TField*> present(fields.begin(), fields.end());
     m_markers.Keep(present);
@@ -434,16 +543,75 @@ void TznDBGrid::MoveToCell(int row, int column)
     m_view->setCurrentIndex(m_model->index(row, l));
 }
 
+namespace {
+
+// Texts that read as a name or a description get the wide columns; codes, units and the like
+// stay narrow.
+bool wideText(const TField& f)
+{
+    static const char* const wide[] = {"Name", "PartNo", "Note", "Addr", "Memo", "Spec", "Remark", "Path"};
+    for (const char* w : wide)
+        if (f.FieldName.contains(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return f.DataType() == TFieldType::Memo;
+}
+
+constexpr int CellPadding = 10;
+
+} // namespace
+
+int TznDBGrid::widestDefault() const
+{
+    int view = m_view->viewport()->width();
+    if (!m_view->isVisible() || view < 300)
+        view = screen() ? screen()->availableGeometry().width() : 1366;
+    return std::max(80, view / 3);
+}
+
 int TznDBGrid::defaultWidth(int logicalIndex) const
 {
     const TField* f = fieldOfSection(logicalIndex);
     if (!f)
         return 64;
-    // as many digits as the field's display width, but never narrower than its title
+    // before any rows are there: room for what such a field typically holds, never narrower
+    // than its title nor wider than a third of the view
     const QFontMetrics fm = m_view->fontMetrics();
-    const int byWidth = f->EffectiveDisplayWidth() * fm.horizontalAdvance(u'0') + 4;
-    const int byTitle = m_header->fontMetrics().horizontalAdvance(f->DisplayLabel()) + 4;
-    return std::max(byWidth, byTitle);
+    const int digit = fm.horizontalAdvance(u'0');
+    const int hanzi = fm.horizontalAdvance(u'中');
+    int content = 0;
+    switch (f->DataType()) {
+    case TFieldType::Integer:
+    case TFieldType::Float: content = std::min(f->EffectiveDisplayWidth(), 8) * digit; break;
+    case TFieldType::Date: content = fm.horizontalAdvance(QStringLiteral("2026-12-31")); break;
+    case TFieldType::DateTime: content = fm.horizontalAdvance(QStringLiteral("2026-12-31 23:59")); break;
+    case TFieldType::Boolean: content = 2 * hanzi; break;
+    default:
+        content = std::min(f->EffectiveDisplayWidth() * digit, wideText(*f) ? 8 * hanzi : 8 * digit);
+        break;
+    }
+    const int title = m_header->fontMetrics().horizontalAdvance(SplitColumnTitle(f->DisplayLabel()).Title);
+    return std::min(std::max(content, title) + CellPadding, widestDefault());
+}
+
+void TznDBGrid::fitToContent()
+{
+    const int rows = std::min(m_model->rowCount(), 200);
+    if (rows == 0)
+        return;
+    const QFontMetrics fm = m_view->fontMetrics();
+    const QFontMetrics titles = m_header->fontMetrics();
+    const int widest = widestDefault();
+    for (int l = 0; l < ColumnCount(); ++l) {
+        if (m_header->isSectionHidden(l))
+            continue;
+        const TField* f = fieldOfSection(l);
+        int width = titles.horizontalAdvance(SplitColumnTitle(m_model->headerData(l, Qt::Horizontal).toString()).Title);
+        for (int r = 0; r < rows; ++r)
+            width = std::max(width, fm.horizontalAdvance(m_model->index(r, l).data().toString()));
+        // a text that is no name stays narrower than a name may be
+        const int cap = f && !f->IsNumeric() && !wideText(*f) ? widest / 2 : widest;
+        m_header->resizeSection(l, std::min(width + CellPadding, cap));
+    }
 }
 
 // ---- layouts
@@ -454,6 +622,11 @@ void TznDBGrid::defaultColumns()
     for (int l = 0; l < ColumnCount(); ++l)
         if (const int v = m_header->visualIndex(l); v != l)
             m_header->moveSection(v, l);
+    // then the fields the grid shows first
+    int front = 0;
+    for (const QString& name : DefaultLeadingFields)
+        if (const int c = FindColumn(name); c >= 0)
+            MoveColumn(c, front++);
     m_hiddenWidths.clear();
     for (int l = 0; l < ColumnCount(); ++l) {
         m_header->showSection(l);
@@ -468,8 +641,11 @@ void TznDBGrid::ApplyLayout(const QString& text)
     defaultColumns();
     m_markers.Clear();
     m_columnFields = modelFields();
-    if (text.isEmpty())
+    m_defaultLayout = text.isEmpty();
+    if (text.isEmpty()) {
+        fitToContent();
         return;
+    }
     std::vector<TLayoutColumn> columns;
     for (int c = 0; c < ColumnCount(); ++c)
         columns.push_back({ColumnField(c)->FieldName, true, ColumnWidth(c)});
@@ -674,7 +850,8 @@ void TznDBGrid::PickColumnsClick()
 {
     CurrentOperator().CheckRight(rtChooseColumns, true);
     TehVisibleFrm dlg(this, window());
-    dlg.exec();
+    if (dlg.exec() == QDialog::Accepted)
+        m_defaultLayout = false;
 }
 
 void TznDBGrid::SaveLayoutClick()

@@ -21,17 +21,29 @@ class TDataSetModel;
 class TField;
 class TznDBGrid;
 
-// The grid's title row: draws the sort markers of several columns at once.
+// The grid's title row: draws the sort markers of several columns at once, and titles of two
+// levels ("group|title") as a group spanning its neighbouring columns over each column's title.
 class TznGridHeader : public QHeaderView {
     Q_OBJECT
 public:
     explicit TznGridHeader(TznDBGrid* grid);
+    bool TwoLevels() const;
+    // Where the group title over `logicalIndex` is drawn, in viewport coordinates; empty for a
+    // title of one level.
+    QRect GroupRect(int logicalIndex) const;
+    // While a mouse button is down on the titles: the operator drags a column or its edge.
+    bool Pressed() const { return m_pressed; }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
     TznDBGrid* m_grid;
+    bool m_pressed = false;
 };
 
 // The table view inside the grid; hands keys, clicks and cell changes to the grid.
@@ -115,6 +127,12 @@ public:
     void MoveToCell(int row, int column);
 
     // ---- layouts
+    // The fields a grid without a saved layout shows first, in this order; the others follow in
+    // field order.
+    QStringList DefaultLeadingFields;
+    // True while the columns are the default ones, sized to their content, and the operator has
+    // neither loaded a saved layout nor moved or resized a column since.
+    bool LayoutIsDefault() const { return m_defaultLayout; }
     virtual void LoadLayout(int layoutId);
     // Default columns, then the text applied over them.
     virtual void ApplyLayout(const QString& text);
@@ -206,6 +224,10 @@ private:
     void buildActions();
     void defaultColumns();
     int defaultWidth(int logicalIndex) const;
+    // The widest a column gets by default: about a third of the view.
+    int widestDefault() const;
+    // Default widths from the texts of the first rows, when there are rows.
+    void fitToContent();
     void modelAboutToReset();
     void modelWasReset();
     void cursorMoved(int row);
@@ -237,6 +259,7 @@ private:
     QString m_layoutBeforeReset;
     int m_columnBeforeReset = -1;
     bool m_syncing = false;
+    bool m_defaultLayout = true;
     mutable bool m_sumsDirty = true;
     mutable QHash<const TField*, double> m_sums;
 };

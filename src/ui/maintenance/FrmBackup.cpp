@@ -6,10 +6,12 @@
 #include "data/Errors.h"
 #include "data/Prompt.h"
 #include "maintenance/Backup.h"
+#include "shell/Home.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -70,7 +72,8 @@ TFrmBackup::TFrmBackup(QWidget* parent) : TADlgFrm(parent)
     auto* folder = new QGroupBox(QStringLiteral("备份目录"), ClientArea);
     edtDir = new QLineEdit(folder);
     edtDir->setObjectName(QStringLiteral("edtDir"));
-    edtDir->setPlaceholderText(QStringLiteral("程序目录下的 backup 文件夹"));
+    // what an empty folder means: the backup folder in the program's home folder
+    edtDir->setPlaceholderText(QDir::toNativeSeparators(HomeFolder() + QStringLiteral("/backup")));
     btnDir = new QPushButton(QStringLiteral("..."), folder);
     btnDir->setObjectName(QStringLiteral("btnDir"));
     btnDir->setFixedWidth(32);

@@ -179,7 +179,10 @@ void TWareActionList::Add()
     TWareEditorFrm e(OwnerFrm);
     e.setWindowTitle(QStringLiteral("添加新货品"));
     e.Clear();
-    const QString classCode = hasRow(ds) ? ListSet->ClassIdFld->AsString() : QString();
+    // the class chosen in the tree, else the class of the ware the list stands on
+    QString classCode = ChosenClass ? ChosenClass() : QString();
+    if (classCode.isEmpty() || classCode == SysAllClass || classCode == SysClassedClass)
+        classCode = hasRow(ds) ? ListSet->ClassIdFld->AsString() : QString();
     e.SetClassCode(IsSpecialClassCode(classCode) ? QString() : classCode);
     const auto notDuplicate = [&] {
         // an empty specification matches one never entered

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 class QAction;
 class QWidget;
@@ -81,6 +82,8 @@ public:
     TWareSet* ListSet;
     QWidget* OwnerFrm;
     bool Continuous = false;
+    // The class chosen where the list is shown (its class tree); a new ware starts in it.
+    std::function<QString()> ChosenClass;
 
     void Add();
     void Change();

@@ -2,10 +2,12 @@
 
 #include "base/ActionGuard.h"
 #include "data/Prompt.h"
+#include "masterdata/MasterData.h"
 #include "masterdata/WareClassSet.h"
 #include "masterdata/WareClassTree.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -32,7 +34,10 @@ TClassWareDlgFrm::TClassWareDlgFrm(QWidget* parent) : QDialog(parent), TFrmCommo
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 30, 10);
     layout->addWidget(Tree, 1);
-    layout->addSpacing(20);
+    lblCode = new QLabel(this);
+    lblCode->setObjectName(QStringLiteral("lblCode"));
+    layout->addWidget(lblCode);
+    layout->addSpacing(10);
     layout->addLayout(buttons);
     resize(320, 420);
 
@@ -40,6 +45,12 @@ TClassWareDlgFrm::TClassWareDlgFrm(QWidget* parent) : QDialog(parent), TFrmCommo
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Tree, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
+    connect(Tree, &QTreeWidget::currentItemChanged, this, [this] {
+        const QString code = Tree->currentItem() ? Tree->SelectedCode() : QString();
+        lblCode->setText(code.isEmpty() || IsSpecialClassCode(code)
+                             ? QString()
+                             : QStringLiteral("编码: %1    %2").arg(code, ClassPathText(code)));
+    });
 }
 
 void TClassWareDlgFrm::accept()

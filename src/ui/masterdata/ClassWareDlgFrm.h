@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
 class TWareClassTree;
 
@@ -20,6 +21,7 @@ public:
     QPushButton* edtBtn1;
     QPushButton* Button1;
     QPushButton* Button2;
+    QLabel* lblCode;   // the chosen class's code and path
 
 public slots:
     void accept() override;

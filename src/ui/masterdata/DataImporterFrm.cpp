@@ -389,6 +389,7 @@ void TDataImporterFrm::saveRows()
 {
     DBGrid1->View()->CommitEditor();
     setBusy(true);
+    const int rows = m_importer->DataSet()->RecordCount();
     try {
         m_importer->SaveRows(progress());
     } catch (...) {
@@ -396,7 +397,7 @@ void TDataImporterFrm::saveRows()
         throw;
     }
     setBusy(false);
-    ShowInfo(QStringLiteral("导入非常成功,建议打开该资料表查证一下!\t\t"));
+    ShowInfo(QStringLiteral("导入成功, 共 %1 条").arg(rows));
     accept();
 }
 

@@ -1,6 +1,7 @@
 #include "masterdata/MasterListFrm.h"
 
 #include "base/ActionGuard.h"
+#include "base/ActionKeys.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
 #include "grid/znDBGrid.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,6 +33,38 @@
 namespace {
 bool hasRow(TDataSet* ds) { return ds && ds->Active() && !ds->IsEmpty(); }
 } // namespace
+
+void InstallListKeys(QWidget* window, QAbstractItemView* list, QAction* add, QAction* edit, QAction* del,
+                     QAction* refresh, QAction* quit)
+{
+    auto windowKey = [window](QAction* a, const QList<QKeySequence>& keys) {
+        if (!a)
+            return;
+        SetActionKeys(a, keys);
+        window->addAction(a);
+    };
+    windowKey(add, {QKeySequence(Qt::Key_Insert)});
+    windowKey(edit, {QKeySequence(Qt::Key_F2)});
+    windowKey(refresh, {QKeySequence(Qt::Key_F5)});
+    windowKey(quit, {QKeySequence(Qt::Key_Escape)});
+    // Enter and Delete belong to the list: in a search box they still edit the text
+    auto listKey = [list](QAction* a, const QList<QKeySequence>& keys) {
+        if (!a)
+            return;
+        for (const QKeySequence& k : keys) {
+            auto* s = new QShortcut(k, list);
+            s->setContext(Qt::WidgetShortcut);
+            QObject::connect(s, &QShortcut::activated, a, [a] {
+                if (a->isEnabled())
+                    a->trigger();
+            });
+        }
+    };
+    listKey(edit, {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    listKey(del, {QKeySequence(Qt::Key_Delete)});
+    if (del)
+        del->setToolTip(QStringLiteral("%1 (%2)").arg(del->text(), QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText)));
+}
 
 TMasterListFrm::TMasterListFrm(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
                                int tag)
@@ -65,6 +99,10 @@ TMasterListFrm::TMasterListFrm(QWidget* parent, const QString& name, const QStri
     Action6 = Grid->ActionExport();
     Action7 = Grid->ActionSort();
     Action8 = action("Action8", QStringLiteral("打印"), [this] { Grid->PrintClick(); });
+    Action9 = action("Action9", QStringLiteral("刷新"), [this] {
+        if (m_reopen)
+            m_reopen();
+    });
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -96,6 +134,7 @@ TMasterListFrm::TMasterListFrm(QWidget* parent, const QString& name, const QStri
     menu->insertAction(first, Action3);
     menu->insertSeparator(first);
     connect(Grid->View(), &QAbstractItemView::doubleClicked, this, [this] { Action2->trigger(); });
+    InstallListKeys(this, Grid->View(), Action1, Action2, Action3, Action9, Action4);
 
     m_top = new QWidget(this);
     auto* top = new QVBoxLayout(m_top);

@@ -20,6 +20,13 @@ class TznDBGrid;
 // What the master-data list windows share: a tool bar of 添加, 修改, 删除, 导入, 导出, 排序, 打印,
 // 设置 (the grid's own menu) and 退出 over a read-only grid bound to a shared master set, with the
 // window's commands also at the top of the grid's menu. The window closes itself and frees itself.
+class QAbstractItemView;
+
+// The keys of a list window: Insert adds, F2 (and Enter or a double click in the list) changes,
+// Delete in the list deletes, F5 reads the list again, Esc closes. A null action has no key.
+void InstallListKeys(QWidget* window, QAbstractItemView* list, QAction* add, QAction* edit, QAction* del,
+                     QAction* refresh, QAction* quit);
+
 class TMasterListFrm : public TaFrm {
     Q_OBJECT
 public:
@@ -36,6 +43,7 @@ public:
     QAction* Action6;   // 导出
     QAction* Action7;   // 排序
     QAction* Action8;   // 打印
+    QAction* Action9;   // 刷新 (F5): reads the list again
     QToolButton* ToolButton4;
     // the search bar of the supplier and client lists
     QComboBox* ComboBox1 = nullptr;

@@ -68,6 +68,15 @@ QString TWareClassTree::SelectedPath() const
     return currentItem() ? SharedWareClassSet().GetPath(SelectedCode()) : QString();
 }
 
+namespace {
+QString pathNames(const QString& storedPath) { return storedPath.split(u'\\', Qt::SkipEmptyParts).join(u'/'); }
+} // namespace
+
+QString ClassPathText(const QString& classCode)
+{
+    return classCode.isEmpty() ? QString() : pathNames(SharedWareClassSet().GetPath(classCode));
+}
+
 void TWareClassTree::Rebuild()
 {
     QSignalBlocker block(this);
@@ -93,7 +102,10 @@ void TWareClassTree::Rebuild()
         if (IsSpecialClassCode(code))
             continue;
         QTreeWidgetItem* parent = flat.value(classes.FatherIndexFld->AsInteger() + 1, classed);
-        flat << node(parent, classes.NameFld->AsString(), code, file);
+        QTreeWidgetItem* n = node(parent, classes.NameFld->AsString(), code, file);
+        // the code the import template asks for, where the operator can read it
+        n->setToolTip(0, QStringLiteral("编码: %1\n%2").arg(code, pathNames(classes.PathFld->AsString())));
+        flat << n;
     }
     classed->setExpanded(true);
     node(all, QStringLiteral("未分类"), SysNulledClass, folder);

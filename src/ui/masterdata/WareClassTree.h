@@ -4,6 +4,10 @@
 
 class QMenu;
 
+// A class as the operator reads it: the names of its path, "食品/饮料" (the stored path is
+// "\\食品\饮料"); empty for no class or a code that is none.
+QString ClassPathText(const QString& classCode);
+
 // The ware class tree: "全部" at the root with "已分类" (every real class beneath it, by code) and
 // "未分类". Each node carries its class code, a real one or a special one. The pop-up menu is
 // built for the node under the mouse each time it opens: refresh, and for "已分类" and the real

@@ -7,8 +7,11 @@
 #include "masterdata/ClassWareDlgFrm.h"
 #include "masterdata/EditorForm.h"
 #include "masterdata/MasterData.h"
+#include "masterdata/WareClassTree.h"
 #include "services/Captions.h"
+#include "services/KeyValue.h"
 #include "services/Options.h"
+#include "services/SettingKeys.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -100,13 +103,17 @@ void TWareEditorFrm::Clear()
         c->setCurrentIndex(-1);
         c->setEditText(QString());
     }
-    cmbCost1->setCurrentIndex(-1);
+    // a new ware is costed as the company costs its wares unless the operator says otherwise
+    int method = 1;
+    RunAction([&] { method = TKeyValue::GetInt(SettingKey::DefaultCostMethod, 1); });
+    SetCostIndex(method);
 }
 
 void TWareEditorFrm::SetClassCode(const QString& code)
 {
     m_classCode = code;
-    edtClassName1->setText(code.isEmpty() ? QString() : SharedWareClassSet().GetPath(code));
+    edtClassName1->setText(code.isEmpty() ? QString() : ClassPathText(code));
+    edtClassName1->setToolTip(code.isEmpty() ? QString() : QStringLiteral("编码: %1").arg(code));
 }
 
 QString TWareEditorFrm::Code() const { return edtCode1->text(); }

@@ -130,3 +130,13 @@ TWarePickGrid::TWarePickGrid(QWidget* parent) : TWareGrid(parent)
     LoadLayout(Tag);
     AddWareMenu(false);
 }
+
+void TWareGrid::Narrow(TWareWhere& where, const QString& classCode, const QString& field, const QString& text)
+{
+    where.Reset();
+    if (!classCode.isEmpty())
+        where.ClassIdFld->SetAsString(classCode);
+    if (!field.isEmpty() && !text.isEmpty())
+        where.DataSet()->FieldByName(field)->SetAsString(text);
+    m_wares->ApplyWhere(where);
+}

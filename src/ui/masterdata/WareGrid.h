@@ -6,6 +6,7 @@
 
 class TWareActionList;
 class TWareSet;
+class TWareWhere;
 
 // A read-only grid over a private ware set, opened ordered, with the ware actions and the
 // commands that the ware list and the pickers share.
@@ -31,6 +32,10 @@ public:
     // Puts the ware commands at the top of the grid's menu: 添加, 修改, 归类 (the current ware or,
     // with `moveSelected`, every selected one), 删除..., 属性, with separators.
     void AddWareMenu(bool moveSelected);
+
+    // Narrows the wares to the class `classCode` (empty: every class) and to `text` in the search
+    // field `field` (either empty: no search), through `where`.
+    void Narrow(TWareWhere& where, const QString& classCode, const QString& field, const QString& text);
 
     // Positions of the selected rows' wares (bookmarks), in display order.
     QList<int> SelectedBookmarks() const;

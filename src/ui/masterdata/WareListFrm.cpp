@@ -1,5 +1,7 @@
 #include "masterdata/WareListFrm.h"
 
+#include "masterdata/MasterListFrm.h"
+
 #include "base/ActionGuard.h"
 #include "data/Prompt.h"
 #include "masterdata/ActionLists.h"
@@ -57,17 +59,18 @@ TWareListFrm::TWareListFrm(QWidget* parent) : TaFrm(parent, Qt::Window), m_where
     ToolBar1->addAction(Grid->Actions()->ActionAdd);
     ToolBar1->addAction(command(QStringLiteral("导入"), [this] {
         Grid->ImportClick();
-        SearchChanged();
+        Reapply();
     }));
     ToolBar1->addAction(command(QStringLiteral("归类"), [this] { Grid->MoveSelectedClick(); }));
     ToolBar1->addAction(Grid->Actions()->ActionEdit);
     ToolBar1->addAction(Grid->ActionExport());
     ToolBar1->addAction(Grid->Actions()->ActionDelete);
     ToolBar1->addAction(Grid->ActionSort());
-    ToolBar1->addAction(command(QStringLiteral("刷新"), [this] {
+    QAction* refresh = command(QStringLiteral("刷新"), [this] {
         Grid->ReopenClick();
-        SearchChanged();
-    }));
+        Reapply();
+    });
+    ToolBar1->addAction(refresh);
     ToolBar1->addAction(command(QStringLiteral("打印"), [this] { Grid->PrintClick(); }));
     btnSettings = new QToolButton(ToolBar1);
     btnSettings->setText(QStringLiteral(" 设置 "));
@@ -77,7 +80,10 @@ TWareListFrm::TWareListFrm(QWidget* parent) : TaFrm(parent, Qt::Window), m_where
     settings->addAction(Grid->ActionTableStyleSave());
     btnSettings->setMenu(settings);
     ToolBar1->addWidget(btnSettings);
-    ToolBar1->addAction(command(QStringLiteral("退出"), [this] { close(); }));
+    QAction* quit = command(QStringLiteral("退出"), [this] { close(); });
+    ToolBar1->addAction(quit);
+    InstallListKeys(this, Grid->View(), Grid->Actions()->ActionAdd, Grid->Actions()->ActionEdit,
+                    Grid->Actions()->ActionDelete, refresh, quit);
 
     auto* search = new QWidget(this);
     auto* row = new QHBoxLayout(search);
@@ -121,6 +127,7 @@ TWareListFrm::TWareListFrm(QWidget* parent) : TaFrm(parent, Qt::Window), m_where
         Edit1->setFocus();
         RunAction([this] { SearchChanged(); });
     });
+    Grid->Actions()->ChosenClass = [this] { return Tree->currentItem() ? Tree->SelectedCode() : QString(); };
     RunAction([this] { Tree->Rebuild(); });
 }
 
@@ -131,19 +138,20 @@ TWareListFrm::~TWareListFrm()
 
 void TWareListFrm::ClassChanged(const QString& code)
 {
-    m_where->Reset();
-    m_where->ClassIdFld->SetAsString(code);
-    Grid->WareSet()->ApplyWhere(*m_where);
+    Grid->Narrow(*m_where, code, QString(), QString());
     Grid->View()->clearSelection();
 }
 
 void TWareListFrm::SearchChanged()
 {
-    m_where->Reset();
-    const QString field = ComboBox1->currentData().toString();
-    if (!field.isEmpty() && !Edit1->text().isEmpty())
-        m_where->DataSet()->FieldByName(field)->SetAsString(Edit1->text());
-    Grid->WareSet()->ApplyWhere(*m_where);
+    Grid->Narrow(*m_where, QString(), ComboBox1->currentData().toString(), Edit1->text());
+}
+
+void TWareListFrm::Reapply()
+{
+    // the class chosen in the tree and the search typed both still narrow the list
+    Grid->Narrow(*m_where, Tree->currentItem() ? Tree->SelectedCode() : QString(), ComboBox1->currentData().toString(),
+                 Edit1->text());
 }
 
 void TWareListFrm::showEvent(QShowEvent* event)

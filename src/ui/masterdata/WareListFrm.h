@@ -32,6 +32,8 @@ public:
     void ClassChanged(const QString& code);
     // Searches the typed text in the chosen field over every class.
     void SearchChanged();
+    // After 刷新 and 导入: the tree's class and the typed search together.
+    void Reapply();
 
 protected:
     void showEvent(QShowEvent* event) override;

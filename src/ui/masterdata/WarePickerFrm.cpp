@@ -1,6 +1,7 @@
 #include "masterdata/WarePickerFrm.h"
 
 #include "base/ActionGuard.h"
+#include "data/DataSet.h"
 #include "masterdata/ActionLists.h"
 #include "masterdata/MasterData.h"
 #include "masterdata/WareClassTree.h"
@@ -24,7 +25,7 @@
 #include <QVBoxLayout>
 
 TWarePickerFrm::TWarePickerFrm(QWidget* parent)
-    : TaFrm(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_where(std::make_unique<TWareWhere>())
+    : TaFrm(parent, Qt::Tool), m_where(std::make_unique<TWareWhere>())
 {
     setObjectName(QStringLiteral("WarePickerFrm"));
     setWindowTitle(QStringLiteral("选择"));
@@ -33,6 +34,7 @@ TWarePickerFrm::TWarePickerFrm(QWidget* parent)
     Grid = new TWarePickGrid(this);
     Grid->OwnerForm = this;
     Grid->Actions()->OwnerFrm = this;
+    Grid->Actions()->ChosenClass = [this] { return Tree->currentItem() ? Tree->SelectedCode() : QString(); };
 
     auto* sourceRow = SourceRow = new QHBoxLayout;
     RadioButton1 = new QRadioButton(QStringLiteral("货品资料"), this);
@@ -132,13 +134,8 @@ TWarePickerFrm::~TWarePickerFrm()
 
 void TWarePickerFrm::ApplySearch()
 {
-    m_where->Reset();
-    if (Tree->currentItem())
-        m_where->ClassIdFld->SetAsString(Tree->SelectedCode());
-    const QString field = cmbItem1->currentData().toString();
-    if (!field.isEmpty() && !edtValue1->text().isEmpty())
-        m_where->DataSet()->FieldByName(field)->SetAsString(edtValue1->text());
-    Grid->WareSet()->ApplyWhere(*m_where);
+    Grid->Narrow(*m_where, Tree->currentItem() ? Tree->SelectedCode() : QString(), cmbItem1->currentData().toString(),
+                 edtValue1->text());
 }
 
 void TWarePickerFrm::Choose()
@@ -179,8 +176,17 @@ bool TWarePickerFrm::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edtValue1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Down && Grid->WareSet()->DataSet()->RecordCount() > 0) {
+        TDataSet* wares = Grid->WareSet()->DataSet();
+        if (key == Qt::Key_Down && wares->RecordCount() > 0) {
             Grid->View()->setFocus();
+            return true;
+        }
+        // Enter in the search value takes the first ware it found (the only one, often)
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && wares->Active() && wares->RecordCount() > 0) {
+            RunAction([&] {
+                wares->First();
+                Choose();
+            });
             return true;
         }
     }

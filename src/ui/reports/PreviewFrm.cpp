@@ -1,6 +1,8 @@
 #include "reports/PreviewFrm.h"
 
+#include "data/DataSet.h"
 #include "data/Errors.h"
+#include "data/Field.h"
 #include "data/Prompt.h"
 #include "grid/GridExport.h"
 #include "reports/Rep.h"
@@ -58,6 +60,18 @@ QString fileStem(const QString& title)
         if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32)
             c = u'_';
     return stem.isEmpty() ? QStringLiteral("报表") : stem;
+}
+
+// A bill (one master record over its lines) is exported under its code as well, so the next
+// bill's export does not replace it: 入库单-LK26120001.pdf.
+QString documentStem(const TRep& rep)
+{
+    QString stem = rep.Report().Title.trimmed();
+    TDataSet* master = rep.Data().DataSetByName(QStringLiteral("d0"));
+    if (master && rep.Data().DataSetByName(QStringLiteral("d1")) && master->Active() && master->RecordCount() == 1)
+        if (const TField* code = master->FindField(QStringLiteral("Code")); code && !code->AsString().isEmpty())
+            stem += u'-' + code->AsString();
+    return fileStem(stem);
 }
 
 } // namespace
@@ -350,7 +364,7 @@ void TPreviewFrm::keyPressEvent(QKeyEvent* event)
 
 QString TPreviewFrm::askExportName(const QString& caption, const QString& filter, const QString& suffix)
 {
-    const QString suggested = QDir(ExportFolder()).filePath(fileStem(m_rep.Report().Title) + u'.' + suffix);
+    const QString suggested = QDir(ExportFolder()).filePath(documentStem(m_rep) + u'.' + suffix);
     QString name = AskSaveFileName(this, caption, suggested, filter);
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
         name += u'.' + suffix;

@@ -50,7 +50,9 @@ TStockCriteriaFra::TStockCriteriaFra(TDataSet& record, const QList<TStockCriteri
             combo->setEditable(false);
             combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
             combo->setMinimumContentsLength(8);
-            if (TField* lookup = lookupOf(record, item.Field); lookup && lookup->LookupDataSet && lookup->LookupDataSet->Active()) {
+            TField* lookup = lookupOf(record, item.Field);
+            combo->SetLookupField(lookup);   // typing finds by 助查码 and code too
+            if (lookup && lookup->LookupDataSet && lookup->LookupDataSet->Active()) {
                 TDataSet* list = lookup->LookupDataSet;
                 TField* name = list->FieldByName(lookup->LookupResultField);
                 TField* key = list->FieldByName(lookup->LookupKeyFields);

@@ -1,7 +1,8 @@
 #include "StockNotEnoughDlgFrm.h"
 
 #include "data/DataSet.h"
-#include "data/DataSetModel.h"
+#include "data/Errors.h"
+#include "grid/znDBGrid.h"
 #include "base/ActionGuard.h"
 #include "reports/ReporterFrm.h"
 #include "services/ReportGroups.h"
@@ -9,11 +10,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,13 +33,11 @@ TStockNotEnoughDlgFrm::TStockNotEnoughDlgFrm(QWidget* parent) : TADlgFrm(parent)
     setObjectName(QStringLiteral("StockNotEnoughDlgFrm"));
 
     auto* text = new QLabel(QStringLiteral("操作将产生以下负库存："), ClientArea);
-    m_grid = new QTableView(ClientArea);
+    m_grid = new TznDBGrid(ClientArea);
     m_grid->setObjectName(QStringLiteral("Grid"));
-    m_grid->setProperty("Tag", GridLayoutKey);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->verticalHeader()->setVisible(false);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->Tag = GridLayoutKey;
+    m_grid->View()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->View()->setSelectionBehavior(QAbstractItemView::SelectRows);
     auto* client = new QVBoxLayout(ClientArea);
     client->setContentsMargins(0, 0, 0, 0);
     client->addWidget(text);
@@ -52,7 +49,7 @@ TStockNotEnoughDlgFrm::TStockNotEnoughDlgFrm(QWidget* parent) : TADlgFrm(parent)
     BtnCancel->hide();
 
     // the grid's own menu, and below a separator the window's "打印"
-    m_menu = new QMenu(this);
+    m_menu = m_grid->PopupMenuZn();
     m_menu->addSeparator();
     m_print = m_menu->addAction(QStringLiteral("打印"));
     m_print->setObjectName(QStringLiteral("ActPrint"));
@@ -72,16 +69,18 @@ TStockNotEnoughDlgFrm::TStockNotEnoughDlgFrm(QWidget* parent) : TADlgFrm(parent)
     resize(560, 320);
 }
 
-TStockNotEnoughDlgFrm::~TStockNotEnoughDlgFrm() = default;
+TStockNotEnoughDlgFrm::~TStockNotEnoughDlgFrm() { m_grid->SetDataSet(nullptr); }
 
 void TStockNotEnoughDlgFrm::SetDataSet(TDataSet* dataSet)
 {
     m_dataSet = dataSet;
-    auto* old = m_model;
-    m_model = dataSet ? new TDataSetModel(dataSet, this) : nullptr;
-    m_grid->setModel(m_model);
-    m_grid->setProperty("Tag", GridLayoutKey);
-    delete old;
+    m_grid->SetDataSet(dataSet);
+    // a layout that cannot be read (no database at hand) leaves the default columns
+    try {
+        m_grid->LoadLayout(GridLayoutKey);
+    } catch (const EZnError&) {
+        m_grid->ApplyLayout(QString());
+    }
 }
 
 void InstallStockShortageWindow()

@@ -7,9 +7,8 @@
 class QLabel;
 class QMenu;
 class QPushButton;
-class QTableView;
 class TDataSet;
-class TDataSetModel;
+class TznDBGrid;
 
 // The stock-shortage window: the wares a bill's save would drive below zero, with their stock.
 // Shown modally by TuWareStockSet::ShowShortage for every bill kind. "确定" only closes it:
@@ -29,15 +28,15 @@ public:
     // Binds the grid to the shortage set.
     void SetDataSet(TDataSet* dataSet);
 
-    QTableView* Grid() const { return m_grid; }
+    // The program's grid (layout 310) with its menu, export and column choice.
+    TznDBGrid* Grid() const { return m_grid; }
     QMenu* FunctionMenu() const { return m_menu; }
     QAction* PrintAction() const { return m_print; }
 
 private:
-    QTableView* m_grid;
+    TznDBGrid* m_grid;
     QMenu* m_menu;
     QAction* m_print;
-    TDataSetModel* m_model = nullptr;
     TDataSet* m_dataSet = nullptr;
 };
 

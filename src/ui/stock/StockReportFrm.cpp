@@ -122,7 +122,8 @@ TStockReportFrm::TStockReportFrm(TStockReport kind, QWidget* parent) : TTblFrm(S
                                         "WareDetailReportFrm", "HouseDetailReportFrm", "DeptDetailReportFrm",
                                         "WareStockReportFrm",  "WareStockReportHFrm"};
     setObjectName(QLatin1String(names[int(kind)]));
-    setWindowTitle(kind == TStockReport::WareStock ? QStringLiteral("查询") : QStringLiteral("报表"));
+    // the window's own name, so that several open reports can be told apart in the task bar
+    setWindowTitle(StockReportTitle(kind));
     setAttribute(Qt::WA_DeleteOnClose);
     SetHelpTopic(QStringLiteral("StockReport"));
 

@@ -25,8 +25,8 @@ TEST(PromptTest, ConfirmDeleteNamesTheItemOrTheCurrentRecord)
     EXPECT_TRUE(ConfirmDelete(QStringLiteral("仓库[01]")));
     EXPECT_FALSE(ConfirmDelete(QString()));
     ASSERT_EQ(script.Entries.size(), 2);
-    EXPECT_EQ(script.Entries[0].Text, QStringLiteral("\r您确定要删除 仓库[01] 吗?\t\t"));
-    EXPECT_EQ(script.Entries[1].Text, QStringLiteral("\r您确定要删除 当前记录 吗?\t\t"));
+    EXPECT_EQ(script.Entries[0].Text, QStringLiteral("\r您确定要删除仓库[01]吗?\t\t"));
+    EXPECT_EQ(script.Entries[1].Text, QStringLiteral("\r您确定要删除当前记录吗?\t\t"));
     for (const Entry& e : script.Entries) {
         EXPECT_EQ(e.Kind, TPromptKind::Warning);
         EXPECT_EQ(e.Buttons, TPromptButtons::OkCancel);
@@ -37,7 +37,7 @@ TEST(PromptTest, ConfirmDeleteTakesTheItemLiterally)
 {
     TScriptedPrompter script;
     ConfirmDelete(QStringLiteral("100%1 折扣"));
-    EXPECT_EQ(script.Last(), QStringLiteral("\r您确定要删除 100%1 折扣 吗?\t\t"));
+    EXPECT_EQ(script.Last(), QStringLiteral("\r您确定要删除100%1 折扣吗?\t\t"));
 }
 
 TEST(PromptTest, QuestionsAreConfirmBoxesWithTheirButtons)

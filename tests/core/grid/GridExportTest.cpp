@@ -127,3 +127,25 @@ TEST_F(GridExport, WebPageThatCannotBeWrittenIsAnInOutError)
 }
 
 } // namespace
+
+TEST_F(GridExport, TwoLevelTitlesBecomeTwoRowsWithMergedCells)
+{
+    const QString file = dir.filePath("stock.xlsx");
+    // a title of one level, then two columns under 城东仓, then one under 全部
+    WriteXlsxFile(file, {{"编号", "Code"}, {"城东仓|数量", "Price"}, {"城东仓|名称", "Name"}, {"全部|数量", "Price"}}, &ds);
+    const TXlsxSheet sheet = ReadXlsx(file);
+    ASSERT_TRUE(sheet.Opened);
+    ASSERT_EQ(sheet.Rows.size(), 5);
+    EXPECT_EQ(sheet.Rows[0], QStringList({"编号", "城东仓", "", "全部"}));
+    EXPECT_EQ(sheet.Rows[1], QStringList({"", "数量", "名称", "数量"}));
+    EXPECT_EQ(sheet.At(2, 0), "00123");
+    // the group over its two columns and the one-level title over both rows are merged
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &err);
+    ASSERT_TRUE(z);
+    const QByteArray xml = XlsxEntry(z, "xl/worksheets/sheet1.xml");
+    zip_close(z);
+    EXPECT_TRUE(xml.contains("<mergeCell ref=\"A1:A2\"/>")) << xml.constData();
+    EXPECT_TRUE(xml.contains("<mergeCell ref=\"B1:C1\"/>"));
+    EXPECT_FALSE(xml.contains("<mergeCell ref=\"D1"));
+}

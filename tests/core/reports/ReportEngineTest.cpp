@@ -202,6 +202,20 @@ TEST_F(ReportPages, GridColumnsGiveTitlesOrderAndTheEmptyListStillPrintsTitles)
     EXPECT_TRUE(NoBlanks(text).contains("共0条记录")) << text.toStdString();
 }
 
+TEST_F(ReportPages, TwoLevelTitlesPrintTheGroupOnceOverItsColumns)
+{
+    fillWares(wares, 2);
+    data.SetColumns("d0", {{"Code", "货号", 80}, {"Name", "城东仓|品名", 150}, {"Code", "城东仓|编码", 100}});
+    TReportRenderer r(DefaultTemplate(101), data);
+    const QString pdf = dir.filePath("grouped.pdf");
+    ExportReportPdf(r, pdf);
+    const QString text = Squeezed(PdfText(pdf));
+    EXPECT_FALSE(text.contains("|")) << text.toStdString();
+    EXPECT_EQ(text.count("城东仓"), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains("品名")) << text.toStdString();
+    EXPECT_TRUE(text.contains("编码")) << text.toStdString();
+}
+
 TEST_F(ReportPages, PicturesOfEveryPageAndAnEmptyLayoutIsOneBlankPage)
 {
     fillWares(wares, 80);

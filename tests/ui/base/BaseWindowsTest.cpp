@@ -1,4 +1,5 @@
 #include "base/ADlgFrm.h"
+#include "base/AppSetup.h"
 #include "base/AInfoDlgFrm.h"
 #include "base/FrmCommon.h"
 #include "base/HelpViewerFrm.h"
@@ -7,6 +8,8 @@
 #include "base/WinFrm.h"
 #include "base/aFrm.h"
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -229,10 +232,63 @@ TEST(AInfoDlgFrm, OpensCentredOnTheMainWindowAndClosesWithEsc)
     SetMainWindow(nullptr);
 }
 
-TEST(WinFrm, StaysOnTopAndIsGoneOnceClosed)
+TEST(ADlgFrm, OpensCentredOnTheScreenWhileItsOwnerIsNotShown)
 {
-    QPointer<TWinFrm> w = new TWinFrm;
-    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    // the login asks before the main window is shown
+    QWidget owner;
+    owner.setGeometry(0, 0, 200, 100);
+    TADlgFrm dlg(&owner);
+    dlg.resize(300, 200);
+    dlg.show();
+    const QRect screen = dlg.screen()->availableGeometry();
+    EXPECT_LE((dlg.frameGeometry().center() - screen.center()).manhattanLength(), 1);
+}
+
+// Ctrl+Enter confirms any dialog from any of its fields, a multi-line one included, where Tab
+// goes on to the next field instead of typing a tab.
+TEST(DialogKeys, CtrlEnterConfirmsAndTabLeavesANote)
+{
+    InstallDialogKeys();
+    TADlgFrm dlg;
+    auto* name = new QLineEdit(dlg.ClientArea);
+    auto* note = new QPlainTextEdit(dlg.ClientArea);
+    auto* after = new QLineEdit(dlg.ClientArea);
+    auto* layout = new QVBoxLayout(dlg.ClientArea);
+    for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(note), static_cast<QWidget*>(after)})
+        layout->addWidget(w);
+    ShowActive(dlg);
+    note->setFocus();
+    QTest::keyClicks(note, "公司简介");
+    QTest::keyClick(note, Qt::Key_Tab);
+    EXPECT_EQ(note->toPlainText(), "公司简介");
+    EXPECT_TRUE(after->hasFocus());
+    note->setFocus();
+    QTest::keyClick(note, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(note->toPlainText(), "公司简介");
+
+    // a dialog of Qt's own classes too: its accepting button
+    QDialog plain;
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &plain);
+    QObject::connect(box, &QDialogButtonBox::accepted, &plain, &QDialog::accept);
+    auto* field = new QLineEdit(&plain);
+    auto* v = new QVBoxLayout(&plain);
+    v->addWidget(field);
+    v->addWidget(box);
+    ShowActive(plain);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(plain.result(), QDialog::Accepted);
+}
+
+TEST(WinFrm, AnOrdinaryWindowOfItsOwnerGoneOnceClosed)
+{
+    QWidget owner;
+    QPointer<TWinFrm> w = new TWinFrm(&owner);
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->parentWidget(), &owner);
     w->show();
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -134,7 +134,7 @@ TEST(MessageBoxPrompterFunctions, ShowInfoAndConfirmDeleteReachTheBox)
     {
         BoxDriver driver(QStringLiteral("取消"));
         EXPECT_FALSE(ConfirmDelete(QString()));
-        EXPECT_EQ(driver.Seen.Text, QStringLiteral("\r您确定要删除 当前记录 吗?\t\t"));
+        EXPECT_EQ(driver.Seen.Text, QStringLiteral("\r您确定要删除当前记录吗?\t\t"));
     }
     {
         BoxDriver driver(QStringLiteral("确定"));

@@ -1,3 +1,5 @@
+#include "base/FocusColour.h"
+#include "base/aFrm.h"
 #include "base/znComboBox.h"
 #include "base/znEdit.h"
 #include "base/znMemo.h"
@@ -6,6 +8,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLineEdit>
 #include <QDate>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +31,7 @@ class Form : public testing::Test {
 protected:
     void SetUp() override
     {
+        InstallFocusColour();
         new QVBoxLayout(&Window);
         Edit = Add(new TznEdit);
         Second = Add(new TznEdit);
@@ -182,6 +188,59 @@ TEST_F(TznEditKeys, ComboAndMemoColoursFollowTheFocus)
     EXPECT_EQ(Background(Memo), kYellow);
     Edit->setFocus();
     EXPECT_EQ(Background(Memo), kWhite);
+}
+
+// One rule for every data field of the program's windows, plain Qt boxes included: only the
+// field that has the focus is aqua, also when a message took the focus away and the focus came
+// back to another field.
+TEST(FocusColour, OnlyTheFieldWithTheFocusIsAqua)
+{
+    InstallFocusColour();
+    TaFrm window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* code = new QLineEdit(&window);
+    auto* name = new TznEdit(&window);
+    auto* date = new QDateEdit(&window);
+    auto* house = new QComboBox(&window);
+    auto* fixed = new QLineEdit(&window);
+    fixed->setReadOnly(true);
+    for (QWidget* w : {static_cast<QWidget*>(code), static_cast<QWidget*>(name), static_cast<QWidget*>(date),
+                       static_cast<QWidget*>(house), static_cast<QWidget*>(fixed)})
+        layout->addWidget(w);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QColor rest = Background(code);
+    auto aqua = [&] {
+        QList<QWidget*> out;
+        for (QWidget* w : {static_cast<QWidget*>(code), static_cast<QWidget*>(name), static_cast<QWidget*>(date),
+                           static_cast<QWidget*>(house), static_cast<QWidget*>(fixed)})
+            if (Background(w) == kAqua)
+                out << w;
+        return out;
+    };
+    for (QWidget* w : {static_cast<QWidget*>(code), static_cast<QWidget*>(date), static_cast<QWidget*>(house)}) {
+        w->setFocus();
+        EXPECT_EQ(aqua(), QList<QWidget*>{w}) << w->metaObject()->className();
+        EXPECT_EQ(w->palette().color(QPalette::Text), QColor(Qt::black));   // readable under a dark palette
+    }
+    fixed->setFocus();
+    EXPECT_TRUE(aqua().isEmpty());
+
+    // a message takes the focus; afterwards the window puts it on another field
+    code->setFocus();
+    {
+        QDialog message;
+        message.show();
+        message.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&message));
+        EXPECT_TRUE(aqua().isEmpty());
+    }
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    name->setFocus();
+    EXPECT_EQ(aqua(), QList<QWidget*>{name});
+    EXPECT_EQ(Background(code), rest);
 }
 
 TEST_F(TznEditKeys, EditableComboCompletesNothing)

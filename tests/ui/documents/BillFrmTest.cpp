@@ -283,3 +283,61 @@ TEST_P(BillFrmTest, CopyWalkAndDeleteFromTheToolBar)
 } // namespace
 
 ZNCK_ON_BOTH_ENGINES(BillFrmTest);
+
+// After 新建 the typing goes into the first header field, in every kind of bill window, and the
+// tool bar names each command's key in its tip.
+TEST_P(BillFrmTest, NewBillPutsTheFocusInTheFirstHeaderField)
+{
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        QPointer<TBillFrm> frm = OpenBillWindow(kind, nullptr, -1);
+        showActive(frm);
+        frm->Grid()->setFocus();
+        QTest::keyClick(frm, Qt::Key_N, Qt::ControlModifier);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        auto* header = frm->findChild<QGroupBox*>();
+        ASSERT_TRUE(header);
+        EXPECT_TRUE(header->isAncestorOf(focus)) << focus->metaObject()->className();
+        // the first field that takes typing, in the order Tab goes
+        QWidget* first = nullptr;
+        for (QWidget* w = frm->nextInFocusChain(); w != frm && !first; w = w->nextInFocusChain())
+            if (header->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
+                first = w;
+        EXPECT_EQ(focus, first);
+        EXPECT_EQ(frm->ActionCheck->toolTip(), "审核 (F9)");
+        EXPECT_EQ(frm->ActionSave->toolTip(), "保存 (Ctrl+S)");
+        frm->ActionCancel->trigger();
+        frm->close();
+    }
+}
+
+// A party list finds its entry by 助查码 as well as by name; a warehouse list by its name.
+TEST_P(BillFrmTest, HeaderListsFindByLookupCodeAndName)
+{
+    // the demonstration suppliers: 东莞市精工五金制品厂 (jgwj), 广州晨光文具批发部 (cgwj)
+    QPointer<TBillFrm> frm = OpenBillWindow(0, nullptr, -1);
+    showActive(frm);
+    QTest::keyClick(frm, Qt::Key_N, Qt::ControlModifier);
+    struct Case {
+        QString Field, Typed, Chosen;
+    };
+    const QString firstHouse = SharedHouseSet().DataSet()->FieldByName("Name")->AsString();
+    const Case cases[] = {{"SupplierId", "cg", "广州晨光文具批发部"},
+                          {"SupplierId", "JGWJ", "东莞市精工五金制品厂"},
+                          {"SupplierId", "广州", "广州晨光文具批发部"},
+                          {"HouseId", firstHouse.left(1), firstHouse}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        auto* combo = qobject_cast<QComboBox*>(frm->Control(c.Field));
+        ASSERT_TRUE(combo);
+        combo->setFocus();
+        QTest::qWait(1100);   // a pause starts a new search text
+        QTest::keyClicks(combo, c.Typed);
+        EXPECT_EQ(combo->currentText(), c.Chosen);
+        // chosen as a click would choose it: the bill has it
+        EXPECT_EQ(frm->Bill().MasterSet().DataSet()->FieldByName(c.Field)->IsNull(), false);
+    }
+    frm->ActionCancel->trigger();
+    frm->close();
+}

@@ -157,3 +157,36 @@ TEST_F(BillGridTest, ShiftClickSelectsFromTheFirstSelectedLine)
 }
 
 } // namespace
+
+// Arrows in an open editor take over what was typed and move, as in a spreadsheet: nothing typed
+// lands in another cell, and typing where the arrows stop edits that cell.
+TEST_F(BillGridTest, ArrowsInAnEditorCommitAndMove)
+{
+    grid->MoveToCell(1, 2);
+    auto* editor = qobject_cast<QLineEdit*>(grid->View()->CurrentEditor());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "24");
+    QTest::keyClick(editor, Qt::Key_Up);
+    EXPECT_EQ(Row(), 0);
+    EXPECT_EQ(grid->CurrentColumn(), 2);
+    EXPECT_DOUBLE_EQ(ds.FieldByName("Qty")->ValueAt(ds.RowAt(1)).toDouble(), 24);
+
+    // ← from 数量 goes to 名称 (read-only: no editor), → comes back
+    editor = qobject_cast<QLineEdit*>(grid->View()->CurrentEditor());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Left);
+    EXPECT_EQ(grid->CurrentColumn(), 1);
+    EXPECT_EQ(grid->View()->CurrentEditor(), nullptr);
+    QTest::keyClick(grid->View(), Qt::Key_Right);
+    EXPECT_EQ(grid->CurrentColumn(), 2);
+    editor = qobject_cast<QLineEdit*>(grid->View()->CurrentEditor());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "9");
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_EQ(Row(), 1);
+    EXPECT_DOUBLE_EQ(ds.FieldByName("Qty")->ValueAt(ds.RowAt(0)).toDouble(), 9);
+    // nothing went anywhere else
+    EXPECT_EQ(Order(), (QStringList{"003螺母", "001螺丝", "002垫片", "001角钢"}));
+    EXPECT_DOUBLE_EQ(ds.FieldByName("Fund")->ValueAt(ds.RowAt(0)).toDouble(), 10.5);
+    EXPECT_DOUBLE_EQ(ds.FieldByName("Qty")->ValueAt(ds.RowAt(1)).toDouble(), 24);
+}

@@ -46,7 +46,7 @@ TEST_P(ClearDataFrmTest, CancelledConfirmationKeepsTheWindowAndTheData)
         EXPECT_TRUE(frm.rbBills->isChecked());
         prompts.Answers = {false};
         frm.BtnOk->click();
-        EXPECT_EQ(prompts.Last(), QStringLiteral("\r您确定要删除 所选中项目的数据 吗?\t\t"));
+        EXPECT_EQ(prompts.Last(), QStringLiteral("\r您确定要删除所选中项目的数据吗?\t\t"));
         EXPECT_TRUE(frm.isVisible());
         frm.BtnCancel->click();
     });

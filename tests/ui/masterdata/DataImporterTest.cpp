@@ -162,7 +162,8 @@ TEST_P(DataImporterTest, WaresPreselectNameAndSpecificationAndDeletingTwoRowsSto
     ASSERT_EQ(ds->RecordCount(), 3);
 
     frm.NxtBtn1->click();
-    EXPECT_TRUE(prompter.Last().contains(QStringLiteral("导入非常成功,建议打开该资料表查证一下!\t\t")));
+    // the rows left after deleting two are the rows stored
+    EXPECT_TRUE(prompter.Last().contains(QStringLiteral("导入成功, 共 3 条"))) << prompter.Last().toStdString();
     EXPECT_EQ(frm.result(), QDialog::Accepted);
     EXPECT_EQ(column("select Name from ware order by Id"), (QStringList{"货品1", "货品3", "货品5"}));
     EXPECT_EQ(column("select PartNo from ware order by Id"), (QStringList{"M1", "M3", "M5"}));

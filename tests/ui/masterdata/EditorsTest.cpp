@@ -1,4 +1,11 @@
 #include "MasterWindowsFixture.h"
+#include "masterdata/MasterData.h"
+#include "../services/ModalScript.h"
+#include "services/SettingKeys.h"
+#include "services/KeyValue.h"
+#include "masterdata/ActionLists.h"
+#include "masterdata/WareGrid.h"
+#include "masterdata/WareListFrm.h"
 #include "../services/DriveWindows.h"
 #include <QLineEdit>
 
@@ -67,7 +74,8 @@ TEST_P(EditorsTest, OkRefusesEachMissingRequiredFieldWithItsMessageAndFocusCance
         {"employee", [] { return new TEmployeeEditorFrm; }, QStringLiteral("姓名不能为空"),
          [](TADlgFrm& d) { return as<TEmployeeEditorFrm>(d).edtName1; },
          [](TADlgFrm& d) { as<TEmployeeEditorFrm>(d).SetEmpName("张三"); }},
-        {"ware", [] { return new TWareEditorFrm; }, QStringLiteral("品名必须填写\t"),
+        // a new ware starts with a costing method: here the operator took it away
+        {"ware", [] { auto* e = new TWareEditorFrm; e->SetCostIndex(-1); return e; }, QStringLiteral("品名必须填写\t"),
          [](TADlgFrm& d) { return as<TWareEditorFrm>(d).cmbWareName1; },
          [](TADlgFrm& d) { as<TWareEditorFrm>(d).SetWareName("螺丝"); }, QStringLiteral("必须选择一种成本核算法.\t"),
          [](TADlgFrm& d) { return as<TWareEditorFrm>(d).cmbCost1; },
@@ -339,7 +347,7 @@ TEST_P(ClassTreeTest, RenamesAndDeletesWithRightsAndTakesSubClassesAlong)
     tree.SelectCode("02");
     tree.PopupMenu();
     tree.PopDeleteClick();
-    EXPECT_EQ(prompter.Last(), QStringLiteral("\r您确定要删除 化学品 吗?\t\t"));
+    EXPECT_EQ(prompter.Last(), QStringLiteral("\r您确定要删除化学品吗?\t\t"));
     EXPECT_EQ(column("select Code from wareclass order by Code"), (QStringList{"00", "01"}));
     EXPECT_EQ(column("select ClassId from ware order by Id"), (QStringList{"<null>", "01"}));
     EXPECT_FALSE(tree.FindCode("02"));
@@ -379,7 +387,8 @@ TEST_P(ClassTreeTest, ClassPickerReturnsTheChosenNodeAndTheWareEditorRefusesAllA
     // the ware editor: "全部" and "已分类" are refused, "未分类" is no class
     TWareEditorFrm e;
     e.SetClassCode(QStringLiteral("0200"));
-    EXPECT_EQ(e.edtClassName1->text(), SharedWareClassSet().GetPath("0200"));
+    EXPECT_EQ(e.edtClassName1->text(), ClassPathText("0200"));
+    EXPECT_FALSE(e.edtClassName1->text().contains(u'\\'));
     {
         TModalScript modal;
         modal.Then([this](QDialog& d) {
@@ -398,6 +407,50 @@ TEST_P(ClassTreeTest, ClassPickerReturnsTheChosenNodeAndTheWareEditorRefusesAllA
     }
     EXPECT_TRUE(e.ClassCode().isEmpty());
     EXPECT_TRUE(e.edtClassName1->text().isEmpty());
+}
+
+// A new ware starts in the class chosen in the list's tree and with the company's costing method
+// (moving average until a setting says otherwise), so a name alone is enough to save it; the
+// class reads as names, its code is at hand.
+TEST_P(EditorsTest, NewWareStartsInTheChosenClassWithTheDefaultCostingMethod)
+{
+    SharedWareClassSet().AddClass(QString(), "食品");
+    SharedWareClassSet().AddClass("00", "饮料");
+    struct Case {
+        QVariant Setting;   // null: not set
+        int Method;
+    };
+    const Case cases[] = {{QVariant(), 1}, {3, 3}};
+    for (const Case& c : cases) {
+        if (!c.Setting.isNull())
+            TKeyValue::SetValue(SettingKey::DefaultCostMethod, c.Setting);
+        TWareListFrm list;
+        list.show();
+        ASSERT_TRUE(list.Tree->SelectCode("0000"));
+        QString className, classTip;
+        int method = -2;
+        {
+            TModalScript modal;
+            modal.Then([&](QDialog& d) {
+                auto& e = as<TWareEditorFrm>(d);
+                className = e.edtClassName1->text();
+                classTip = e.edtClassName1->toolTip();
+                method = e.CostIndex();
+                e.SetWareName("可乐");
+                e.BtnOk->click();
+            }).Then([](QDialog& d) { d.reject(); });   // the next ware of a continuous add
+            list.Grid->Actions()->ActionAdd->trigger();
+        }
+        EXPECT_EQ(className, "食品/饮料");
+        EXPECT_EQ(classTip, "编码: 0000");
+        EXPECT_EQ(method, c.Method);
+        EXPECT_EQ(value("select ClassId from ware where Name='可乐' order by Id desc").toString(), "0000");
+        EXPECT_EQ(value("select CostId from ware where Name='可乐' order by Id desc").toInt(), c.Method);
+    }
+    // the class tree names each class's code in its tip
+    TWareListFrm list;
+    ASSERT_TRUE(list.Tree->SelectCode("0000"));
+    EXPECT_TRUE(list.Tree->currentItem()->toolTip(0).contains("0000"));
 }
 
 ZNCK_ON_BOTH_ENGINES(EditorsTest);

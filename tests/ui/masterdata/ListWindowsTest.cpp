@@ -490,3 +490,50 @@ TEST_P(WareListTest, PropertyWindowShowsBatchesOnlyForLayeredWaresWithThePriceRi
 
 ZNCK_ON_BOTH_ENGINES(ListWindowsTest);
 ZNCK_ON_BOTH_ENGINES(WareListTest);
+
+// Every command of a list window has its key: Insert adds, F2 and Enter in the list change,
+// Delete in the list deletes, F5 reads the list again, Esc closes the window.
+TEST_P(ListWindowsTest, ListWindowKeys)
+{
+    QPointer<TSupplierListFrm> list = new TSupplierListFrm;
+    list->show();
+    list->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+    QTableView* rows = list->Grid->View();
+    rows->setFocus();
+    struct Case {
+        QWidget* Target;
+        int Key;
+        bool Change;   // the editor opens on the current supplier, else empty for a new one
+    };
+    const Case cases[] = {{list, Qt::Key_Insert, false}, {list, Qt::Key_F2, true}, {rows, Qt::Key_Return, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Key);
+        QString name = "none";
+        {
+            TModalScript modal;
+            modal.Then([&](QDialog& d) {
+                name = as<TSupplierEditorFrm>(d).CorpName();
+                d.reject();
+            });
+            QTest::keyClick(c.Target, c.Key);
+        }
+        EXPECT_EQ(name.isEmpty(), !c.Change) << name.toStdString();
+        EXPECT_NE(name, "none");
+    }
+    // Delete asks first; the answer here is no
+    prompter.Answers = {false};
+    QTest::keyClick(rows, Qt::Key_Delete);
+    EXPECT_TRUE(prompter.Last().contains("您确定要删除")) << prompter.Last().toStdString();
+    EXPECT_EQ(SharedSupplierSet().DataSet()->RecordCount(), 4);
+    // F5 shows a supplier stored meanwhile
+    exec("insert into supplier(Id,Name,LookId) values(5,'丙公司','bgs')");
+    QTest::keyClick(list, Qt::Key_F5);
+    EXPECT_EQ(SharedSupplierSet().DataSet()->RecordCount(), 5);
+    // the keys are named in the tool tips
+    EXPECT_EQ(list->Action1->toolTip(), "添加 (Ins)");
+    EXPECT_EQ(list->Action3->toolTip(), "删除 (Del)");
+    QTest::keyClick(list, Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(list.isNull());
+}

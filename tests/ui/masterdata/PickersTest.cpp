@@ -196,4 +196,35 @@ TEST_P(PickersTest, WarePickerCombinesClassAndTextAndWritesTheChoiceIntoTheCrite
     EXPECT_FALSE(KeyValue2().GetBool(SettingKey::PickerAdvancedSearch));
 }
 
+// Enter in the search value takes the first ware found, so one typed code and Enter choose it.
+TEST_P(PickersTest, EnterInTheWarePickersSearchTakesTheFirstMatch)
+{
+    exec("insert into ware(Id,Code,Name,CostId) values(1,'A1','螺丝',0)");
+    exec("insert into ware(Id,Code,Name,CostId) values(2,'A2','螺母',0)");
+    exec("insert into ware(Id,Code,Name,CostId) values(3,'B1','垫片',0)");
+    KeyValue2().SetBool(SettingKey::PickerAdvancedSearch, true);
+    KeyValue2().SetInt(SettingKey::PickerSearchField, 2);   // 品名
+    auto picker = std::make_unique<TWarePickerFrm>();
+    picker->Attach(m_where.get());
+    picker->show();
+    picker->Tree->SelectCode(SysAllClass);
+    struct Case {
+        QString Typed;
+        int Chosen;   // 0: nothing found, the picker stays
+    };
+    const Case cases[] = {{"没有", 0}, {"垫", 3}, {"螺", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        m_where->Reset();
+        picker->show();
+        picker->edtValue1->clear();
+        TypeText(picker->edtValue1, c.Typed);
+        QTest::keyClick(picker->edtValue1, Qt::Key_Return);
+        EXPECT_EQ(picker->isVisible(), c.Chosen == 0);
+        EXPECT_EQ(m_where->WareIdFld->Value().isNull() ? 0 : m_where->WareIdFld->AsInteger(), c.Chosen);
+    }
+    picker.reset();
+    KeyValue2().Reset();
+}
+
 ZNCK_ON_BOTH_ENGINES(PickersTest);

@@ -219,7 +219,7 @@ TEST_P(OperatorsFrmTest, DeleteAsksFirstAndRemovesTheOperator)
     select("Bob");
     m_script.Answers = {false};
     m_frm->btnDelete->click();
-    EXPECT_EQ(m_script.Last(), QStringLiteral("\r您确定要删除 Bob 吗?\t\t"));
+    EXPECT_EQ(m_script.Last(), QStringLiteral("\r您确定要删除Bob吗?\t\t"));
     EXPECT_EQ(listed(), QStringList{"Bob"});
 
     m_frm->btnDelete->click();

@@ -1,6 +1,7 @@
 #include "stock/StockNotEnoughDlgFrm.h"
 
 #include "data/DataSet.h"
+#include "grid/znDBGrid.h"
 #include "stock/uWareStockSet.h"
 
 #include <QApplication>
@@ -35,7 +36,7 @@ TEST(StockNotEnoughDlgFrmTest, ShowsTheShortageRowsAndClosesOnOk)
         hasText |= label->text() == "操作将产生以下负库存：";
     EXPECT_TRUE(hasText);
 
-    QAbstractItemModel* model = window.Grid()->model();
+    QAbstractItemModel* model = window.Grid()->View()->model();
     ASSERT_NE(model, nullptr);
     ASSERT_EQ(model->rowCount(), 1);
     QStringList headers;
@@ -44,8 +45,8 @@ TEST(StockNotEnoughDlgFrmTest, ShowsTheShortageRowsAndClosesOnOk)
     EXPECT_EQ(headers, (QStringList{"货号", "品名", "规格", "单位", "库存"}));
     EXPECT_EQ(model->index(0, 0).data().toString(), "W1");
     EXPECT_EQ(model->index(0, 4).data().toDouble(), -2);
-    EXPECT_EQ(window.Grid()->property("Tag").toInt(), 310);
-    EXPECT_EQ(window.Grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(window.Grid()->Tag, 310);
+    EXPECT_EQ(window.Grid()->View()->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     const QStringList menu = [&] {
         QStringList texts;
@@ -53,7 +54,8 @@ TEST(StockNotEnoughDlgFrmTest, ShowsTheShortageRowsAndClosesOnOk)
             texts << (a->isSeparator() ? "-" : a->text());
         return texts;
     }();
-    EXPECT_EQ(menu, (QStringList{"-", "打印"}));
+    // the grid's own items, then the window's
+    EXPECT_EQ(menu, (QStringList{"排序", "-", "列选择", "保存表格样式", "-", "导出到Excel文档", "导出到Html网页文件", "导出", "-", "打印"}));
 
     auto* ok = window.findChild<QPushButton*>("BtnOk");
     ASSERT_NE(ok, nullptr);
@@ -90,7 +92,7 @@ TEST(StockNotEnoughDlgFrmTest, ShowShortageOpensTheWindowModally)
     QTimer::singleShot(0, [&] {
         auto* window = qobject_cast<TStockNotEnoughDlgFrm*>(QApplication::activeModalWidget());
         ASSERT_NE(window, nullptr);
-        seenRows = window->Grid()->model()->rowCount();
+        seenRows = window->Grid()->View()->model()->rowCount();
         window->accept();
     });
     shortage.ShowShortage();   // returns once the window is closed

@@ -101,20 +101,19 @@ protected:
 struct Case {
     TStockReport Kind;
     const char* Class;
-    const char* Title;
-    const char* Caption;
+    const char* Title;   // the title banner and the window's caption
     int Layout;
     int Group;
 };
 const Case kCases[] = {
-    {TStockReport::HouseTotal, "HouseTotalReportFrm", "仓库汇总", "报表", 311, 305},
-    {TStockReport::WareTotal, "WareTotalReportFrm", "存货汇总", "报表", 313, 307},
-    {TStockReport::WclassTotal, "WclassTotalReportFrm", "存货分类汇总", "报表", 321, 315},
-    {TStockReport::WareDetail, "WareDetailReportFrm", "存货明细账", "报表", 107, 107},
-    {TStockReport::HouseDetail, "HouseDetailReportFrm", "仓库收发明细账", "报表", 315, 309},
-    {TStockReport::DeptDetail, "DeptDetailReportFrm", "部门收发明细账", "报表", 319, 313},
-    {TStockReport::WareStock, "WareStockReportFrm", "库存一览表", "查询", 128, 128},
-    {TStockReport::WareStockH, "WareStockReportHFrm", "分仓库存", "报表", 103, 103},
+    {TStockReport::HouseTotal, "HouseTotalReportFrm", "仓库汇总", 311, 305},
+    {TStockReport::WareTotal, "WareTotalReportFrm", "存货汇总", 313, 307},
+    {TStockReport::WclassTotal, "WclassTotalReportFrm", "存货分类汇总", 321, 315},
+    {TStockReport::WareDetail, "WareDetailReportFrm", "存货明细账", 107, 107},
+    {TStockReport::HouseDetail, "HouseDetailReportFrm", "仓库收发明细账", 315, 309},
+    {TStockReport::DeptDetail, "DeptDetailReportFrm", "部门收发明细账", 319, 313},
+    {TStockReport::WareStock, "WareStockReportFrm", "库存一览表", 128, 128},
+    {TStockReport::WareStockH, "WareStockReportHFrm", "分仓库存", 103, 103},
 };
 
 // Each window opens, queries the demonstration data and prints it to PDF through the print and
@@ -129,7 +128,7 @@ TEST_P(StockReportFrmTest, EachWindowQueriesTheDemonstrationDataAndPrintsToPdf)
         QPointer<TStockReportFrm> frm = OpenStockReport(c.Kind, nullptr);
         ASSERT_TRUE(frm);
         EXPECT_EQ(frm->objectName(), QLatin1String(c.Class));
-        EXPECT_EQ(frm->windowTitle(), QString::fromUtf8(c.Caption));
+        EXPECT_EQ(frm->windowTitle(), QString::fromUtf8(c.Title));
         EXPECT_EQ(frm->Title1->LblTitle1->text(), QString::fromUtf8(c.Title));
         EXPECT_EQ(frm->DBGrid()->LayoutId(), c.Layout);
         EXPECT_EQ(frm->TemplateGroup(), c.Group);

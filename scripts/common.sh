@@ -16,6 +16,7 @@ PACKAGES=(
   qt6-charts-dev libqt6charts6 libqt6opengl6-dev
   librsvg2-bin dpkg-dev file desktop-file-utils appstream
   xvfb openbox x11-utils
+  qtkeychain-qt6-dev
 )
 
 as_root() {

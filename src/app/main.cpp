@@ -3,6 +3,7 @@
 #include "base/MessageBoxPrompter.h"
 #include "base/AppSetup.h"
 #include "data/Database.h"
+#include "data/PrivateFiles.h"
 #include "shell/CommandLine.h"
 #include "shell/Startup.h"
 
@@ -10,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    // the database, its backups and every export hold the company's records
+    UsePrivateFileModes();
     QApplication app(argc, argv);
     // the installed menu entry these windows belong to (docks group them under its name and icon)
     QGuiApplication::setDesktopFileName(QStringLiteral("cn.zeno.znck"));

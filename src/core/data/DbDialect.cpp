@@ -154,10 +154,10 @@ public:
     }
 
     void Backup(TDatabase& db, const QString& file) const override { SqliteBackup(db, file); }
-    void CheckBackup(TDatabase&, const QString& file) const override { SqliteCheckBackup(file); }
+    void CheckBackup(TDatabase& db, const QString& file) const override { SqliteCheckBackup(db, file); }
     void Restore(TDatabase& db, const QString& file, const QString& safetyFolder) const override
     {
-        SqliteRestore(db, file, safetyFolder);
+        SqliteRestore(db, file, safetyFolder, {});
     }
 };
 
@@ -238,8 +238,10 @@ public:
 
     void Backup(TDatabase& db, const QString& file) const override { PgBackup(db, file); }
     void CheckBackup(TDatabase& db, const QString& file) const override { PgCheckBackup(db, file); }
-    // the server keeps no files of ours to copy aside: the single transaction is the safety
-    void Restore(TDatabase& db, const QString& file, const QString&) const override { PgRestore(db, file); }
+    void Restore(TDatabase& db, const QString& file, const QString& safetyFolder) const override
+    {
+        PgRestore(db, file, safetyFolder, {});
+    }
 };
 
 } // namespace

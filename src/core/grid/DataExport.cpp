@@ -89,7 +89,9 @@ void writeDelimited(const QString& fileName, const QList<TExportColumn>& columns
         bytes = text.toUtf8();
     }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // the records are the company's: the file is its owner's alone
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(bytes) != bytes.size() || !file.commit())
         throw EInOutError(QStringLiteral("无法写入文件 %1:\r\n%2").arg(fileName, file.errorString()));
 }
 

@@ -4,6 +4,7 @@
 
 #include "data/DataSet.h"
 #include "data/Errors.h"
+#include "data/PrivateFiles.h"
 #include "shell/Home.h"
 
 #include <QDir>
@@ -62,11 +63,17 @@ void WriteXlsxFile(const QString& fileName, const QList<TExportColumn>& columns,
     lxw_workbook* book = workbook_new(path.constData());
     if (!book)
         fail(LXW_ERROR_CREATING_XLSX_FILE);
-    // the workbook is freed by workbook_close on every path below
+    // the workbook is freed by workbook_close on every path below, and holds the records
     struct Closer {
         lxw_workbook* book;
-        ~Closer() { if (book) workbook_close(book); }
-    } closer{book};
+        QString file;
+        ~Closer()
+        {
+            if (book)
+                workbook_close(book);
+            MakeFilePrivate(file);
+        }
+    } closer{book, fileName};
 
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
     lxw_format* text = workbook_add_format(book);
@@ -202,6 +209,7 @@ void WriteHtmlFile(const QString& fileName, const QList<TExportColumn>& columns,
     line(QStringLiteral("</html>"));
 
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(page) != page.size() || !file.commit())
         throw EInOutError(QStringLiteral("无法写入文件 %1:\r\n%2").arg(fileName, file.errorString()));
 }

@@ -1,11 +1,14 @@
 #include "Backup.h"
 
 #include "data/Database.h"
+#include "data/DbBackup.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
 #include "shell/Home.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 TBackupSettings LoadBackupSettings(TDatabase& db)
@@ -41,8 +44,12 @@ QString BackupFolder(const QString& backDir)
     if (dir.isEmpty()) {
         // "/" alone would be the root of the file system: an empty folder means our own
         dir = HomeFolder() + QStringLiteral("/backup/");
+        const bool made = !QFileInfo::exists(dir);
         if (!QDir().mkpath(dir))
             throw EZnError(QStringLiteral("无法创建备份目录 %1").arg(QDir::toNativeSeparators(dir)));
+        // every file in it is a copy of the whole database
+        if (made)
+            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     return dir;
 }
@@ -66,19 +73,46 @@ QString AutoBackupFileName(const QString& backDir, const QDate& today)
     return BackupFolder(backDir) + QStringLiteral("bak%1.bak").arg(today.toString(QStringLiteral("yyyyMMdd")));
 }
 
+QStringList RemoveLeftovers(TDatabase& db, const QStringList& folders)
+{
+    QStringList removed;
+    QStringList all = folders;
+    if (!db.IsSqlServer())
+        all << QFileInfo(db.GetDataSource()).absolutePath();
+    try {
+        all << BackupFolder(LoadBackupSettings(db).BackDir);
+    } catch (const EZnError&) {
+        // no usable backup folder: nothing of ours can be in it
+    }
+    all.removeDuplicates();
+    for (const QString& folder : all)
+        removed << RemoveBackupLeftovers(folder);
+    return removed;
+}
+
 void BackupDatabase(TDatabase& db, const QString& file)
 {
     if (!db.Connected())
         db.SetConnected(true);
+    RemoveLeftovers(db, {QFileInfo(file).absolutePath()});
     db.Dialect().Backup(db, file);
 }
 
-void RestoreDatabase(TDatabase& db, const QString& file)
+void AfterRestore(TDatabase& restored)
+{
+    // Tables derived from the bills are rebuilt here, inside the restore's transaction, so that a
+    // restored database is whole from its first read; a failure rolls the restore back.
+    Q_UNUSED(restored);
+}
+
+QString RestoreDatabase(TDatabase& db, const QString& file)
 {
     if (!db.Connected())
         db.SetConnected(true);
     const QString folder = BackupFolder(LoadBackupSettings(db).BackDir);
-    db.Dialect().Restore(db, file, folder);
+    RemoveLeftovers(db, {folder});
+    // the engine's own restore, with this program's work on the restored data inside it
+    return db.IsSqlServer() ? PgRestore(db, file, folder, AfterRestore) : SqliteRestore(db, file, folder, AfterRestore);
 }
 
 bool BackupOnExit(TDatabase& db, const QDate& today)

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 class TDatabase;
 
@@ -32,9 +33,15 @@ QString AutoBackupFileName(const QString& backDir, const QDate& today);
 
 // A backup of the open database to `file` (see TDbDialect::Backup). Throws EZnError.
 void BackupDatabase(TDatabase& db, const QString& file);
-// Restores the database from `file`; the safety copy of an embedded file goes to the backup
-// folder. Throws EZnError; the current data is never lost.
-void RestoreDatabase(TDatabase& db, const QString& file);
+// Restores the database from `file` when it holds the program's own schema and nothing else; the
+// safety copy of an embedded file goes to the backup folder (its path is returned). Throws
+// EZnError; the current data is never lost, and other programs wait meanwhile.
+QString RestoreDatabase(TDatabase& db, const QString& file);
+// What a restore does to the restored data before it commits; a failure rolls the restore back.
+void AfterRestore(TDatabase& restored);
+// Removes what interrupted backups and restores left beside the database, in the backup folder
+// and in `folders`, and says so in the log. Returns the files removed.
+QStringList RemoveLeftovers(TDatabase& db, const QStringList& folders = {});
 
 // Run by the main window while it closes, before the connection closes: backs up to the day's
 // file when the schedule says so. A failure is shown with ShowInfo and closing goes on. Whether

@@ -4,6 +4,7 @@
 
 #include "data/DataSet.h"
 #include "data/Format.h"
+#include "data/PrivateFiles.h"
 #include "data/TextUtils.h"
 
 #include <QDir>
@@ -707,7 +708,7 @@ QString TReportRenderer::textOfValue(const TValue& v, const QString& format) con
 void ExportReportPdf(TReportRenderer& renderer, const QString& fileName)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw EZnError(QStringLiteral("无法写入文件 %1:\r\n%2").arg(fileName, file.errorString()));
     {
         QPdfWriter writer(&file);
@@ -729,6 +730,7 @@ QStringList ExportReportPng(TReportRenderer& renderer, const QString& fileName, 
                                        : info.dir().filePath(QStringLiteral("%1_%2.png").arg(info.completeBaseName()).arg(page));
         if (!renderer.PageImage(page, dpi).save(name, "PNG"))
             throw EZnError(QStringLiteral("无法写入文件 %1.").arg(name));
+        MakeFilePrivate(name);
         files << name;
         if (renderer.OnProgress && !renderer.OnProgress(page, count))
             break;

@@ -122,10 +122,11 @@ TFeedbackInfo CompanyContact()
 
 QString StripPasswords(QString text)
 {
-    // "Password=secret;" inside a connection string, with or without the closing ";"; a quoted
-    // value may itself hold ";".
+    // "Password=secret;" inside a connection string, with or without the closing ";" (a quoted
+    // value may itself hold ";"), and the other ways a password is written down: the
+    // environment's PGPASSWORD=..., "password: ..." and "密码=..." or "密码：...".
     static const QRegularExpression password(
-        QStringLiteral(R"((?<![\w])(?:password|pwd)\s*=\s*(?:"[^"]*"|'[^']*'|[^;\r\n]*);?)"),
+        QStringLiteral(R"((?:(?<![\w])(?:pgpassword|password|passwd|pwd)|密码)\s*[=:：]\s*(?:"[^"]*"|'[^']*'|[^;\r\n]*);?)"),
         QRegularExpression::CaseInsensitiveOption);
     return text.remove(password);
 }

@@ -2,6 +2,8 @@
 
 #include "shell/Home.h"
 #include "shell/IniFile.h"
+#include "shell/SecretStore.h"
+#include "data/Database.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
 #include "data/TextUtils.h"
@@ -32,6 +34,25 @@ QString DecodeScrambled(const QString& stored)
     return ScrambleText(QUrl::fromPercentEncoding(stored.toLatin1()));
 }
 
+// A connection string as kept in cfg.ini: an earlier release kept the password in it.
+QString withoutPassword(QString connStr)
+{
+    static const QRegularExpression password(QStringLiteral("(?:^|(?<=;))\\s*Password\\s*=[^;]*;?"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return connStr.remove(password);
+}
+
+// The password goes into the connection string in memory only, after the login as Save builds it.
+QString withPassword(const QString& connStr, const QString& password)
+{
+    if (connStr.isEmpty() || password.isEmpty() || !TDatabase::ConnectionValue(connStr, QStringLiteral("Password")).isEmpty())
+        return connStr;
+    static const QRegularExpression user(QStringLiteral("(?:^|;)\\s*User ID\\s*=[^;]*;"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = user.match(connStr);
+    const QString item = QStringLiteral("Password=%1;").arg(password);
+    return m.hasMatch() ? QString(connStr).insert(m.capturedEnd(), item) : connStr + item;
+}
+
 } // namespace
 
 TDBConfiger::TDBConfiger() : TDBConfiger(ConfigFilePath()) {}
@@ -46,6 +67,7 @@ TDBConfiger::TDBConfiger(const QString& fileName) : m_fileName(fileName)
     MssqlPort = ini.ReadInteger(kDb, QStringLiteral("mssqlPort"), 5432);
     MssqlDb = ini.ReadString(kDb, QStringLiteral("mssqlDb"));
     MssqlUser = ini.ReadString(kDb, QStringLiteral("mssqlUser"));
+    // An earlier release kept the password here; it moves to the secret store on the next save.
     MssqlPw = DecodeScrambled(ini.ReadString(kDb, QStringLiteral("mssqlPw")));
     MssqlSsl = ini.ReadBool(kDb, QStringLiteral("mssqlSsl"), false);
     JetFile = DecodeScrambled(ini.ReadString(kDb, QStringLiteral("jetfile")));
@@ -53,9 +75,24 @@ TDBConfiger::TDBConfiger(const QString& fileName) : m_fileName(fileName)
     JetPw = DecodeScrambled(ini.ReadString(kDb, QStringLiteral("jetPw")));
     DipUrl = ini.ReadString(kDb, QStringLiteral("dipUrl"));
     DipUser = ini.ReadString(kDb, QStringLiteral("dipUser"));
-    ConnStr = DecodeScrambled(ini.ReadString(kDb, QStringLiteral("ConnStr")));
+    const QString stored = DecodeScrambled(ini.ReadString(kDb, QStringLiteral("ConnStr")));
+    ConnStr = withoutPassword(stored);
+    if (MssqlPw.isEmpty())
+        MssqlPw = TDatabase::ConnectionValue(stored, QStringLiteral("Password"));
+    PasswordInFile = !MssqlPw.isEmpty();
+    if (!PasswordInFile && !MssqlServer.isEmpty()) {
+        try {
+            MssqlPw = SecretStore().Read(Account()).value_or(QString());
+        } catch (const EZnError& e) {
+            PasswordError = e.Message();   // the connection then asks libpq's own sources
+        }
+    }
     LastLoginId = ini.ReadString(QStringLiteral("Login"), QStringLiteral("LastLoginId"));
 }
+
+TServerAccount TDBConfiger::Account() const { return {MssqlServer, MssqlPort, MssqlDb, MssqlUser}; }
+
+QString TDBConfiger::PasswordPlace() const { return SecretStore().Describe(); }
 
 void TDBConfiger::CheckConnectionValue(const QString& fieldCaption, const QString& value)
 {
@@ -71,10 +108,12 @@ QString TDBConfiger::buildConnStr() const
         CheckConnectionValue(QStringLiteral("数据库名"), MssqlDb);
         CheckConnectionValue(QStringLiteral("登陆名"), MssqlUser);
         CheckConnectionValue(QStringLiteral("密码"), MssqlPw);
+        if (MssqlPw.contains(u'\n') || MssqlPw.contains(u'\r'))
+            throw EZnError(QStringLiteral("密码不能包含换行."));
         const QString port = SmartConnect ? QString() : QStringLiteral("Port=%1;").arg(MssqlPort);
-        return QStringLiteral("Provider=QPSQL;Data Source=%1;%2Initial Catalog=%3;User ID=%4;Password=%5;%6")
-            .arg(MssqlServer, port, MssqlDb, MssqlUser, MssqlPw,
-                 MssqlSsl ? QStringLiteral("SSL Mode=require;") : QString());
+        // the password is never part of what cfg.ini keeps
+        return QStringLiteral("Provider=QPSQL;Data Source=%1;%2Initial Catalog=%3;User ID=%4;%5")
+            .arg(MssqlServer, port, MssqlDb, MssqlUser, MssqlSsl ? QStringLiteral("SSL Mode=require;") : QString());
     }
     case pvSqliteFile:
         // Built from the file even when DefaultCon is set: ConnectionString() substitutes the
@@ -90,19 +129,26 @@ QString TDBConfiger::ServerConnectionString() const
 {
     TDBConfiger server = *this;
     server.ProviderIdx = pvPostgres;
-    return server.buildConnStr();
+    return withPassword(server.buildConnStr(), MssqlPw);
 }
 
 void TDBConfiger::Save()
 {
     const QString built = buildConnStr();
+    // the password first: a store that refuses it leaves cfg.ini as it was
+    if (!MssqlServer.isEmpty()) {
+        if (MssqlPw.isEmpty())
+            SecretStore().Remove(Account());
+        else
+            SecretStore().Write(Account(), MssqlPw);
+    }
 
     TIniFile ini(m_fileName);
     ini.WriteString(kDb, QStringLiteral("mssqlServer"), MssqlServer);
     ini.WriteInteger(kDb, QStringLiteral("mssqlPort"), MssqlPort);
     ini.WriteString(kDb, QStringLiteral("mssqlDb"), MssqlDb);
     ini.WriteString(kDb, QStringLiteral("mssqlUser"), MssqlUser);
-    ini.WriteString(kDb, QStringLiteral("mssqlPw"), EncodeScrambled(MssqlPw));
+    ini.WriteString(kDb, QStringLiteral("mssqlPw"), QString());
     ini.WriteBool(kDb, QStringLiteral("mssqlSsl"), MssqlSsl);
     ini.WriteString(kDb, QStringLiteral("jetfile"), EncodeScrambled(JetFile));
     ini.WriteString(kDb, QStringLiteral("jetUser"), JetUser);
@@ -114,6 +160,7 @@ void TDBConfiger::Save()
     ini.WriteString(kDb, QStringLiteral("ConnStr"), EncodeScrambled(built));
     ini.UpdateFile();
     ConnStr = built;
+    PasswordInFile = false;
 }
 
 void TDBConfiger::SaveLastLoginId(const QString& loginId)
@@ -130,7 +177,7 @@ QString TDBConfiger::ConnectionString() const
         return QStringLiteral("Provider=QSQLITE;Data Source=%1;").arg(DefaultDatabasePath());
     if (ProviderIdx == pvDip)
         return FetchDipConnection();
-    return ConnStr;
+    return withPassword(ConnStr, MssqlPw);
 }
 
 QString TDBConfiger::FetchDipConnection() const

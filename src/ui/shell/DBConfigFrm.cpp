@@ -91,6 +91,9 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : QDialog(parent)
     mssqlForm->addRow(QStringLiteral("数据库名"), mssqlDbEdit1);
     mssqlForm->addRow(QStringLiteral("登陆名"), mssqlUserEdit1);
     mssqlForm->addRow(QStringLiteral("密 码"), mssqlPwEdit1);
+    lblPasswordPlace = Named(new QLabel(mssql), "lblPasswordPlace");
+    lblPasswordPlace->setWordWrap(true);
+    mssqlForm->addRow(QString(), lblPasswordPlace);
     mssqlForm->addRow(QString(), CheckBox1);
     mssqlForm->addRow(QStringLiteral("SSL"), sslCheckBox1);
     Pages->addWidget(mssql);
@@ -148,6 +151,9 @@ void TDBConfigFrm::fillControls()
     mssqlDbEdit1->setText(c.MssqlDb);
     mssqlUserEdit1->setText(c.MssqlUser);
     mssqlPwEdit1->setText(c.MssqlPw);
+    lblPasswordPlace->setText(c.PasswordPlace()
+                              + (c.PasswordInFile ? QStringLiteral("\n以前的版本把密码保存在 cfg.ini 中, 按“确定”后将移到这里并从 cfg.ini 中删除.")
+                                                  : QString()));
     CheckBox1->setChecked(false);
     sslCheckBox1->setChecked(c.MssqlSsl);
     jetfileEdit1->setText(c.JetFile);

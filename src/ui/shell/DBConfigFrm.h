@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -40,6 +41,7 @@ private:
     QLineEdit* mssqlDbEdit1 = nullptr;
     QLineEdit* mssqlUserEdit1 = nullptr;
     QLineEdit* mssqlPwEdit1 = nullptr;
+    QLabel* lblPasswordPlace = nullptr;   // where the password is kept
     QCheckBox* CheckBox1 = nullptr;
     QCheckBox* sslCheckBox1 = nullptr;
     QCheckBox* jetDefaultCheckBox1 = nullptr;

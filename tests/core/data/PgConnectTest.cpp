@@ -9,8 +9,11 @@
 #include "data/PgErrors.h"
 #include "data/Schema.h"
 #include "shell/Install.h"
+#include "shell/SecretStore.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -110,6 +113,35 @@ TEST_F(PgConnectTest, WrongPasswordIsToldAsSuch)
     EXPECT_TRUE(message.contains(QStringLiteral("密码不对"))) << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("wrong-one")));
     EXPECT_TRUE(OpenError(With(cs, "Password", "right-one")).isEmpty());
+}
+
+// The program keeps a server's password in a password file when no secret store runs; libpq reads
+// it by itself, so the connection string carries no password at all.
+TEST_F(PgConnectTest, PasswordKeptInThePasswordFileReachesTheServer)
+{
+    const QString role = QStringLiteral("znck_pw_check");
+    try {
+        Admin(QStringLiteral("create role %1 login").arg(role));
+    } catch (const EZnError&) {
+        // made by an earlier run
+    }
+    Admin(QStringLiteral("alter role %1 password 'right-one'").arg(role));
+    QTemporaryDir dir;
+    TPgPassStore store(dir.filePath(QStringLiteral("pgpass")));
+    const QByteArray before = qgetenv("PGPASSFILE");
+    const auto putBack = [&] { before.isEmpty() ? qunsetenv("PGPASSFILE") : qputenv("PGPASSFILE", before); };
+    qputenv("PGPASSFILE", QFile::encodeName(store.FileName()));
+    const QString cs = With(With(Server(), "User ID", role), "Password", QString());
+    const QString without = OpenError(cs);
+    if (without.isEmpty()) {
+        putBack();
+        GTEST_SKIP() << "the server trusts every password of " << role.toStdString();
+    }
+    store.Write({TDatabase::ConnectionValue(cs, "Data Source"), TDatabase::ConnectionValue(cs, "Port").toInt(),
+                 TDatabase::ConnectionValue(cs, "Initial Catalog"), role},
+                QStringLiteral("right-one"));
+    EXPECT_EQ(OpenError(cs), QString());
+    putBack();
 }
 
 // A login without the right to create tables is told the statement its administrator runs; the

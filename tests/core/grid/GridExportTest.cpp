@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Wares whose codes have leading zeros and whose names carry markup characters.
@@ -149,3 +151,21 @@ TEST_F(GridExport, TwoLevelTitlesBecomeTwoRowsWithMergedCells)
     EXPECT_TRUE(xml.contains("<mergeCell ref=\"B1:C1\"/>"));
     EXPECT_FALSE(xml.contains("<mergeCell ref=\"D1"));
 }
+namespace {
+
+// The exported records are the company's: readable by their owner alone, whatever the umask.
+TEST_F(GridExport, ExportedFilesAreTheOwnersAlone)
+{
+    const mode_t old = ::umask(022);
+    const QString xlsx = dir.filePath("list.xlsx"), html = dir.filePath("list.html");
+    WriteXlsxFile(xlsx, Columns(), &ds);
+    WriteHtmlFile(html, Columns(), &ds);
+    ::umask(old);
+    for (const QString& f : {xlsx, html}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f.toStdString();
+    }
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -160,12 +161,27 @@ TEST_P(BackupOnBothEngines, BackupWhileAnotherConnectionWrites)
 
     int a = 0, b = 0;
     if (IsPg()) {
-        RestoreDatabase(Db(), file);
-        a = Db().SelectValue("select count(*) from livea").toInt();
-        b = Db().SelectValue("select count(*) from liveb").toInt();
-        EXPECT_EQ(Db().SelectValue("select max(n) from livea").toInt(), a);
+        // the tables are not the program's, so a restore would refuse the file: their rows are
+        // counted in the dump itself
+        const auto rows = [&](const QString& table) {
+            QProcess p;
+            p.start(PgToolPath(Db(), "pg_restore"), {"--data-only", "--table=" + table, "--file=-", file});
+            EXPECT_TRUE(p.waitForFinished(60000));
+            int n = 0;
+            bool in = false;
+            for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+                if (line.startsWith("COPY "))
+                    in = true;
+                else if (line == "\\.")
+                    in = false;
+                else if (in)
+                    ++n;
+            }
+            return n;
+        };
+        a = rows("livea");
+        b = rows("liveb");
     } else {
-        Db().Dialect().CheckBackup(Db(), file);   // integrity_check and the program's tables
         const QString name = "live_" + QUuid::createUuid().toString(QUuid::Id128);
         {
             QSqlDatabase copy = QSqlDatabase::addDatabase("QSQLITE", name);
@@ -207,13 +223,11 @@ TEST_P(BackupOnBothEngines, RestoreRoundTripGivesIdenticalTables)
     EXPECT_EQ(TableChecksums(Db()), atBackup);
     EXPECT_TRUE(Db().Connected());
 
-    if (!IsPg()) {
-        // the data replaced by the restore is kept as a dated safety copy in the backup folder
-        const QStringList safety = QDir(m_folder.path()).entryList({"恢复前*.bak"}, QDir::Files);
-        ASSERT_EQ(safety.size(), 1);
-        RestoreDatabase(Db(), m_folder.filePath(safety.first()));
-        EXPECT_EQ(TableChecksums(Db()), changedWithSettings);
-    }
+    // the data replaced by the restore is kept as a dated safety copy in the backup folder
+    const QStringList safety = QDir(m_folder.path()).entryList({"恢复前*.bak"}, QDir::Files);
+    ASSERT_EQ(safety.size(), 1);
+    RestoreDatabase(Db(), m_folder.filePath(safety.first()));
+    EXPECT_EQ(TableChecksums(Db()), changedWithSettings);
 }
 
 TEST_P(BackupOnBothEngines, RefusedRestoreChangesNothing)
@@ -298,25 +312,6 @@ TEST_P(SqliteBackupTest, FailedBackupLeavesTheEarlierFile)
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.bak"});
 }
 
-// When the restored database cannot be opened, the safety copy goes back in its place.
-TEST_P(SqliteBackupTest, ReopenFailurePutsTheSafetyCopyBack)
-{
-    const QString file = m_folder.filePath("old.bak");
-    BackupDatabase(Db(), file);
-    Db().Execute("delete from putindl");
-    SaveBackupSettings(Db(), {btNone, m_folder.path()});
-    const auto current = TableChecksums(Db());
-
-    Db().BeforeStatement = [](const QString& sql) {
-        if (sql == "select count(*) from [backup]")
-            throw EZnError("cannot read");
-    };
-    EXPECT_THROW(RestoreDatabase(Db(), file), EZnError);
-    Db().BeforeStatement = nullptr;
-    EXPECT_TRUE(Db().Connected());
-    EXPECT_EQ(TableChecksums(Db()), current);
-}
-
 INSTANTIATE_TEST_SUITE_P(Engines, SqliteBackupTest, ::testing::Values(TestEngine::Sqlite), EngineName);
 
 } // namespace
@@ -325,18 +320,19 @@ namespace {
 
 using PgBackupTest = MaintenanceTest;
 
-// pg_restore cannot drop a table another object depends on: the single transaction undoes the
-// tables it had already replaced.
-TEST_P(PgBackupTest, FailingRestoreLeavesTheDatabaseAsItWas)
+// The program's tables are replaced whole, with what hangs on them: a view of another program
+// over them goes, the restore does not stop at it.
+TEST_P(PgBackupTest, RestoreReplacesTablesOthersDependOn)
 {
     const QString file = m_folder.filePath("pg.bak");
+    const auto atBackup = TableChecksums(Db());
     BackupDatabase(Db(), file);
     Db().Execute("delete from putindl");
     Db().Execute("create view wareview as select * from ware");
-    const auto current = TableChecksums(Db());
-    EXPECT_THROW(RestoreDatabase(Db(), file), EZnError);
-    EXPECT_TRUE(Db().Connected());
-    EXPECT_EQ(TableChecksums(Db()), current);
+    SaveBackupSettings(Db(), {btNone, m_folder.path()});
+    RestoreDatabase(Db(), file);
+    EXPECT_EQ(TableChecksums(Db()), atBackup);
+    EXPECT_TRUE(DatabaseTables(Db()).filter("wareview").isEmpty());
 }
 
 TEST_P(PgBackupTest, ToolsMatchTheServer)

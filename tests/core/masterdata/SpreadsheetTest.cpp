@@ -3,10 +3,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 namespace {
 
@@ -234,3 +236,90 @@ TEST(SpreadsheetTest, SheetsPastTheRowLimitAreRefusedAndEmptySheetsReadEmpty)
     EXPECT_TRUE(s.Titles.isEmpty());
     EXPECT_TRUE(s.Rows.isEmpty());
 }
+
+namespace {
+
+// A one-sheet workbook written part by part, so a test can make its shared strings and its sheet
+// whatever it needs.
+void writeRawXlsx(const QString& path, const QByteArray& sharedStrings, const QByteArray& sheet)
+{
+    const QList<QPair<const char*, QByteArray>> parts = {
+        {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"},
+        {"_rels/.rels", "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                        "2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+         "officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
+        {"xl/sharedStrings.xml", sharedStrings},
+        {"xl/worksheets/sheet1.xml", sheet},
+    };
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, data] : parts) {
+        zip_source_t* src = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+        ASSERT_GE(zip_file_add(z, name, src, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+QByteArray repeated(const QByteArray& unit, int count)
+{
+    QByteArray out;
+    out.reserve(unit.size() * count);
+    for (int i = 0; i < count; ++i)
+        out += unit;
+    return out;
+}
+
+// Small files that expand past small limits are refused while they are read, each naming the
+// limit it met; the same files within the limits read.
+TEST(SpreadsheetTest, FilesExpandingPastTheLimitsAreRefusedAsTooLarge)
+{
+    const QByteArray sheetHead = "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row>";
+    const QByteArray sheetTail = "</sheetData></worksheet>";
+    const QByteArray oneString = "<sst><si><t>品名</t></si></sst>";
+    TSheetLimits limits;
+    limits.MaxSharedStrings = 1000;
+    limits.MaxTextChars = 20000;
+    limits.MaxMarkupBytes = 4096;
+    const struct {
+        const char* Name;
+        QByteArray Shared, Sheet;
+        const char* Refusal;   // nullptr: read
+    } cases[] = {
+        {"within the limits", "<sst>" + repeated("<si><t>a</t></si>", 999) + "</sst>",
+         sheetHead + repeated("<row><c t=\"inlineStr\"><is><t>" + QByteArray(100, 'y') + "</t></is></c></row>", 150) + sheetTail,
+         nullptr},
+        {"shared strings", "<sst>" + repeated("<si><t/></si>", 5000) + "</sst>", sheetHead + sheetTail, "共享字符串超过 1000 个"},
+        {"shared text", "<sst><si>" + repeated("<t>" + QByteArray(1000, 'x') + "</t>", 30) + "</si></sst>",
+         sheetHead + sheetTail, "共享字符串的文字超过 20000 个字符"},
+        {"sheet text", oneString,
+         sheetHead + repeated("<row><c t=\"inlineStr\"><is><t>" + QByteArray(1000, 'y') + "</t></is></c></row>", 30) + sheetTail,
+         "工作表的文字超过 20000 个字符"},
+        {"one long cell", oneString, sheetHead + "<row><c><v>" + QByteArray(10000, '9') + "</v></c></row>" + sheetTail,
+         "一个单元格或标记超过 4096 字节"},
+        {"one long tag", oneString, sheetHead + "<row><c r=\"A2\" x=\"" + QByteArray(10000, 'z') + "\"/></row>" + sheetTail,
+         "一个单元格或标记超过 4096 字节"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = dir.filePath(QString::fromUtf8(c.Name) + ".xlsx");
+        writeRawXlsx(path, c.Shared, c.Sheet);
+        ASSERT_LT(QFileInfo(path).size(), 20000);
+        try {
+            const TSheetData s = TSpreadsheet::Open(path, limits)->ReadSheet(0);
+            EXPECT_EQ(c.Refusal, nullptr) << "read without complaint";
+            EXPECT_EQ(s.Titles, QStringList{"a"});
+        } catch (const ESpreadsheetError& e) {
+            ASSERT_NE(c.Refusal, nullptr) << e.what();
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("文件太大: "))) << e.what();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.Refusal))) << e.what();
+        }
+    }
+}
+
+} // namespace

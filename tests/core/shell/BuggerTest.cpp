@@ -89,6 +89,11 @@ TEST(ErrorReportTest, PasswordsNeverReachAReport)
         {QStringLiteral("Jet OLEDB:Database Password=znck;Mode=Share"), QStringLiteral("Jet OLEDB:Database Mode=Share")},
         {QStringLiteral("密码错误,请重新输入"), QStringLiteral("密码错误,请重新输入")},
         {QStringLiteral("NewPassword field is required"), QStringLiteral("NewPassword field is required")},
+        // the other ways a password is written down
+        {QStringLiteral("环境: PGPASSWORD=hunter2\r\n下一行"), QStringLiteral("环境: \r\n下一行")},
+        {QStringLiteral("login: sa\npassword: hunter2"), QStringLiteral("login: sa\n")},
+        {QStringLiteral("数据库密码=hunter2;端口=5432"), QStringLiteral("数据库端口=5432")},
+        {QStringLiteral("密码：hunter2"), QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.In.toStdString());

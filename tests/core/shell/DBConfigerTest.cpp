@@ -3,9 +3,14 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "shell/Home.h"
+#include "shell/SecretStore.h"
+#include "data/TextUtils.h"
 #include "ScriptedPrompter.h"
 
 #include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -451,6 +456,118 @@ TEST_F(DBConfigerTest, UnreachableDipServiceShowsTheMessage)
         EXPECT_EQ(script.Texts(), QStringList{QStringLiteral("\r\n") + kDipFailed + QStringLiteral("\t")})
             << url.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The desktop's secret store as a test sees it: passwords kept in memory by entry name.
+class TMemorySecretStore : public ISecretStore {
+public:
+    QMap<QString, QString> Kept;
+    QString Describe() const override { return QStringLiteral("密码保存在测试的密钥环中."); }
+    QString Name() const override { return QStringLiteral("memory"); }
+    std::optional<QString> Read(const TServerAccount& a) override
+    {
+        return Kept.contains(a.Key()) ? std::optional<QString>(Kept.value(a.Key())) : std::nullopt;
+    }
+    void Write(const TServerAccount& a, const QString& password) override { Kept[a.Key()] = password; }
+    void Remove(const TServerAccount& a) override { Kept.remove(a.Key()); }
+};
+
+class SecretStoreTest : public DBConfigerTest {
+protected:
+    void SetUp() override
+    {
+        DBConfigerTest::SetUp();
+        m_before = SetSecretStore(&Store);
+    }
+    void TearDown() override
+    {
+        SetSecretStore(m_before);
+        DBConfigerTest::TearDown();
+    }
+    // What cfg.ini holds, with its scrambled values turned back into text.
+    static QString PlainConfig()
+    {
+        QString text;
+        for (const QByteArray& line : ReadFile(ConfigFilePath()).split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            text += QString::fromUtf8(line) + u'\n';
+            if (eq > 0)
+                text += ScrambleText(QUrl::fromPercentEncoding(line.mid(eq + 1))) + u'\n';
+        }
+        return text;
+    }
+    TMemorySecretStore Store;
+    ISecretStore* m_before = nullptr;
+};
+
+TEST_F(SecretStoreTest, ServerPasswordIsKeptInTheSecretStoreAndNeverInCfgIni)
+{
+    TDBConfiger c = Filled();
+    c.Save();
+    EXPECT_EQ(Store.Kept.value(c.Account().Key()), QStringLiteral("p=w 1"));
+    EXPECT_FALSE(PlainConfig().contains(QStringLiteral("p=w 1"))) << PlainConfig().toStdString();
+    const TDBConfiger restarted;
+    EXPECT_EQ(restarted.MssqlPw, QStringLiteral("p=w 1"));
+    EXPECT_EQ(TDatabase::ConnectionValue(restarted.ConnectionString(), "Password"), QStringLiteral("p=w 1"));
+    EXPECT_EQ(restarted.PasswordPlace(), Store.Describe());
+
+    // each server login has its own entry; an emptied password is forgotten
+    c.MssqlUser = QStringLiteral("other");
+    c.MssqlPw.clear();
+    c.Save();
+    EXPECT_EQ(Store.Kept.size(), 1);
+    EXPECT_FALSE(Store.Kept.contains(c.Account().Key()));
+}
+
+// cfg.ini of an earlier release kept the password scrambled in mssqlPw and in ConnStr: it is
+// still read and used, and the next save moves it to the secret store.
+TEST_F(SecretStoreTest, PasswordOfAnEarlierReleaseMovesOnTheNextSave)
+{
+    const auto scrambled = [](const QString& plain) { return QUrl::toPercentEncoding(ScrambleText(plain)); };
+    WriteFile(ConfigFilePath(),
+              "[db]\nproviderIdx=0\nmssqlServer=db1\nmssqlPort=5432\nmssqlDb=znck\nmssqlUser=u\nmssqlPw=" + scrambled("old pw") +
+                  "\nConnStr=" + scrambled("Provider=QPSQL;Data Source=db1;Port=5432;Initial Catalog=znck;User ID=u;Password=old pw;") +
+                  "\n");
+    TDBConfiger c;
+    EXPECT_TRUE(c.PasswordInFile);
+    EXPECT_EQ(c.MssqlPw, QStringLiteral("old pw"));
+    EXPECT_FALSE(c.ConnStr.contains(QStringLiteral("Password")));
+    EXPECT_EQ(c.ConnectionString(),
+              QStringLiteral("Provider=QPSQL;Data Source=db1;Port=5432;Initial Catalog=znck;User ID=u;Password=old pw;"));
+    EXPECT_TRUE(Store.Kept.isEmpty());
+
+    c.Save();
+    EXPECT_EQ(Store.Kept.value(c.Account().Key()), QStringLiteral("old pw"));
+    EXPECT_FALSE(PlainConfig().contains(QStringLiteral("old pw"))) << PlainConfig().toStdString();
+    const TDBConfiger restarted;
+    EXPECT_FALSE(restarted.PasswordInFile);
+    EXPECT_EQ(restarted.ConnectionString(), c.ConnectionString());
+}
+
+// ~/.pgpass for real: the format libpq reads, the owner's alone, one line a login.
+TEST(PgPassStoreTest, KeepsOneLineALoginInTheFormatLibpqReads)
+{
+    QTemporaryDir dir;
+    TPgPassStore store(dir.filePath(".pgpass"));
+    const TServerAccount a{"db.example", 5433, "znck", "clerk"};
+    const TServerAccount b{"db.example", 5433, "znck", "sa"};
+    WriteFile(store.FileName(), "# kept by hand\n*:*:*:*:wildcard\n");
+    EXPECT_EQ(store.Read(a), QStringLiteral("wildcard"));
+    store.Write(a, QStringLiteral("p:w\\1"));
+    store.Write(b, QStringLiteral("second"));
+    store.Write(a, QStringLiteral("new:one"));
+    EXPECT_EQ(ModeOf(store.FileName()), 0600u);
+    EXPECT_EQ(store.Read(a), QStringLiteral("new:one"));
+    EXPECT_EQ(store.Read(b), QStringLiteral("second"));
+    EXPECT_EQ(ReadFile(store.FileName()),
+              "db.example:5433:znck:sa:second\ndb.example:5433:znck:clerk:new\\:one\n# kept by hand\n*:*:*:*:wildcard\n");
+    store.Remove(a);
+    EXPECT_EQ(store.Read(a), QStringLiteral("wildcard"));
+    EXPECT_EQ(store.Read(b), QStringLiteral("second"));
 }
 
 } // namespace

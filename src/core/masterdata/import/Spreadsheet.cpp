@@ -24,6 +24,11 @@ void ThrowTooManyRows(int limit)
         QStringLiteral("工作表的数据超过%1行, 一次不能导入这么多. 请把它分成几个较小的文件分别导入.").arg(limit));
 }
 
+void ThrowTooLarge(const QString& what)
+{
+    throw ESpreadsheetError(QStringLiteral("文件太大: %1, 请把它分成几个较小的文件分别导入.").arg(what));
+}
+
 QString CellText(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())

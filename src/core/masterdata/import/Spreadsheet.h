@@ -27,11 +27,19 @@ struct TSheetData {
     QList<int> SourceRows;
 };
 
-// What the readers refuse to hold in memory: more data rows than an import takes, or more cells.
+// What the readers refuse to hold in memory: more data rows than an import takes, more cells, or
+// more text than that many cells could hold. Together they keep a reader within about 512 MB,
+// whatever a file expands to; each is checked while reading, and the refusal names the limit met.
 struct TSheetLimits {
     int MaxRows = 200000;
     qint64 MaxCells = 5000000;
+    qint64 MaxSharedStrings = 2000000;        // entries of an .xlsx shared string table
+    qint64 MaxTextChars = 32 * 1024 * 1024;   // characters of text, shared strings and cells each
+    qint64 MaxMarkupBytes = 1024 * 1024;      // one XML tag or text run (a cell holds 32,767 characters)
 };
+
+// "文件太大: …": the file expands past one of the limits, named in `what`.
+[[noreturn]] void ThrowTooLarge(const QString& what);
 
 // A workbook opened for import: .xlsx, .xls (BIFF8) or .csv/.txt (one sheet named after the
 // file). The kind is found from the content, the extension only decides between text and an

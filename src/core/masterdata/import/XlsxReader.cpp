@@ -18,7 +18,6 @@ namespace {
 
 constexpr qint64 kMaxPartBytes = qint64(1) << 30;        // what one part may unpack to
 constexpr qint64 kMaxSmallPartBytes = 64 * 1024 * 1024;  // workbook, relationships, styles
-constexpr qint64 kMaxSharedChars = 200 * 1024 * 1024;
 constexpr int kMaxColumns = 16384;
 constexpr int kMaxRowNumber = 1048576;
 
@@ -28,10 +27,11 @@ constexpr int kMaxRowNumber = 1048576;
                                            : QStringLiteral("文件已损坏或不是有效的Excel文件(.xlsx), 无法读取: %1").arg(what));
 }
 
-// A part of the zip read as a sequential device, refused past kMaxPartBytes (a zip bomb).
+// A part of the zip read as a sequential device, refused past kMaxPartBytes (a zip bomb) and at a
+// tag or text run longer than `maxRun` bytes, which the XML reader would otherwise hold whole.
 class TZipEntryDevice : public QIODevice {
 public:
-    explicit TZipEntryDevice(zip_file_t* file) : m_file(file) { open(QIODevice::ReadOnly); }
+    TZipEntryDevice(zip_file_t* file, qint64 maxRun) : m_file(file), m_maxRun(maxRun) { open(QIODevice::ReadOnly); }
     ~TZipEntryDevice() override
     {
         if (m_file)
@@ -39,6 +39,14 @@ public:
     }
     bool isSequential() const override { return true; }
     bool Failed() const { return m_failed; }
+    // The limit that stopped the reading, for the operator; empty when it was damage.
+    const QString& TooLarge() const { return m_tooLarge; }
+    // Throws when reading stopped at a limit.
+    void RequireWithinLimits() const
+    {
+        if (!m_tooLarge.isEmpty())
+            ThrowTooLarge(m_tooLarge);
+    }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
@@ -51,18 +59,32 @@ protected:
             return -1;
         }
         m_total += n;
-        if (m_total > kMaxPartBytes) {
-            m_failed = true;
-            return -1;
+        if (m_total > kMaxPartBytes)
+            return stop(QStringLiteral("解压后超过 %1 MB").arg(kMaxPartBytes >> 20));
+        for (zip_int64_t i = 0; i < n; ++i) {
+            if (data[i] == '<' || data[i] == '>')
+                m_run = 0;
+            else if (++m_run > m_maxRun)
+                return stop(QStringLiteral("一个单元格或标记超过 %1 字节").arg(m_maxRun));
         }
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    qint64 stop(const QString& why)
+    {
+        m_failed = true;
+        m_tooLarge = why;
+        return -1;
+    }
+
     zip_file_t* m_file;
+    qint64 m_maxRun;
     qint64 m_total = 0;
+    qint64 m_run = 0;
     bool m_failed = false;
+    QString m_tooLarge;
 };
 
 QString normalizePath(const QString& base, const QString& target)
@@ -204,7 +226,7 @@ private:
                 throw ESpreadsheetError(QStringLiteral("文件有密码保护, 请先在电子表格程序中取消密码再导入."));
             damaged();
         }
-        return std::make_unique<TZipEntryDevice>(f);
+        return std::make_unique<TZipEntryDevice>(f, m_limits.MaxMarkupBytes);
     }
 
     QByteArray readSmallPart(const QString& name) const
@@ -216,8 +238,10 @@ private:
         char buf[65536];
         for (;;) {
             const qint64 n = dev->read(buf, sizeof buf);
-            if (n < 0 || dev->Failed())
+            if (n < 0 || dev->Failed()) {
+                dev->RequireWithinLimits();
                 damaged();
+            }
             if (n == 0)
                 break;
             out.append(buf, n);
@@ -322,8 +346,9 @@ private:
             damaged(x.errorString());
     }
 
-    // The text of <si> or <is>: every <t>, leaving out the phonetic runs.
-    static QString readRichText(QXmlStreamReader& x, QStringView end)
+    // The text of <si> or <is>: every <t>, leaving out the phonetic runs; refused past `budget`
+    // characters (`what` names the limit).
+    QString readRichText(QXmlStreamReader& x, QStringView end, qint64 budget, const QString& what) const
     {
         QString text;
         int phonetic = 0;
@@ -332,8 +357,11 @@ private:
             if (t == QXmlStreamReader::StartElement) {
                 if (x.name() == QLatin1String("rPh"))
                     ++phonetic;
-                else if (x.name() == QLatin1String("t") && phonetic == 0)
+                else if (x.name() == QLatin1String("t") && phonetic == 0) {
                     text += x.readElementText(QXmlStreamReader::IncludeChildElements);
+                    if (text.size() > budget)
+                        ThrowTooLarge(what.arg(m_limits.MaxTextChars));
+                }
             } else if (t == QXmlStreamReader::EndElement) {
                 if (x.name() == QLatin1String("rPh"))
                     --phonetic;
@@ -351,16 +379,22 @@ private:
         auto dev = openPart(m_sharedPath);
         if (!dev)
             return;
+        // Read as a stream and counted as it comes: the table is held whole (cells refer to it
+        // by number), so its size is what the limits bound.
         QXmlStreamReader x(dev.get());
+        const QString sharedTooLarge = QStringLiteral("共享字符串的文字超过 %1 个字符");
         qint64 chars = 0;
         while (!x.atEnd()) {
             if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("si")) {
-                m_shared << readRichText(x, u"si");
-                chars += m_shared.last().size() + 8;
-                if (chars > kMaxSharedChars)
-                    throw ESpreadsheetError(QStringLiteral("文件中的文字太多, 请把它分成几个较小的文件分别导入."));
+                if (m_shared.size() >= m_limits.MaxSharedStrings)
+                    ThrowTooLarge(QStringLiteral("共享字符串超过 %1 个").arg(m_limits.MaxSharedStrings));
+                m_shared << readRichText(x, u"si", m_limits.MaxTextChars - chars, sharedTooLarge);
+                chars += m_shared.last().size();
+                if (chars > m_limits.MaxTextChars)
+                    ThrowTooLarge(sharedTooLarge.arg(m_limits.MaxTextChars));
             }
         }
+        dev->RequireWithinLimits();
         if (x.hasError() || dev->Failed())
             damaged(x.errorString());
     }
@@ -394,6 +428,7 @@ private:
             damaged(QStringLiteral("缺少工作表“%1”").arg(name));
         QXmlStreamReader x(dev.get());
         TSheetBuilder builder(m_limits);
+        m_sheetChars = 0;
         QList<QPair<int, QVariant>> cells;
         int row = -1, col = -1;
         bool inData = false;
@@ -433,6 +468,7 @@ private:
                 }
             }
         }
+        dev->RequireWithinLimits();
         if (x.hasError() || dev->Failed())
             damaged(x.errorString());
         return builder.Take(name);
@@ -460,7 +496,7 @@ private:
                     v = x.readElementText(QXmlStreamReader::IncludeChildElements);
                     hasV = true;
                 } else if (x.name() == QLatin1String("is")) {
-                    inlineText = readRichText(x, u"is");
+                    inlineText = readRichText(x, u"is", m_limits.MaxTextChars - m_sheetChars, sheetTooLarge());
                     hasInline = true;
                 } else {
                     x.skipCurrentElement();
@@ -500,9 +536,17 @@ private:
         } else if (hasV) {
             value = numberValue(v, m_dateStyles.contains(style));
         }
+        if (value.typeId() == QMetaType::QString) {
+            // the text the sheet will hold, counted as it is read
+            m_sheetChars += value.toString().size();
+            if (m_sheetChars > m_limits.MaxTextChars)
+                ThrowTooLarge(sheetTooLarge().arg(m_limits.MaxTextChars));
+        }
         if (value.isValid())
             *cells << qMakePair(c, value);
     }
+
+    static QString sheetTooLarge() { return QStringLiteral("工作表的文字超过 %1 个字符"); }
 
     zip_t* m_zip;
     QByteArray m_data;   // the bytes a zip in memory reads from
@@ -510,6 +554,7 @@ private:
     QString m_sharedPath, m_stylesPath;
     QStringList m_shared;
     QSet<int> m_dateStyles;
+    qint64 m_sheetChars = 0;
     bool m_date1904 = false;
     bool m_stylesRead = false;
 };

@@ -20,3 +20,11 @@ void InitializeProgram()
     LoadMasterData();
     BuildFormats();
 }
+
+void ReloadSettings()
+{
+    Company().Load();
+    LoadCaptions();
+    LoadNegativeStockPolicy();
+    BuildFormats();
+}

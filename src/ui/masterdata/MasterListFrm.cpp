@@ -1,6 +1,7 @@
 #include "masterdata/MasterListFrm.h"
 
 #include "base/ActionGuard.h"
+#include "base/LiveView.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
 #include "grid/znDBGrid.h"
@@ -131,6 +132,15 @@ void TMasterListFrm::EnableImport(TImportKind kind, std::function<void()> reopen
     m_reopen = std::move(reopen);
 }
 
+void TMasterListFrm::FollowChanges(const QStringList& tables, std::function<void()> reopen)
+{
+    // an editor open over the list is a modal dialog: the list waits until it closes
+    new TLiveView(this, tables,
+                  {[this] { return m_ds && InEditMode(*m_ds); },
+                   [this, reopen = std::move(reopen)] { Grid->ReloadInPlace(reopen, {QStringLiteral("Id")}); }, nullptr,
+                   [this] { m_ds->Cancel(); }});
+}
+
 void TMasterListFrm::AddSearchBar(const QStringList& fields, int chosen, std::function<void(int)> remember)
 {
     m_rememberSearch = std::move(remember);
@@ -213,6 +223,7 @@ THouseListFrm::THouseListFrm(QWidget* parent)
 {
     SharedHouseSet().Open();
     EnableImport(TImportKind::House, [] { SharedHouseSet().Open(); });
+    FollowChanges({QStringLiteral("warehouse")}, [] { SharedHouseSet().Open(); });
     Bind(SharedHouseSet().DataSet());
 }
 
@@ -256,6 +267,7 @@ TDeptListFrm::TDeptListFrm(QWidget* parent)
 {
     SharedDeptSet().Open();
     EnableImport(TImportKind::Dept, [] { SharedDeptSet().Open(); });
+    FollowChanges({QStringLiteral("department")}, [] { SharedDeptSet().Open(); });
     Bind(SharedDeptSet().DataSet());
 }
 
@@ -308,6 +320,7 @@ TEmployeeListFrm::TEmployeeListFrm(QWidget* parent)
 {
     SharedEmployeeSet().Open();
     EnableImport(TImportKind::Employee, [] { SharedEmployeeSet().Open(); });
+    FollowChanges({QStringLiteral("employee")}, [] { SharedEmployeeSet().Open(); });
     Bind(SharedEmployeeSet().DataSet());
 }
 
@@ -354,6 +367,7 @@ TSupplierListFrm::TSupplierListFrm(QWidget* parent)
 {
     SharedSupplierSet().Open();
     EnableImport(TImportKind::Supplier, [] { SharedSupplierSet().Open(); });
+    FollowChanges({QStringLiteral("supplier")}, [] { SharedSupplierSet().Open(); });
     Bind(SharedSupplierSet().DataSet());
     Actions = new TSupplierActionList(&SharedSupplierSet(), this, this);
     AddSearchBar({QStringLiteral("LookId"), QStringLiteral("Name"), QStringLiteral("Tel"), QStringLiteral("Linkman")},
@@ -369,6 +383,7 @@ TClientListFrm::TClientListFrm(QWidget* parent)
 {
     SharedClientSet().Open();
     EnableImport(TImportKind::Client, [] { SharedClientSet().Open(); });
+    FollowChanges({QStringLiteral("client")}, [] { SharedClientSet().Open(); });
     Bind(SharedClientSet().DataSet());
     Actions = new TClientActionList(&SharedClientSet(), this, this);
     AddSearchBar({QStringLiteral("LookId"), QStringLiteral("Name"), QStringLiteral("Tel"), QStringLiteral("Linkman")},

@@ -16,6 +16,8 @@ constexpr int NegativeStock = 15;
 constexpr int ReportAddress = 40;     // where error reports and feedback are posted; empty: not configured
 constexpr int CalculatorProgram = 41; // the desktop's calculator; empty: the first one installed
 constexpr int TextEditorProgram = 42; // the desktop's text editor; likewise
+constexpr int LowStockStatus = 43;    // the status bar counts the wares below their lower limit (default on)
+constexpr int LowStockDesktop = 44;   // and once a day the desktop's notification says so (default on)
 // typed columns (TKeyValue2)
 constexpr int PickerSearchField = 5;
 constexpr int PickerAutoHide = 35;

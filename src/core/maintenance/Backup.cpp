@@ -6,6 +6,7 @@
 #include "shell/Home.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 TBackupSettings LoadBackupSettings(TDatabase& db)
@@ -77,8 +78,14 @@ void RestoreDatabase(TDatabase& db, const QString& file)
 {
     if (!db.Connected())
         db.SetConnected(true);
-    const QString folder = BackupFolder(LoadBackupSettings(db).BackDir);
-    db.Dialect().Restore(db, file, folder);
+    QString dir = NormalizeBackupDir(LoadBackupSettings(db).BackDir);
+    if (dir.isEmpty() && !db.IsSqlServer()) {
+        // a database file keeps its safety copies beside it, whichever home folder runs the program
+        dir = QFileInfo(db.GetDataSource()).absolutePath() + QStringLiteral("/backup/");
+        if (!QDir().mkpath(dir))
+            throw EZnError(QStringLiteral("无法创建备份目录 %1").arg(QDir::toNativeSeparators(dir)));
+    }
+    db.Dialect().Restore(db, file, BackupFolder(dir));
 }
 
 bool BackupOnExit(TDatabase& db, const QDate& today)

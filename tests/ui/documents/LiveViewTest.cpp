@@ -114,6 +114,7 @@ TEST_P(LiveViewTest, ABillBeingEnteredIsNeverReadOverAndABillShownFollows)
     frm->ActionNew->trigger();
     TDataSet& m = *frm->Bill().MasterSet().DataSet();
     m.FieldByName("HouseId")->SetValue(1);
+    frm->Bill().MasterSet().HandmanIdFld->SetValue(1);
     frm->Bill().MasterSet().NoteFld->SetValue(QStringLiteral("typing"));
     m.Post();
     frm->Bill().DetailSet().DataSet()->Append();
@@ -145,6 +146,7 @@ TEST_P(LiveViewTest, ABillBeingEnteredIsNeverReadOverAndABillShownFollows)
 
 TEST_P(LiveViewTest, TheLowStockNoticeCountsOpensTheShortListAndCanBeTurnedOff)
 {
+    Db().Execute("delete from carrydl");
     Db().Execute("update ware set MinQty=0, MaxQty=0");
     Db().Execute("update ware set MinQty=10, MaxQty=0 where Id in (1,2)");
     QWidget main;

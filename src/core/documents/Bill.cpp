@@ -1,5 +1,6 @@
 #include "Bill.h"
 
+#include "data/ChangeWatch.h"
 #include "data/Format.h"
 #include "data/Prompt.h"
 #include "data/TextUtils.h"
@@ -539,6 +540,7 @@ bool TBill::Save()
         ok = m_details->SaveDetails(m_master->IdFld->AsInteger());
         if (!ok)
             throw EStaleBill();
+        NoteChange(*m_db, m_kind.MasterTable, m_master->IdFld->Value());
         const int house = m.FieldByName(m_kind.StockHouseField)->AsInteger();
         if (m_stock->CheckStock(house, d)) {
             m_db->CommitTrans();
@@ -603,6 +605,7 @@ void TBill::CheckBill(bool check)
              MakeParam(QStringLiteral("Stamp"), m_master->StampFld->AsLargeInt())});
         if (n != 1)
             throw EStaleBill();
+        NoteChange(*m_db, m_kind.MasterTable, m_master->IdFld->Value());
         m_db->CommitTrans();
         TDataSet& m = *m_master->DataSet();
         const QScopedValueRollback quiet(m_quiet, true);
@@ -651,6 +654,7 @@ bool TBill::Delete()
         m_db->Execute(QStringLiteral("delete from %1 where MastId=:MastId").arg(m_kind.DetailTable), {MakeParam(QStringLiteral("MastId"), id)});
         if (m_db->ExecSql(QStringLiteral("delete") + master, key) != 1)
             throw EStaleBill();
+        NoteChange(*m_db, m_kind.MasterTable, id);
         m_db->CommitTrans();
     } catch (const EStaleBill&) {
         if (m_db->InTransaction())

@@ -109,7 +109,17 @@ QString RestoreDatabase(TDatabase& db, const QString& file)
 {
     if (!db.Connected())
         db.SetConnected(true);
-    const QString folder = BackupFolder(LoadBackupSettings(db).BackDir);
+    QString dir = NormalizeBackupDir(LoadBackupSettings(db).BackDir);
+    if (dir.isEmpty() && !db.IsSqlServer()) {
+        // a database file keeps its safety copies beside it, whichever home folder runs the program
+        dir = QFileInfo(db.GetDataSource()).absolutePath() + QStringLiteral("/backup/");
+        const bool made = !QFileInfo::exists(dir);
+        if (!QDir().mkpath(dir))
+            throw EZnError(QStringLiteral("无法创建备份目录 %1").arg(QDir::toNativeSeparators(dir)));
+        if (made)
+            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QString folder = BackupFolder(dir);
     RemoveLeftovers(db, {folder});
     // the engine's own restore, with this program's work on the restored data inside it
     return db.IsSqlServer() ? PgRestore(db, file, folder, AfterRestore) : SqliteRestore(db, file, folder, AfterRestore);

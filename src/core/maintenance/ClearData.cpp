@@ -1,5 +1,7 @@
 #include "ClearData.h"
 
+#include "data/ChangeWatch.h"
+
 #include "data/Database.h"
 #include "data/QuerySet.h"
 
@@ -17,7 +19,9 @@ void ClearData(TDatabase& db, bool withMasterData)
                << QStringLiteral("client") << QStringLiteral("ware") << QStringLiteral("warehouse")
                << QStringLiteral("wareclass");
     InTransaction(db, [&] {
-        for (const QString& table : tables)
+        for (const QString& table : tables) {
             db.Execute(QStringLiteral("delete from ") + table);
+            NoteChange(db, table);
+        }
     });
 }

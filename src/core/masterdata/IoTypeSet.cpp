@@ -1,5 +1,7 @@
 #include "IoTypeSet.h"
 
+#include "data/ChangeWatch.h"
+
 TIoTypeSet::TIoTypeSet()
 {
     IdFld = AddField<TIntegerField>(QStringLiteral("Id"), QString(), false);
@@ -28,6 +30,7 @@ void TIoTypeSet::save(const QString& table)
             db.Execute(QStringLiteral("insert into %1(Id,Name,Corp,Dept)values(:Id,:Name,:Corp,:Dept)").arg(table), params());
         });
     }
+    NoteChange(db, table, id);
     IdFld->SetValue(id);
     m_ds->Post();
 }
@@ -42,6 +45,7 @@ void TIoTypeSet::remove(const QString& table)
     }
     m_ds->Cancel();
     Database().Execute(QStringLiteral("delete from %1 where Id=:Id").arg(table), {MakeParam(QStringLiteral("Id"), IdFld->Value())});
+    NoteChange(Database(), table, IdFld->Value());
     m_ds->Delete();
 }
 

@@ -1,5 +1,7 @@
 #include "MasterSet.h"
 
+#include "data/ChangeWatch.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -130,12 +132,14 @@ void TIdMasterSet<Base>::Save()
                     checkLoaded(id, *loaded);
                 if (db.ExecSql(m_sql.Update, Params(m_sql.Update, id)) != 1)
                     throw EStaleRow();
+                NoteChange(db, m_sql.Table, id);
             });
             m_loaded.remove(id);
         } else {
             InSaveTransaction(db, [&] {
                 id = int(db.NextKey(m_sql.Table));
                 db.Execute(m_sql.Insert, Params(m_sql.Insert, id));
+                NoteChange(db, m_sql.Table, id);
             });
         }
         ds.Edit();
@@ -167,6 +171,7 @@ void TIdMasterSet<Base>::Delete()
         checkLoaded(id, loaded != m_loaded.cend() ? *loaded : rowValues());
         if (db.ExecSql(m_sql.Delete, {MakeParam(QStringLiteral("Id"), id)}) != 1)
             throw EStaleRow();
+        NoteChange(db, m_sql.Table, id);
     });
     m_loaded.remove(id);
     ds.Delete();
@@ -187,6 +192,8 @@ void TIdMasterSet<Base>::InsertRows(const QList<int>& bookmarks, const std::func
         throw EZnError(q.lastError().text() + QStringLiteral("\r\n") + m_sql.Insert);
     int id = int(db.NextKey(m_sql.Table));
     int count = 0;
+    // one notice for the whole import
+    NoteChange(db, m_sql.Table);
     for (int mark : bookmarks) {
         ds.GotoBookmark(mark);
         if (db.BeforeStatement)

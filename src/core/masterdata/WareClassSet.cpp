@@ -1,5 +1,7 @@
 #include "WareClassSet.h"
 
+#include "data/ChangeWatch.h"
+
 #include "MasterSet.h"
 
 #include <QHash>
@@ -87,6 +89,7 @@ QString TWareClassSet::AddClass(const QString& fatherCode, const QString& name)
         db.Execute(QStringLiteral("insert into wareclass(Code,Name,[Note])values(:Code,:Name,:Note)"),
                    {MakeParam(QStringLiteral("Code"), code), MakeParam(QStringLiteral("Name"), name),
                     MakeParam(QStringLiteral("Note"), QVariant(QMetaType(QMetaType::QString)))});
+        NoteChange(db, QStringLiteral("wareclass"), code);
     });
     Open();
     return code;
@@ -98,6 +101,7 @@ void TWareClassSet::RenameClass(const QString& code, const QString& name)
                        {MakeParam(QStringLiteral("Name"), name),
                         MakeParam(QStringLiteral("Note"), QVariant(QMetaType(QMetaType::QString))),
                         MakeParam(QStringLiteral("Code"), code)});
+    NoteChange(database(), QStringLiteral("wareclass"), code);
     Open();
 }
 
@@ -108,5 +112,6 @@ void TWareClassSet::DeleteClass(const QString& code)
         return;
     database().Execute(QStringLiteral("delete from wareclass where Code like :Code escape '!'"),
                        {MakeParam(QStringLiteral("Code"), EscapeLike(code) + QStringLiteral("%"))});
+    NoteChange(database(), QStringLiteral("wareclass"), code);
     Open();
 }

@@ -1,5 +1,7 @@
 #include "WareSet.h"
 
+#include "data/ChangeWatch.h"
+
 #include "IdFlds.h"
 #include "WareClassSet.h"
 #include "services/Captions.h"
@@ -198,6 +200,7 @@ bool TWareSet::MoveToClass(const QString& classCode)
                                             MakeParam(QStringLiteral("Id"), IdFld->Value())});
     if (changed != 1)
         return false;
+    NoteChange(Database(), QStringLiteral("ware"), IdFld->Value());
     m_ds->Edit();
     ClassIdFld->SetValue(code);
     m_ds->Post();
@@ -211,4 +214,5 @@ void TWareSet::ClearClass(const QString& classCode)
         return;
     Db().Execute(QStringLiteral("update ware set ClassId=null where ClassId like :ClassId escape '!'"),
                  {MakeParam(QStringLiteral("ClassId"), EscapeLike(classCode) + QStringLiteral("%"))});
+    NoteChange(Db(), QStringLiteral("ware"));
 }

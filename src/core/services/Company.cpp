@@ -1,5 +1,7 @@
 #include "Company.h"
 
+#include "data/ChangeWatch.h"
+
 #include "data/Database.h"
 
 #include <QStringEncoder>
@@ -51,6 +53,7 @@ void TCompany::Save()
         m_database->Execute(QStringLiteral("insert into Company(Id,CompanyName,Manager,Tel,Fax,Address,Zip,Profile,Updated) "
                                            "values (:Id,:CompanyName,:Manager,:Tel,:Fax,:Address,:Zip,:Profile,:Updated)"),
                             params);
+    NoteChange(*m_database, QStringLiteral("company"), Id);
 }
 
 bool TCompany::IsFilled() const

@@ -1,5 +1,7 @@
 #include "KeyValue.h"
 
+#include "data/ChangeWatch.h"
+
 QVariant TKeyValue::GetValue(int key, TDatabase& db)
 {
     const QVariant v = db.SelectValue(QStringLiteral("select [Value] from keyvalue where KeyId=:KeyId"),
@@ -54,4 +56,5 @@ void TKeyValue::SetValue(int key, const QVariant& value, TDatabase& db)
     else
         db.Execute(QStringLiteral("update keyvalue set [Value]=:Value where KeyId=:KeyId"),
                    {MakeParam(QStringLiteral("Value"), stored), MakeParam(QStringLiteral("KeyId"), key)});
+    NoteChange(db, QStringLiteral("keyvalue"), key);
 }

@@ -1,5 +1,7 @@
 #include "KeyValue2.h"
 
+#include "data/ChangeWatch.h"
+
 #include "data/Errors.h"
 
 namespace {
@@ -54,6 +56,7 @@ void TKeyValue2::store(int key, int vint, bool vbool)
                         MakeParam(QStringLiteral("Vfloat"), 0.0),
                         MakeParam(QStringLiteral("Vbool"), vbool),
                         MakeParam(QStringLiteral("KeyId"), key)});
+    NoteChange(Database(), QStringLiteral("keyvalue"), key);
     // keep the loaded row equal to the table without reading it again
     m_ds->Edit();
     Vstr->SetValue(QString(QLatin1String("")));

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "data/ChangeWatch.h"
+
 namespace {
 const QString SelectOptions = QStringLiteral("select * from options order by [Key]");
 }
@@ -89,6 +91,7 @@ void TPickListSet::SaveAll()
                            {MakeParam(QStringLiteral("List"), List->ValueAt(row)),
                             MakeParam(QStringLiteral("Key"), Key->ValueAt(row))});
     }
+    NoteChange(Database(), QStringLiteral("options"));
 }
 
 void TPickListSet::Reset()

@@ -17,6 +17,8 @@ constexpr int ReportAddress = 40;     // where error reports and feedback are po
 constexpr int CalculatorProgram = 41; // the desktop's calculator; empty: the first one installed
 constexpr int TextEditorProgram = 42; // the desktop's text editor; likewise
 constexpr int DefaultCostMethod = 50; // costing method a new ware starts with (costing.Id; moving average when unset)
+constexpr int LowStockStatus = 43;    // the status bar counts the wares below their lower limit (default on)
+constexpr int LowStockDesktop = 44;   // and once a day the desktop's notification says so (default on)
 // typed columns (TKeyValue2)
 constexpr int PickerSearchField = 5;
 constexpr int PickerAutoHide = 35;

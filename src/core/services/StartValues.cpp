@@ -30,10 +30,15 @@ void SetSupplierSearchField(int index) { Values().Supplier = index; }
 void SetClientSearchField(int index) { Values().Client = index; }
 void SetWareSearchField(int index) { Values().Ware = index; }
 
-void LoadStartValues()
+void LoadNegativeStockPolicy()
 {
     const int policy = TKeyValue::GetInt(SettingKey::NegativeStock, 0);
     Values().Policy = (policy >= 0 && policy <= 2) ? TNegativeStock(policy) : TNegativeStock::Ignore;
+}
+
+void LoadStartValues()
+{
+    LoadNegativeStockPolicy();
     TKeyValue2& kv = KeyValue2();
     kv.Reset();   // a new connection: rows loaded from an earlier database do not count
     Values().Supplier = kv.GetInt(SettingKey::SupplierListSearchField);

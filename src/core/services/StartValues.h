@@ -20,4 +20,6 @@ void SetWareSearchField(int index);
 
 // Reads key 15 and keys 37 to 39. An unknown policy number counts as "不关心" (Ignore).
 void LoadStartValues();
+// Reads key 15 alone, as when another program changed it.
+void LoadNegativeStockPolicy();
 void SaveListSearchFields();

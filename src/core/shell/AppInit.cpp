@@ -23,3 +23,11 @@ void InitializeProgram()
     LoadMasterData();
     BuildFormats();
 }
+
+void ReloadSettings()
+{
+    Company().Load();
+    LoadCaptions();
+    LoadNegativeStockPolicy();
+    BuildFormats();
+}

@@ -1,5 +1,7 @@
 #include "StockCarrier.h"
 
+#include "data/ChangeWatch.h"
+
 #include "data/Database.h"
 #include "data/Format.h"
 
@@ -176,6 +178,7 @@ void TStockCarrier::Carry(const QDate& endDate)
         }
         checkCancel();
         step(QStringLiteral("正在提交..."));
+        NoteChange(db, QStringLiteral("carry"), mastId);
         db.CommitTrans();
     } catch (...) {
         if (db.InTransaction())

@@ -5,6 +5,7 @@
 #include "base/ActionKeys.h"
 #include "base/znComboBox.h"
 #include "base/znEdit.h"
+#include "base/LiveView.h"
 #include "documents/BillPickerFrm.h"
 #include "masterdata/WarePropFrm.h"
 
@@ -291,6 +292,31 @@ TBillFrm::TBillFrm(const TBillFrmKind& kind, QWidget* parent)
     setObjectName(m_kind.Name);
     stateChanged();
     showValues();
+
+    // the bill shown follows what others do to it; a bill being entered or changed is never
+    // read over: the window says so and reads it again once it is saved or given up
+    const auto editing = [this] {
+        return m_bill->State() == bsNew || m_bill->State() == bsEdit || InEditMode(*m_bill->MasterSet().DataSet())
+            || InEditMode(*m_bill->DetailSet().DataSet());
+    };
+    new TLiveView(this, {m_bill->Kind().MasterTable},
+                  {editing,
+                   [this] {
+                       const int id = m_bill->MasterSet().IdFld->AsInteger();
+                       if (m_bill->State() == bsClosed || id <= 0)
+                           return;
+                       m_grid->ReloadInPlace([&] {
+                           if (!m_bill->Load(id))
+                               m_bill->CloseBill();
+                       }, {QStringLiteral("dlId")});
+                   },
+                   nullptr,
+                   [this] {
+                       for (TDataSet* ds : {m_bill->MasterSet().DataSet(), m_bill->DetailSet().DataSet()})
+                           if (ds->Active() && InEditMode(*ds))
+                               ds->Cancel();
+                       m_bill->CancelEdit();
+                   }});
 
     if (QWidget* main = MainWindow())
         move(main->pos() + QPoint(20, 50));

@@ -4,6 +4,7 @@
 
 #include "base/ActionGuard.h"
 #include "base/FrmCommon.h"
+#include "base/LiveView.h"
 #include "base/Title1Fra.h"
 #include "grid/znDBGrid.h"
 #include "reports/ReporterFrm.h"
@@ -141,6 +142,9 @@ TBillReportFrm::TBillReportFrm(const TBillReportKind& kind, QWidget* parent)
     ReportList->setCurrentRow(0);
     if (QWidget* first = CriteriaFra->Controls().value(0))
         first->setFocus();
+
+    new TLiveView(this, TLiveView::BillTables(),
+                  {nullptr, [this] { RefreshInPlace(); }, [this](const QString& text) { SetStatusText(text); }, nullptr});
 }
 
 TBillReportFrm::~TBillReportFrm() { DBGrid->SetDataSet(nullptr); }
@@ -205,13 +209,7 @@ void TBillReportFrm::QueryClick()
             QApplication::restoreOverrideCursor();
             HideProgress();
         });
-        RunAction([this] {
-            switch (m_kind.Entries[m_entry].Answer) {
-            case TBillReportEntry::WareSum: m_criteria->QueryWareSum(); break;
-            case TBillReportEntry::Lines: m_criteria->QueryLines(); break;
-            case TBillReportEntry::Bills: m_criteria->QueryBills(); break;
-            }
-        });
+        RunAction([this] { runQuery(); });
     }
     TDataSet* ds = EntrySet();
     SetStatusText(ds->Active() ? QStringLiteral("共 %1 条记录").arg(ds->RecordCount()) : QString());
@@ -219,6 +217,25 @@ void TBillReportFrm::QueryClick()
         ds->First();
         DBGrid->View()->setFocus();
     }
+}
+
+void TBillReportFrm::runQuery()
+{
+    switch (m_kind.Entries[m_entry].Answer) {
+    case TBillReportEntry::WareSum: m_criteria->QueryWareSum(); break;
+    case TBillReportEntry::Lines: m_criteria->QueryLines(); break;
+    case TBillReportEntry::Bills: m_criteria->QueryBills(); break;
+    }
+}
+
+void TBillReportFrm::RefreshInPlace()
+{
+    TDataSet* ds = EntrySet();
+    if (!ds || !ds->Active())
+        return;
+    // the criteria as they were stored for the query shown
+    DBGrid->ReloadInPlace([this] { runQuery(); }, TLiveView::RowKeys());
+    SetStatusText(QStringLiteral("共 %1 条记录").arg(ds->RecordCount()));
 }
 
 void TBillReportFrm::ResetClick()

@@ -72,8 +72,12 @@ public:
     void PrintClick();
     // Opens the bill of the current row; nothing on a closed or empty set or a summary.
     void ViewBillClick();
+    // Queries the open view again with the criteria it was asked with, in place.
+    void RefreshInPlace();
 
 private:
+    void runQuery();
+
     TBillReportKind m_kind;
     std::unique_ptr<TBillCriteria> m_criteria;
     QList<QAction*> m_added;

@@ -27,9 +27,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -331,6 +333,39 @@ void TznDBGrid::SetDataSet(TDataSet* dataSet)
 }
 
 TDataSet* TznDBGrid::DataSet() const { return m_model->DataSet(); }
+
+void TznDBGrid::ReloadInPlace(const std::function<void()>& reload, const QStringList& keyFields)
+{
+    TDataSet* ds = DataSet();
+    QScrollBar* v = m_view->verticalScrollBar();
+    QScrollBar* h = m_view->horizontalScrollBar();
+    const int top = v->value(), left = h->value();
+    int recNo = 0;
+    QStringList names;
+    QVariantList key;
+    if (ds && ds->Active() && !ds->IsEmpty()) {
+        recNo = ds->RecNo();
+        for (const QString& name : keyFields)
+            if (TField* f = ds->FindField(name)) {
+                names << name;
+                key << f->Value();
+            }
+    }
+    reload();
+    if (!ds || !ds->Active() || ds->IsEmpty() || recNo == 0)
+        return;
+    if (names.isEmpty() || !ds->Locate(names.join(u';'), key))
+        ds->SetRecNo(std::min(recNo, ds->RecordCount()));
+    const auto scroll = [view = QPointer<QTableView>(m_view), top, left] {
+        if (!view)
+            return;
+        view->verticalScrollBar()->setValue(top);
+        view->horizontalScrollBar()->setValue(left);
+    };
+    scroll();
+    // the view lays its rows out again a moment later, which may move the bars once more
+    QTimer::singleShot(0, m_view, scroll);
+}
 
 TDataSetModel* TznDBGrid::DataSource() const { return qobject_cast<TDataSetModel*>(m_view->model()); }
 

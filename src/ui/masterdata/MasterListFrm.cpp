@@ -2,6 +2,7 @@
 
 #include "base/ActionGuard.h"
 #include "base/ActionKeys.h"
+#include "base/LiveView.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
 #include "grid/znDBGrid.h"
@@ -170,6 +171,15 @@ void TMasterListFrm::EnableImport(TImportKind kind, std::function<void()> reopen
     m_reopen = std::move(reopen);
 }
 
+void TMasterListFrm::FollowChanges(const QStringList& tables, std::function<void()> reopen)
+{
+    // an editor open over the list is a modal dialog: the list waits until it closes
+    new TLiveView(this, tables,
+                  {[this] { return m_ds && InEditMode(*m_ds); },
+                   [this, reopen = std::move(reopen)] { Grid->ReloadInPlace(reopen, {QStringLiteral("Id")}); }, nullptr,
+                   [this] { m_ds->Cancel(); }});
+}
+
 void TMasterListFrm::AddSearchBar(const QStringList& fields, int chosen, std::function<void(int)> remember)
 {
     m_rememberSearch = std::move(remember);
@@ -252,6 +262,7 @@ THouseListFrm::THouseListFrm(QWidget* parent)
 {
     SharedHouseSet().Open();
     EnableImport(TImportKind::House, [] { SharedHouseSet().Open(); });
+    FollowChanges({QStringLiteral("warehouse")}, [] { SharedHouseSet().Open(); });
     Bind(SharedHouseSet().DataSet());
 }
 
@@ -295,6 +306,7 @@ TDeptListFrm::TDeptListFrm(QWidget* parent)
 {
     SharedDeptSet().Open();
     EnableImport(TImportKind::Dept, [] { SharedDeptSet().Open(); });
+    FollowChanges({QStringLiteral("department")}, [] { SharedDeptSet().Open(); });
     Bind(SharedDeptSet().DataSet());
 }
 
@@ -347,6 +359,7 @@ TEmployeeListFrm::TEmployeeListFrm(QWidget* parent)
 {
     SharedEmployeeSet().Open();
     EnableImport(TImportKind::Employee, [] { SharedEmployeeSet().Open(); });
+    FollowChanges({QStringLiteral("employee")}, [] { SharedEmployeeSet().Open(); });
     Bind(SharedEmployeeSet().DataSet());
 }
 
@@ -393,6 +406,7 @@ TSupplierListFrm::TSupplierListFrm(QWidget* parent)
 {
     SharedSupplierSet().Open();
     EnableImport(TImportKind::Supplier, [] { SharedSupplierSet().Open(); });
+    FollowChanges({QStringLiteral("supplier")}, [] { SharedSupplierSet().Open(); });
     Bind(SharedSupplierSet().DataSet());
     Actions = new TSupplierActionList(&SharedSupplierSet(), this, this);
     AddSearchBar({QStringLiteral("LookId"), QStringLiteral("Name"), QStringLiteral("Tel"), QStringLiteral("Linkman")},
@@ -408,6 +422,7 @@ TClientListFrm::TClientListFrm(QWidget* parent)
 {
     SharedClientSet().Open();
     EnableImport(TImportKind::Client, [] { SharedClientSet().Open(); });
+    FollowChanges({QStringLiteral("client")}, [] { SharedClientSet().Open(); });
     Bind(SharedClientSet().DataSet());
     Actions = new TClientActionList(&SharedClientSet(), this, this);
     AddSearchBar({QStringLiteral("LookId"), QStringLiteral("Name"), QStringLiteral("Tel"), QStringLiteral("Linkman")},

@@ -63,6 +63,8 @@ protected:
     void AddSearchBar(const QStringList& fields, int chosen, std::function<void(int)> remember);
     // 导入 opens the import wizard of `kind`; `reopen` reloads the list after rows were stored.
     void EnableImport(TImportKind kind, std::function<void()> reopen);
+    // Reads the list again with `reopen`, in place, whenever one of `tables` changes.
+    void FollowChanges(const QStringList& tables, std::function<void()> reopen);
     void showEvent(QShowEvent* event) override;
     QWidget* m_top;   // tool bar and search bar
 

@@ -3,6 +3,7 @@
 #include "masterdata/MasterListFrm.h"
 
 #include "base/ActionGuard.h"
+#include "base/LiveView.h"
 #include "data/Prompt.h"
 #include "masterdata/ActionLists.h"
 #include "masterdata/MasterData.h"
@@ -129,6 +130,19 @@ TWareListFrm::TWareListFrm(QWidget* parent) : TaFrm(parent, Qt::Window), m_where
     });
     Grid->Actions()->ChosenClass = [this] { return Tree->currentItem() ? Tree->SelectedCode() : QString(); };
     RunAction([this] { Tree->Rebuild(); });
+
+    // wares others add or change show up in place; a ware editor open is a modal dialog, which
+    // the refresh waits for
+    TDataSet* wares = Grid->WareSet()->DataSet();
+    new TLiveView(this, {QStringLiteral("ware")},
+                  {[wares] { return InEditMode(*wares); },
+                   [this] {
+                       Grid->ReloadInPlace([this] {
+                           Grid->ReopenClick();
+                           Grid->WareSet()->ApplyWhere(*m_where);
+                       }, {QStringLiteral("Id")});
+                   },
+                   nullptr, [wares] { wares->Cancel(); }});
 }
 
 TWareListFrm::~TWareListFrm()

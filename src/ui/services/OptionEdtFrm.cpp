@@ -8,6 +8,7 @@
 #include "base/FileDialogs.h"
 #include "shell/DesktopPrograms.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -91,6 +92,14 @@ TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent), TFrmCommon(this
                                    SettingKey::NegativeStock, "CbxNegativeStock");
         auto* negative = new QFormLayout;
         negative->addRow(QStringLiteral("负库存控制"), CbxNegativeStock);
+        ChkLowStockStatus = new QCheckBox(QStringLiteral("状态栏提示低于库存下限的货品数"), common);
+        ChkLowStockStatus->setObjectName(QStringLiteral("ChkLowStockStatus"));
+        ChkLowStockStatus->setChecked(TKeyValue::GetBool(SettingKey::LowStockStatus, true));
+        ChkLowStockDesktop = new QCheckBox(QStringLiteral("每天一次以桌面通知提醒低库存"), common);
+        ChkLowStockDesktop->setObjectName(QStringLiteral("ChkLowStockDesktop"));
+        ChkLowStockDesktop->setChecked(TKeyValue::GetBool(SettingKey::LowStockDesktop, true));
+        negative->addRow(QString(), ChkLowStockStatus);
+        negative->addRow(QString(), ChkLowStockDesktop);
 
         auto* prices = new QGroupBox(QStringLiteral("在编制单据时对单价的选项"), common);
         auto* pl = new QFormLayout(prices);
@@ -231,6 +240,8 @@ void TOptionEdtFrm::WriteSettings()
         TKeyValue::SetValue(key, m_captionEdits.value(key)->text());
     TKeyValue::SetValue(14, EdtBatchNo->text());
     TKeyValue::SetValue(SettingKey::NegativeStock, CbxNegativeStock->currentIndex());
+    TKeyValue::SetValue(SettingKey::LowStockStatus, ChkLowStockStatus->isChecked());
+    TKeyValue::SetValue(SettingKey::LowStockDesktop, ChkLowStockDesktop->isChecked());
     TKeyValue::SetValue(SettingKey::ReportAddress, EdtReportAddress->text().trimmed());
     TKeyValue::SetValue(SettingKey::CalculatorProgram, EdtCalculator->text().trimmed());
     TKeyValue::SetValue(SettingKey::TextEditorProgram, EdtTextEditor->text().trimmed());

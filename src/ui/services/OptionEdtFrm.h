@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QHash>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -31,6 +32,8 @@ public:
     QSpinBox* SpnQtyDecimals;      // key 6
     QSpinBox* SpnPriceDecimals;    // key 7
     QComboBox* CbxNegativeStock;   // key 15
+    QCheckBox* ChkLowStockStatus;  // key 43
+    QCheckBox* ChkLowStockDesktop; // key 44
     QComboBox* CbxPutinPrice;      // key 8
     QComboBox* CbxTakeoutPrice;    // key 9
     QComboBox* CbxMovePrice;       // key 18

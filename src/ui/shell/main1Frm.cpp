@@ -1,5 +1,6 @@
 #include "shell/main1Frm.h"
 
+#include "data/ChangeWatch.h"
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
@@ -38,6 +39,7 @@
 #include "shell/DesktopView.h"
 #include "shell/Home.h"
 #include "base/HelpViewerFrm.h"
+#include "shell/LowStockNotice.h"
 #include "shell/Lunar.h"
 #include "shell/PickMenuFrm.h"
 #include "base/Pictures.h"
@@ -153,6 +155,13 @@ Tmain1Frm::Tmain1Frm(QWidget* parent) : TaFrm(parent)
     connect(m_dateTimer, &QTimer::timeout, this, &Tmain1Frm::refreshDate);
     m_dateTimer->start();
 
+    LowStock = new TLowStockNotice(this, StatusBar1);
+    // settings changed by another program reach this one
+    connect(&ChangeWatch(), &TChangeWatch::Changed, this, [](const QStringList& tables) {
+        if (TChangeWatch::Concerns(tables, {QStringLiteral("keyvalue"), QStringLiteral("company"), QStringLiteral("options")}))
+            RunAction([] { ReloadSettings(); });
+    });
+
     // the about window's "用户信息" shows the company read-only
     TaboutFrm::SetDefaultUserInfoHandler([](QWidget* parent) {
         RunAction([parent] { TCompanyInfoFrm::Edit(Company(), true, parent); });
@@ -161,6 +170,7 @@ Tmain1Frm::Tmain1Frm(QWidget* parent) : TaFrm(parent)
 
 Tmain1Frm::~Tmain1Frm()
 {
+    ChangeWatch().Stop();
     TaboutFrm::SetDefaultUserInfoHandler({});
     if (MainWindow() == this)
         SetMainWindow(nullptr);
@@ -429,6 +439,10 @@ bool Tmain1Frm::Login(bool startup, const QStringList& arguments)
         return false;
     lblLoginId1->setText(CurrentOperator().LoginId);
     RunAction([this] { LoadDesktop(true); });
+    // open windows follow what other programs save; without the watch they just do not
+    if (!ChangeWatch().Active())
+        RunAction([] { ChangeWatch().Start(Db().ConnectionString()); });
+    RunAction([this] { LowStock->Recount(); });
     return true;
 }
 
@@ -732,7 +746,10 @@ bool Tmain1Frm::closingWork()
         return true;
     const QString connection = Db().ConnectionString();
     const bool compacts = Db().Dialect().CompactsOnClose();
-    step(TCloseStep::CloseConnection, [] { Db().Close(); });
+    step(TCloseStep::CloseConnection, [] {
+        ChangeWatch().Stop();
+        Db().Close();
+    });
     if (compacts)
         step(TCloseStep::Compact, [connection] { CompactDatabase(connection); });
     return true;

@@ -18,6 +18,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 class TDesktopView;
+class TLowStockNotice;
 
 // The program's main window: the menus that reach every function, a header with today's date
 // (Gregorian and lunar) and the operator, and the operator's personal desktop of shortcut
@@ -75,6 +76,7 @@ public:
     TDesktopView* ListView1;
     QMenu* DesktopMenu;
     QStatusBar* StatusBar1;
+    TLowStockNotice* LowStock;   // "N 种货品低于库存下限" in the status bar
 
     QAction* actOpen;
     QAction* actChooseDesktop;

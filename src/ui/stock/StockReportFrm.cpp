@@ -4,6 +4,7 @@
 #include "StockCriteriaFra.h"
 
 #include "base/ActionGuard.h"
+#include "base/LiveView.h"
 #include "base/Title1Fra.h"
 #include "base/znPopupMenu.h"
 #include "data/DataSet.h"
@@ -237,6 +238,21 @@ TStockReportFrm::TStockReportFrm(TStockReport kind, QWidget* parent) : TTblFrm(S
     applySet();
     if (QWidget* first = CriteriaFra->Controls().value(0))
         first->setFocus();
+
+    // others' bills show up in an open result as they are saved
+    new TLiveView(this, TLiveView::BillTables(),
+                  {nullptr, [this] { RefreshInPlace(); }, [this](const QString& text) { SetStatusText(text); }, nullptr});
+}
+
+void TStockReportFrm::RefreshInPlace()
+{
+    TSlot& slot = *m_slots[m_current];
+    if (!slot.Data->Active())
+        return;
+    slot.Grid->ReloadInPlace([&] { slot.Open(); }, TLiveView::RowKeys());
+    HideProgress();
+    showTime();
+    SetStatusText(QStringLiteral("共 %1 条记录").arg(slot.Data->RecordCount()));
 }
 
 TStockReportFrm::~TStockReportFrm()

@@ -76,6 +76,8 @@ public:
     void WarePropClick();
     // "...": the ware picker beside the ware ledger.
     void PickWareClick();
+    // Queries the open result again as it was asked, keeping the current row and the scroll.
+    void RefreshInPlace();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

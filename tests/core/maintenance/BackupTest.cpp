@@ -6,6 +6,7 @@
 #include "data/DbBackup.h"
 #include "data/Errors.h"
 #include "maintenance/Backup.h"
+#include "shell/Home.h"
 
 #include <QDir>
 #include <QFile>
@@ -310,6 +311,21 @@ TEST_P(SqliteBackupTest, FailedBackupLeavesTheEarlierFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), earlier);
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.bak"});
+}
+
+// A database file without a backup folder of its own keeps its safety copies beside it, not in
+// the home folder of whoever runs the program (znck-cli --connect names any file).
+TEST_P(SqliteBackupTest, SafetyCopiesOfAFileStayBesideIt)
+{
+    const QString file = m_folder.filePath("old.bak");
+    SaveBackupSettings(Db(), {btNone, QString()});
+    BackupDatabase(Db(), file);
+    Db().Execute("delete from putindl");
+    RestoreDatabase(Db(), file);
+    const QString beside = QFileInfo(Db().GetDataSource()).absolutePath() + QStringLiteral("/backup");
+    EXPECT_NE(QDir(beside).absolutePath(), QDir(HomeFolder() + QStringLiteral("/backup")).absolutePath());
+    EXPECT_EQ(QDir(beside).entryList({"恢复前*.bak"}, QDir::Files).size(), 1);
+    EXPECT_TRUE(QDir(HomeFolder() + QStringLiteral("/backup")).entryList({"恢复前*.bak"}, QDir::Files).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SqliteBackupTest, ::testing::Values(TestEngine::Sqlite), EngineName);

@@ -15,6 +15,7 @@ PACKAGES=(
   poppler-utils fonts-wqy-microhei qt6-translations-l10n
   qt6-charts-dev libqt6charts6 libqt6opengl6-dev
   librsvg2-bin dpkg-dev file desktop-file-utils appstream
+  libzint-dev zbar-tools xvfb openbox
 )
 
 as_root() {

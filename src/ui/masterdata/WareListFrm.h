@@ -32,6 +32,8 @@ public:
     void ClassChanged(const QString& code);
     // Searches the typed text in the chosen field over every class.
     void SearchChanged();
+    // "打印标签": labels of the selected wares (else the current one), the copies asked for each.
+    void PrintLabelsClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

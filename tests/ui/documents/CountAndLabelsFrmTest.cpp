@@ -28,8 +28,9 @@ protected:
                 *d0 = w.Reper()->Data().DataSetByName("d0");
             if (d1 && w.Reper()->Data().DataSetByName("d1"))
                 *d1 = w.Reper()->Data().DataSetByName("d1");
-            if (d0 && *d0)
+            if (d0 && *d0) {
                 EXPECT_GT((*d0)->RecordCount(), 0);
+            }
             d.reject();
         };
     }
@@ -110,7 +111,22 @@ TEST_P(CountAndLabelsFrmTest, TheWareListPrintsTheCopiesAskedOfTheSelectedWares)
 
 TEST_P(CountAndLabelsFrmTest, AWarehouseIsCountedFromAGeneratedSheetAndTheSheetPrints)
 {
-    StorePutin(1, {{1, 10, 2}, {2, 5, 2}});
+    {
+        TPutinBill in;
+        in.NewBill();
+        TDataSet& m = *in.MasterSet().DataSet();
+        m.Edit();
+        m.FieldByName("HouseId")->SetValue(1);
+        in.MasterSet().HandmanIdFld->SetValue(1);
+        m.Post();
+        for (const auto& [ware, qty] : {std::pair{1, 10.0}, std::pair{2, 5.0}}) {
+            in.DetailSet().DataSet()->Append();
+            in.DetailSet().Ware().WareIdFld->SetValue(ware);
+            in.DetailSet().QtyFld->SetValue(qty);
+            in.DetailSet().DataSet()->Post();
+        }
+        ASSERT_TRUE(in.Save());
+    }
     TRegulateBillFrm frm;
     showActive(&frm);
     QAction* generate = frm.findChild<QAction*>("ActionGenerateCount");

@@ -17,6 +17,7 @@ PACKAGES=(
   librsvg2-bin dpkg-dev file desktop-file-utils appstream
   xvfb openbox x11-utils
   qtkeychain-qt6-dev
+  libzint-dev zbar-tools
 )
 
 as_root() {

@@ -272,7 +272,9 @@ create table regulatedl (
   OutQty {real},
   Price {real},
   Fund {real},
-  dlNote varchar(50)
+  dlNote varchar(50),
+  BookQty {real},
+  CountQty {real}
 );
 
 create index ix_regulatedl_MastId on regulatedl (MastId);

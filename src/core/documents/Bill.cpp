@@ -500,7 +500,7 @@ bool TBill::Save()
     TDataSet& d = *m_details->DataSet();
     m_master->PostEdits();
     m.CheckBrowseMode();
-    if (!checkBeforeSave())
+    if (!checkBeforeSave() || !PrepareSave())
         return false;
 
     m.Edit();
@@ -692,7 +692,7 @@ TBarcodeResult TBill::AddByBarcode(const QString& barcode)
         return TBarcodeResult::Unknown;
     TWareSet wares;
     wares.SetDatabase(m_db);
-    wares.OpenBarcode(code);
+    wares.OpenScanned(code);
     TDataSet& w = *wares.DataSet();
     if (w.IsEmpty())
         return TBarcodeResult::Unknown;
@@ -708,7 +708,8 @@ TBarcodeResult TBill::AddByBarcode(const QString& barcode)
     try {
         if (found) {
             d.Edit();
-            if (dt.QtyFld) {
+            if (CountScanned(false)) {
+            } else if (dt.QtyFld) {
                 dt.QtyFld->SetValue(dt.QtyFld->AsFloat() + 1);
             } else if (dt.OutQtyFld->AsFloat() > 0) {
                 // one more found than counted before: the loss shrinks
@@ -720,7 +721,8 @@ TBarcodeResult TBill::AddByBarcode(const QString& barcode)
             d.Append();
             dt.Ware().AssignFromWareSet(wares);
             dt.dlNoteFld->SetValue(QString());
-            (dt.QtyFld ? dt.QtyFld : dt.InQtyFld)->SetValue(1);
+            if (!CountScanned(true))
+                (dt.QtyFld ? dt.QtyFld : dt.InQtyFld)->SetValue(1);
         }
         d.Post();
     } catch (...) {

@@ -181,8 +181,9 @@ public:
     // True when the bill was deleted.
     bool Delete();
     void Print();
-    // The line of the ware whose bar code is `barcode`: a new line of quantity 1, or 1 more on
-    // the ware's live line (a stocktake line: 1 more gain, or 1 less loss).
+    // The line of the ware whose bar code (else code) is `barcode`: a new line of quantity 1, or
+    // 1 more on the ware's live line (a stocktake line: 1 more gain, or 1 less loss; a counted
+    // stocktake line: 1 more counted).
     TBarcodeResult AddByBarcode(const QString& barcode);
     virtual void SetState(TBillState state);
 
@@ -202,6 +203,16 @@ protected:
     std::unique_ptr<TCostCalc> CostCalcForRow();
     // The price the option gives a row whose price is 0; `qty` is what a cost price issues.
     double OptionPrice(double qty);
+    // After the checks of a save, before anything is written: a kind may bring its lines up to
+    // date or ask the operator; false stops the save with the bill as it is.
+    virtual bool PrepareSave() { return true; }
+    // A scanned ware's line in edit (`newLine`: just appended, ware columns set). True when the
+    // kind counted the scan itself; otherwise the line gets 1 more.
+    virtual bool CountScanned(bool newLine)
+    {
+        Q_UNUSED(newLine);
+        return false;
+    }
 
 private:
     bool checkBeforeSave();

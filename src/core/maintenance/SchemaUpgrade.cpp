@@ -8,6 +8,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <functional>
 
 namespace {
 
@@ -16,13 +19,27 @@ namespace {
 struct TSchemaStep {
     int From;
     QString Script;
+    // Whether the database still lacks what the step makes (a database may have been made by a
+    // newer program and lost its version row); empty: always.
+    std::function<bool(TDatabase&)> Needed = {};
 };
+
+// A query of no rows tells the columns on both engines without failing the transaction.
+bool hasColumn(TDatabase& db, const QString& table, const QString& column)
+{
+    return db.Select(QStringLiteral("select * from %1 where 1=0").arg(table)).record().indexOf(column) >= 0;
+}
 
 const QList<TSchemaStep>& Steps()
 {
     static const QList<TSchemaStep> steps = {
         // the first release recorded no version
         {0, QStringLiteral("create table dbversion (\n  Version integer not null\n);")},
+        // a counted stocktake keeps the book and the counted quantity of each line
+        {1,
+         QStringLiteral("alter table regulatedl add column BookQty {real};\n"
+                        "alter table regulatedl add column CountQty {real};"),
+         [](TDatabase& db) { return !hasColumn(db, QStringLiteral("regulatedl"), QStringLiteral("BookQty")); }},
     };
     return steps;
 }
@@ -50,7 +67,7 @@ QString EnsureSchemaVersion(TDatabase& db)
     try {
         InTransaction(db, [&] {
             for (const TSchemaStep& step : Steps())
-                if (step.From >= version)
+                if (step.From >= version && (!step.Needed || step.Needed(db)))
                     db.ExecScript(db.Dialect().SchemaTypes(step.Script));
             db.Execute(QStringLiteral("delete from dbversion"));
             db.Execute(QStringLiteral("insert into dbversion (Version) values (:Version)"),

@@ -150,6 +150,13 @@ void TWareSet::OpenBarcode(const QString& barcode)
     OpenSql(m_sql.List + QStringLiteral(" where Barcode=:Barcode order by Id"), {MakeParam(QStringLiteral("Barcode"), barcode)});
 }
 
+void TWareSet::OpenScanned(const QString& code)
+{
+    OpenBarcode(code);
+    if (DataSet()->IsEmpty())
+        OpenSql(m_sql.List + QStringLiteral(" where Code=:Code order by Id"), {MakeParam(QStringLiteral("Code"), code)});
+}
+
 void TWareSet::ApplyWhere(TWareWhere& where)
 {
     where.PostEdits();

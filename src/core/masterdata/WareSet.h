@@ -50,6 +50,9 @@ public:
     void OpenWhere(TWareWhere& where);
     // Reopens the set with the wares whose bar code is exactly `barcode`, by Id.
     void OpenBarcode(const QString& barcode);
+    // The wares a scanner read: by bar code, else by code (a label of a ware without a bar code
+    // carries its code).
+    void OpenScanned(const QString& code);
     // The condition of the ware search (no leading "where"; empty when nothing is asked), its
     // values added to `params`. Sets that list wares themselves use it.
     static QString WhereCondition(TWareWhere& where, TDBParameters* params);

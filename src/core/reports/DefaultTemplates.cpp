@@ -180,6 +180,109 @@ TRepTemplate listTemplate(const QString& title, const QString& intro)
     return t;
 }
 
+TRepObject barcode(double x, double y, double w, double h, const QString& value, double size)
+{
+    TRepObject o;
+    o.Kind = TRepObjectKind::Barcode;
+    o.Rect = QRectF(x, y, w, h);
+    o.Text = value;
+    o.Symbology = TBarcodeKind::Code128;   // takes any code a ware may have, digits or letters
+    o.FontSize = size;
+    return o;
+}
+
+// A ware label `width` × `height` mm: name, specification, price and the bar code a scanner reads
+// back into a bill. The page is the label; one label per row of d0.
+TRepTemplate labelTemplate(const QString& title, double width, double height)
+{
+    TRepTemplate t;
+    t.Title = title;
+    t.PaperSize = QSizeF(width, height);
+    t.Landscape = width > height;
+    t.MarginLeft = t.MarginRight = t.MarginTop = t.MarginBottom = 1.5;
+    const QRectF c = t.ContentRect();
+    const double k = c.height() / 27;   // text grows with the label
+    TRepBand b = band(TRepBandKind::MasterData, c.height(), QStringLiteral("d0"));
+    b.Objects.push_back(text(0, 0, c.width(), 5 * k, QStringLiteral("[d0.Name]"), 8 * k, Left, true));
+    b.Objects.push_back(text(0, 5 * k, c.width(), 4 * k, QStringLiteral("规格: [d0.PartNo]"), 6.5 * k));
+    b.Objects.push_back(text(0, 9 * k, c.width(), 4.5 * k, QStringLiteral("售价: [d0.Price]"), 7.5 * k, Left, true));
+    b.Objects.push_back(barcode(0, 13.5 * k, c.width(), c.height() - 13.5 * k, QStringLiteral("[d0.ScanCode]"), 6.5 * k));
+    t.Bands.push_back(b);
+    return t;
+}
+
+// The count sheet of a stocktake: the wares to count with an empty column for what is found;
+// `withBook` adds the book quantity.
+TRepTemplate countSheetTemplate(const QString& title, bool withBook)
+{
+    TRepTemplate t;
+    t.Title = title;
+    t.MarginLeft = t.MarginRight = 10;
+    t.MarginTop = t.MarginBottom = 10;
+    const double w = t.ContentRect().width();
+
+    TRepBand head = band(TRepBandKind::ReportTitle, 24);
+    head.Objects.push_back(text(0, 0, w, 8, QStringLiteral("[u_Company]"), 14, Center, true));
+    head.Objects.push_back(text(0, 8, w, 7, title, 13, Center, true));
+    head.Objects.push_back(text(0, 16, w / 3, 6, QStringLiteral("仓库: [d0.HouseName]"), 9.5));
+    head.Objects.push_back(text(w / 3, 16, w / 3, 6, QStringLiteral("盘点日期: [d0.BizDate]"), 9.5));
+    head.Objects.push_back(text(2 * w / 3, 16, w / 3, 6, QStringLiteral("单据编号: [d0.Code]"), 9.5));
+    t.Bands.push_back(head);
+
+    struct TCol {
+        const char* Title;
+        double Width;
+        QString Value;
+        bool Number;
+    };
+    QList<TCol> cols{{"序号", 9, QStringLiteral("[Line]"), true},
+                     {"货号", 22, QStringLiteral("[d1.WareCode]"), false},
+                     {"品名", 0, QStringLiteral("[d1.WareName]"), false},
+                     {"规格", 22, QStringLiteral("[d1.WarePartNo]"), false},
+                     {"单位", 10, QStringLiteral("[d1.WareUnit]"), false},
+                     {"货位", 16, QStringLiteral("[d1.WareLocation]"), false},
+                     {"条码", 36, QString(), false}};
+    if (withBook)
+        cols.append({"账面数", 16, QStringLiteral("[d1.BookQty]"), true});
+    cols.append({"实盘数", 18, QString(), true});
+    double used = 0;
+    for (const TCol& c : cols)
+        used += c.Width;
+    cols[2].Width = w - used;   // the name takes what is left
+
+    const double rowH = 9;
+    TRepBand header = band(TRepBandKind::Header, 7);
+    TRepBand detail = band(TRepBandKind::DetailData, rowH, QStringLiteral("d1"));
+    double x = 0;
+    for (const TCol& c : cols) {
+        TRepObject h = text(x, 0, c.Width, 7, QString::fromUtf8(c.Title), 9, Center, true, frAll);
+        h.Fill = QColor(235, 235, 235);
+        header.Objects.push_back(h);
+        if (c.Value.isEmpty() && QString::fromUtf8(c.Title) == QStringLiteral("条码")) {
+            detail.Objects.push_back(text(x, 0, c.Width, rowH, QString(), 9, Left, false, frAll));
+            detail.Objects.push_back(barcode(x + 0.5, 0.6, c.Width - 1, rowH - 1.2, QStringLiteral("[d1.ScanCode]"), 5.5));
+        } else {
+            detail.Objects.push_back(text(x, 0, c.Width, rowH, c.Value, 9, c.Number ? Right : Left, false, frAll));
+        }
+        x += c.Width;
+    }
+    t.Bands.push_back(header);
+    t.Bands.push_back(detail);
+
+    TRepBand sum = band(TRepBandKind::Summary, 14);
+    sum.Objects.push_back(text(0, 2, w, 6, QStringLiteral("共 [COUNT(d1)] 种货品"), 9.5));
+    sum.Objects.push_back(text(0, 8, w / 3, 6, QStringLiteral("盘点人:"), 9.5));
+    sum.Objects.push_back(text(w / 3, 8, w / 3, 6, QStringLiteral("复核人:"), 9.5));
+    sum.Objects.push_back(text(2 * w / 3, 8, w / 3, 6, QStringLiteral("经手人: [d0.HandmanName]"), 9.5));
+    t.Bands.push_back(sum);
+
+    TRepBand foot = band(TRepBandKind::PageFooter, 6);
+    foot.Objects.push_back(text(0, 1, w / 3, 5, QStringLiteral("打印: [u_Operator] [Date]"), 8));
+    foot.Objects.push_back(text(w / 3, 1, w / 3, 5, QStringLiteral("第 [Page] 页 共 [TotalPages] 页"), 8, Center));
+    t.Bands.push_back(foot);
+    return t;
+}
+
 } // namespace
 
 QString DefaultTemplateTitle(int groupId)
@@ -190,6 +293,8 @@ QString DefaultTemplateTitle(int groupId)
     case ReportGroup::Move: return QStringLiteral("调拨单");
     case ReportGroup::Regulate: return QStringLiteral("盘点单");
     case ReportGroup::StockShortage: return QStringLiteral("库存不足清单");
+    case ReportGroup::WareLabel: return QStringLiteral("货品标签 40×30");
+    case ReportGroup::CountSheet: return QStringLiteral("盘点表");
     default: return QStringLiteral("列表");
     }
 }
@@ -236,9 +341,38 @@ TRepTemplate DefaultTemplate(int groupId)
                                          {QStringLiteral("盘亏"), 15, QStringLiteral("[d1.OutQty]"), QStringLiteral("[SUM(d1.OutQty)]"), true}}));
     case ReportGroup::StockShortage:
         return listTemplate(title, QStringLiteral("操作将产生以下负库存："));
+    case ReportGroup::WareLabel:
+        return labelTemplate(title, 40, 30);
+    case ReportGroup::CountSheet:
+        return countSheetTemplate(title, false);
     default:
         return listTemplate(title, QString());
     }
+}
+
+std::vector<TRepTemplate> DefaultTemplates(int groupId)
+{
+    std::vector<TRepTemplate> all{DefaultTemplate(groupId)};
+    if (groupId == ReportGroup::WareLabel) {
+        // A4 sheets of 3 × 8 labels of 70 × 37 mm, the common office kind
+        TRepTemplate sheet = labelTemplate(QStringLiteral("A4 标签纸 3×8 (70×37)"), 70, 37);
+        sheet.Sheet.On = true;
+        sheet.Sheet.Columns = 3;
+        sheet.Sheet.Rows = 8;
+        sheet.Sheet.MarginTop = 0.5;
+        all.push_back(std::move(sheet));
+    } else if (groupId == ReportGroup::CountSheet) {
+        all.push_back(countSheetTemplate(QStringLiteral("盘点表(含账面数)"), true));
+    }
+    return all;
+}
+
+TRepTemplate DefaultTemplate(int groupId, const QString& title)
+{
+    for (TRepTemplate& t : DefaultTemplates(groupId))
+        if (t.Title == title)
+            return std::move(t);
+    return DefaultTemplate(groupId);
 }
 
 int EnsureDefaultTemplate(int groupId, TDatabase* database)
@@ -255,10 +389,13 @@ int EnsureDefaultTemplate(int groupId, TDatabase* database)
             > 0)
             return;
         TRep rep(&db);
-        id = rep.NewTemplate(DefaultTemplateTitle(groupId), groupId);
-        rep.LoadTemplate(id);
-        rep.Report() = DefaultTemplate(groupId);
-        rep.SaveTemplate();
+        for (TRepTemplate& layout : DefaultTemplates(groupId)) {
+            const int added = rep.NewTemplate(layout.Title, groupId);
+            id = id ? id : added;
+            rep.LoadTemplate(added);
+            rep.Report() = std::move(layout);
+            rep.SaveTemplate();
+        }
     };
     if (db.InTransaction())
         ensure();

@@ -103,8 +103,13 @@ public:
 // and 15, the stock-shortage list of 108, and a list of the grid's columns for every other group.
 TRepTemplate DefaultTemplate(int groupId);
 QString DefaultTemplateTitle(int groupId);
-// Gives a group that has no template at all its default one, so a new installation prints
-// without designing anything. Returns the Id of the added template, 0 when none was needed.
+// Every layout a group ships with, the first being DefaultTemplate: the labels come as a single
+// label and as an A4 sheet of labels, the count sheet with and without the book quantity.
+std::vector<TRepTemplate> DefaultTemplates(int groupId);
+// The shipped layout of the group with that title, else the group's first.
+TRepTemplate DefaultTemplate(int groupId, const QString& title);
+// Gives a group that has no template at all its default ones, so a new installation prints
+// without designing anything. Returns the Id of the first added template, 0 when none was needed.
 int EnsureDefaultTemplate(int groupId, TDatabase* database = nullptr);
 
 // The core of printing: right 10002 (a refusal ends the action after its message), the group's

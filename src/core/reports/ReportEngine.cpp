@@ -175,6 +175,12 @@ void PaintReportObject(QPainter& p, const TRepObject& ob, const QRectF& r, doubl
         drawFrame(p, r, ob.Frame, ob.FrameWidth, dpm);
         break;
     }
+    case TRepObjectKind::Barcode:
+        if (ob.Fill.isValid())
+            p.fillRect(r, ob.Fill);
+        PaintBarcode(p, r, dpm, ob.Symbology, text.trimmed(), ob.ShowText, fontOf(ob));
+        drawFrame(p, r, ob.Frame, ob.FrameWidth, dpm);
+        break;
     }
 }
 
@@ -198,7 +204,7 @@ struct TReportRenderer::Section {
 struct TReportRenderer::Run {
     TReportRenderer& R;
     QPainter* Painter;
-    int First, Last;       // pages drawn (none without a painter)
+    int First, Last;       // pages drawn (none without a painter); labels on a sheet of labels
     double Dpm;
     QPagedPaintDevice* Device;
     QRectF Content;
@@ -210,7 +216,9 @@ struct TReportRenderer::Run {
     const TRepBand* Title = nullptr;
     const TRepBand* PageHeader = nullptr;
     const TRepBand* PageFooter = nullptr;
+    QTransform Base;       // the painter's transform when the run began
 
+    const TRepSheet& sheet() const { return R.m_layout.Sheet; }
     bool drawing() const { return Painter && R.m_page >= First && R.m_page <= Last; }
 
     QRectF toDevice(const QRectF& mm) const
@@ -220,8 +228,8 @@ struct TReportRenderer::Run {
 
     void drawObject(const TRepObject& ob, double x0, double y0)
     {
-        PaintReportObject(*Painter, ob, toDevice(ob.Rect.translated(x0, y0)), Dpm,
-                          ob.Kind == TRepObjectKind::Text ? R.TextOf(ob) : QString());
+        const bool hasText = ob.Kind == TRepObjectKind::Text || ob.Kind == TRepObjectKind::Barcode;
+        PaintReportObject(*Painter, ob, toDevice(ob.Rect.translated(x0, y0)), Dpm, hasText ? R.TextOf(ob) : QString());
     }
 
     void drawBand(const TRepBand& band, double y)
@@ -296,12 +304,25 @@ struct TReportRenderer::Run {
             }
         }
     }
+    // On a sheet of labels each page is one label, placed in its cell and kept inside it.
+    void placeLabel()
+    {
+        if (!sheet().On || !drawing())
+            return;
+        const QSizeF label = R.m_layout.PageSize();
+        const QPointF at = sheet().Cell((R.m_page - 1) % sheet().PerSheet(), label);
+        Painter->setTransform(QTransform::fromTranslate(at.x() * Dpm, at.y() * Dpm) * Base);
+        Painter->setClipRect(QRectF(0, 0, label.width() * Dpm, label.height() * Dpm));
+    }
+
+    bool endsSheet(int page) const { return page % sheet().PerSheet() == 0 || page == R.m_pageCount; }
 
     void endPage()
     {
         if (PageFooter)
             drawBand(*PageFooter, Content.bottom() - PageFooter->Height);
-        if (Device && drawing() && R.OnProgress && !R.OnProgress(R.m_page, R.PageCount())) {
+        if (Device && drawing() && R.OnProgress && endsSheet(R.m_page)
+            && !R.OnProgress((R.m_page - 1) / sheet().PerSheet() + 1, R.PageCount())) {
             Done = true;
             R.m_stopped = true;
         }
@@ -316,10 +337,11 @@ struct TReportRenderer::Run {
             if (Done)
                 return;
             // the device starts on its first page; every further page drawn needs a new one
-            if (Device && R.m_page >= First)
+            if (Device && R.m_page >= First && R.m_page % sheet().PerSheet() == 0)
                 Device->newPage();
         }
         ++R.m_page;
+        placeLabel();
         Y = Content.top();
         if (R.m_page == 1 && Title)
             placeFixed(*Title);
@@ -406,16 +428,30 @@ int TReportRenderer::PageCount()
 {
     if (m_pageCount < 0)
         m_pageCount = run(nullptr, 0, 0, 1, nullptr);
-    return m_pageCount + int(m_data.PageImages().size());
+    return laidOutPages() + int(m_data.PageImages().size());
+}
+
+int TReportRenderer::laidOutPages() const
+{
+    const int per = m_layout.Sheet.PerSheet();
+    return (m_pageCount + per - 1) / per;
+}
+
+int TReportRenderer::LabelCount()
+{
+    PageCount();
+    return m_pageCount;
 }
 
 void TReportRenderer::DrawPage(QPainter& painter, int page, double dotsPerMm)
 {
     const int count = PageCount();
-    if (page >= 1 && page <= m_pageCount)
-        run(&painter, page, page, dotsPerMm, nullptr);
-    else if (page > m_pageCount && page <= count)
-        drawImagePage(painter, page - m_pageCount - 1, dotsPerMm);
+    const int laidOut = laidOutPages();
+    const int per = m_layout.Sheet.PerSheet();
+    if (page >= 1 && page <= laidOut)
+        run(&painter, (page - 1) * per + 1, qMin(page * per, m_pageCount), dotsPerMm, nullptr);
+    else if (page > laidOut && page <= count)
+        drawImagePage(painter, page - laidOut - 1, dotsPerMm);
 }
 
 void TReportRenderer::drawImagePage(QPainter& painter, int index, double dotsPerMm) const
@@ -436,6 +472,10 @@ int TReportRenderer::run(QPainter* painter, int first, int last, double dotsPerM
     m_page = 0;
     m_line = 0;
     m_rows.clear();
+    if (painter) {
+        painter->save();
+        r.Base = painter->transform();
+    }
 
     // the bands in sections: a header goes with the data band after it, detail bands with the
     // master band before them
@@ -506,17 +546,21 @@ int TReportRenderer::run(QPainter* painter, int first, int last, double dotsPerM
     }
     if (!r.Done)
         r.endPage();
+    if (painter)
+        painter->restore();
     return m_page;
 }
 
 void TReportRenderer::Print(QPagedPaintDevice& device, int firstPage, int lastPage)
 {
-    const double shortSide = qMin(m_layout.PaperSize.width(), m_layout.PaperSize.height());
-    const double longSide = qMax(m_layout.PaperSize.width(), m_layout.PaperSize.height());
-    const QPageSize size(QSizeF(shortSide, longSide), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    device.setPageLayout(QPageLayout(size, m_layout.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+    const QSizeF paper = PageSize();
+    const QPageSize size(QSizeF(qMin(paper.width(), paper.height()), qMax(paper.width(), paper.height())),
+                         QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    device.setPageLayout(QPageLayout(size, paper.width() > paper.height() ? QPageLayout::Landscape : QPageLayout::Portrait,
                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     const int count = PageCount();
+    const int laidOut = laidOutPages();
+    const int per = m_layout.Sheet.PerSheet();
     const int first = qBound(1, firstPage, count);
     const int last = lastPage <= 0 ? count : qBound(first, lastPage, count);
     QPainter painter;
@@ -524,13 +568,13 @@ void TReportRenderer::Print(QPagedPaintDevice& device, int firstPage, int lastPa
         throw EZnError(QStringLiteral("无法开始输出报表."));
     const double dpm = device.logicalDpiX() / 25.4;
     m_stopped = false;
-    if (first <= m_pageCount)
-        run(&painter, first, qMin(last, m_pageCount), dpm, &device);
+    if (first <= laidOut)
+        run(&painter, (first - 1) * per + 1, qMin(qMin(last, laidOut) * per, m_pageCount), dpm, &device);
     // the picture pages after the laid-out ones
-    for (int page = qMax(first, m_pageCount + 1); page <= last && !m_stopped; ++page) {
+    for (int page = qMax(first, laidOut + 1); page <= last && !m_stopped; ++page) {
         if (page > first)
             device.newPage();
-        drawImagePage(painter, page - m_pageCount - 1, dpm);
+        drawImagePage(painter, page - laidOut - 1, dpm);
         if (OnProgress && !OnProgress(page, count))
             break;
     }
@@ -645,7 +689,7 @@ TReportRenderer::TValue TReportRenderer::evaluate(const QString& expression)
     if (e.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0)
         return {m_page, nullptr, true};
     if (e.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0)
-        return {m_pageCount > 0 ? m_pageCount + int(m_data.PageImages().size()) : m_page, nullptr, true};
+        return {m_pageCount > 0 ? laidOutPages() + int(m_data.PageImages().size()) : m_page, nullptr, true};
     if (e.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)
         return {m_today, nullptr, true};
     if (e.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0)

@@ -67,8 +67,11 @@ class TReportRenderer {
 public:
     TReportRenderer(const TRepTemplate& layout, const TRepData& data, QDate today = QDate::currentDate());
 
-    int PageCount();   // laid-out pages and picture pages
-    QSizeF PageSize() const { return m_layout.PageSize(); }   // mm
+    // Laid-out pages and picture pages. On a sheet of labels a page is a sheet.
+    int PageCount();
+    // The labels of a sheet of labels (the pages of the layout itself).
+    int LabelCount();
+    QSizeF PageSize() const { return m_layout.PrintedPageSize(); }   // mm
     // Draws one page (1-based) with `dotsPerMm` device dots per millimetre, the page's top left
     // at the painter's origin.
     void DrawPage(QPainter& painter, int page, double dotsPerMm);
@@ -99,6 +102,7 @@ private:
     int run(QPainter* painter, int first, int last, double dotsPerMm, QPagedPaintDevice* device);
     // Draws picture page `index` (0-based) fitted inside the margins, centred at the top.
     void drawImagePage(QPainter& painter, int index, double dotsPerMm) const;
+    int laidOutPages() const;   // pages (sheets) the laid-out pages fill
     TValue evaluate(const QString& expression);
     QString textOfValue(const TValue& v, const QString& format) const;
     double sumOf(const QString& dataSetName, const QString& fieldName, const TField** field);
@@ -107,7 +111,7 @@ private:
     const TRepTemplate m_layout;   // a copy: layouts are small and callers pass temporaries
     const TRepData& m_data;
     QDate m_today;
-    int m_pageCount = -1;          // laid-out pages, without the pictures
+    int m_pageCount = -1;          // laid-out pages (labels on a sheet), without the pictures
     bool m_stopped = false;        // OnProgress asked to stop while printing
     // the state expressions read while a layout runs
     int m_page = 0;

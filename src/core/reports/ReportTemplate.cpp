@@ -25,7 +25,7 @@ const TKindName BandKinds[] = {
     {TRepBandKind::Summary, "Summary", "报表合计"},
 };
 
-const char* ObjectKinds[] = {"text", "line", "rect", "picture"};
+const char* ObjectKinds[] = {"text", "line", "rect", "picture", "barcode"};
 
 [[noreturn]] void damaged(const QString& why)
 {
@@ -85,6 +85,12 @@ QJsonObject objectToJson(const TRepObject& ob)
     o[QStringLiteral("y")] = ob.Rect.y();
     o[QStringLiteral("w")] = ob.Rect.width();
     o[QStringLiteral("h")] = ob.Rect.height();
+    if (ob.Kind == TRepObjectKind::Barcode) {
+        o[QStringLiteral("text")] = ob.Text;
+        o[QStringLiteral("symbology")] = BarcodeKindName(ob.Symbology);
+        o[QStringLiteral("showText")] = ob.ShowText;
+        o[QStringLiteral("size")] = ob.FontSize;
+    }
     if (ob.Kind == TRepObjectKind::Text) {
         o[QStringLiteral("text")] = ob.Text;
         if (!ob.FontFamily.isEmpty())
@@ -109,7 +115,7 @@ TRepObject objectFromJson(const QJsonObject& o)
     TRepObject ob;
     const QString type = o.value(QLatin1String("type")).toString();
     bool known = false;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < int(std::size(ObjectKinds)); ++i)
         if (type == QLatin1String(ObjectKinds[i])) {
             ob.Kind = TRepObjectKind(i);
             known = true;
@@ -133,6 +139,12 @@ TRepObject objectFromJson(const QJsonObject& o)
     if (!fill.isEmpty())
         ob.Fill = QColor(fill);
     ob.Picture = QByteArray::fromBase64(o.value(QLatin1String("picture")).toString().toLatin1());
+    if (ob.Kind == TRepObjectKind::Barcode) {
+        const QString symbology = o.value(QLatin1String("symbology")).toString();
+        if (!BarcodeKindOf(symbology, &ob.Symbology))
+            damaged(QStringLiteral("未知的条码类型 \"%1\"").arg(symbology));
+        ob.ShowText = o.value(QLatin1String("showText")).toBool(true);
+    }
     return ob;
 }
 
@@ -167,6 +179,32 @@ QRectF TRepTemplate::ContentRect() const
     return QRectF(MarginLeft, MarginTop, page.width() - MarginLeft - MarginRight, page.height() - MarginTop - MarginBottom);
 }
 
+QPointF TRepSheet::Cell(int index, const QSizeF& label) const
+{
+    const int column = Columns > 0 ? index % Columns : 0;
+    const int row = Columns > 0 ? index / Columns : 0;
+    return {MarginLeft + column * (label.width() + GapX), MarginTop + row * (label.height() + GapY)};
+}
+
+QString TRepTemplate::SheetProblem() const
+{
+    if (!Sheet.On)
+        return {};
+    if (Sheet.Columns < 1 || Sheet.Rows < 1 || Sheet.Columns > 50 || Sheet.Rows > 100)
+        return QStringLiteral("每张纸的标签列数和行数应为 1 到 50 列、1 到 100 行.");
+    const QSizeF label = PageSize();
+    const QRectF last(Sheet.Cell(Sheet.PerSheet() - 1, label), label);
+    if (last.right() > Sheet.Paper.width() + 0.01 || last.bottom() > Sheet.Paper.height() + 0.01)
+        return QStringLiteral("%1 列 × %2 行的标签排不下: 需要 %3 × %4 mm, 纸张只有 %5 × %6 mm.")
+            .arg(Sheet.Columns)
+            .arg(Sheet.Rows)
+            .arg(last.right(), 0, 'f', 1)
+            .arg(last.bottom(), 0, 'f', 1)
+            .arg(Sheet.Paper.width(), 0, 'f', 1)
+            .arg(Sheet.Paper.height(), 0, 'f', 1);
+    return {};
+}
+
 const TRepBand* TRepTemplate::FirstBand(TRepBandKind kind) const
 {
     for (const TRepBand& b : Bands)
@@ -186,6 +224,16 @@ QByteArray TRepTemplate::ToJson() const
     page[QStringLiteral("height")] = PaperSize.height();
     page[QStringLiteral("orientation")] = Landscape ? QStringLiteral("landscape") : QStringLiteral("portrait");
     page[QStringLiteral("margins")] = QJsonArray{MarginLeft, MarginTop, MarginRight, MarginBottom};
+    if (Sheet.On) {
+        QJsonObject sheet;
+        sheet[QStringLiteral("width")] = Sheet.Paper.width();
+        sheet[QStringLiteral("height")] = Sheet.Paper.height();
+        sheet[QStringLiteral("columns")] = Sheet.Columns;
+        sheet[QStringLiteral("rows")] = Sheet.Rows;
+        sheet[QStringLiteral("gaps")] = QJsonArray{Sheet.GapX, Sheet.GapY};
+        sheet[QStringLiteral("margins")] = QJsonArray{Sheet.MarginLeft, Sheet.MarginTop};
+        page[QStringLiteral("sheet")] = sheet;
+    }
     root[QStringLiteral("page")] = page;
     QJsonArray bands;
     for (const TRepBand& b : Bands) {
@@ -236,6 +284,23 @@ TRepTemplate TRepTemplate::FromJson(const QByteArray& bytes)
     }
     if (t.ContentRect().width() <= 0 || t.ContentRect().height() <= 0)
         damaged(QStringLiteral("页边距"));
+    if (page.contains(QLatin1String("sheet"))) {
+        const QJsonObject sheet = page.value(QLatin1String("sheet")).toObject();
+        t.Sheet.On = true;
+        t.Sheet.Paper = QSizeF(number(sheet, "width", 210), number(sheet, "height", 297));
+        t.Sheet.Columns = int(number(sheet, "columns", 1));
+        t.Sheet.Rows = int(number(sheet, "rows", 1));
+        const QJsonArray gaps = sheet.value(QLatin1String("gaps")).toArray();
+        const QJsonArray margins = sheet.value(QLatin1String("margins")).toArray();
+        t.Sheet.GapX = gaps.size() == 2 ? gaps[0].toDouble() : 0;
+        t.Sheet.GapY = gaps.size() == 2 ? gaps[1].toDouble() : 0;
+        t.Sheet.MarginLeft = margins.size() == 2 ? margins[0].toDouble() : 0;
+        t.Sheet.MarginTop = margins.size() == 2 ? margins[1].toDouble() : 0;
+        if (t.Sheet.Paper.width() < 20 || t.Sheet.Paper.height() < 20 || t.Sheet.Paper.width() > 2000
+            || t.Sheet.Paper.height() > 2000 || t.Sheet.GapX < 0 || t.Sheet.GapY < 0 || t.Sheet.MarginLeft < 0
+            || t.Sheet.MarginTop < 0 || !t.SheetProblem().isEmpty())
+            damaged(QStringLiteral("标签纸"));
+    }
     for (const QJsonValue& bv : root.value(QLatin1String("bands")).toArray()) {
         const QJsonObject bo = bv.toObject();
         TRepBand b;

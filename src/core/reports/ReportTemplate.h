@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Errors.h"
+#include "reports/Barcode.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -9,8 +10,8 @@
 #include <QString>
 #include <vector>
 
-// A report layout: a page and its bands, each band holding text, line, rectangle and picture
-// objects. Stored as JSON (UTF-8) in report.Fr3File and in ".fr3" files. Lengths are
+// A report layout: a page and its bands, each band holding text, line, rectangle, picture and
+// bar code objects. Stored as JSON (UTF-8) in report.Fr3File and in ".fr3" files. Lengths are
 // millimetres, font sizes points.
 
 // Raised for a text or file that is not a layout of ours, or one too damaged to read.
@@ -19,7 +20,7 @@ public:
     using EZnError::EZnError;
 };
 
-enum class TRepObjectKind { Text, Line, Rect, Picture };
+enum class TRepObjectKind { Text, Line, Rect, Picture, Barcode };
 
 // Which sides of an object carry a frame line.
 enum TRepFrame : int { frNone = 0, frLeft = 1, frTop = 2, frRight = 4, frBottom = 8, frAll = 15 };
@@ -27,7 +28,8 @@ enum TRepFrame : int { frNone = 0, frLeft = 1, frTop = 2, frRight = 4, frBottom 
 struct TRepObject {
     TRepObjectKind Kind = TRepObjectKind::Text;
     QRectF Rect;                 // inside the band: x, y from the band's top left
-    // Text objects: plain text with expressions in brackets, "合计: [SUM(d1.Fund)]".
+    // Text objects: plain text with expressions in brackets, "合计: [SUM(d1.Fund)]"; bar code
+    // objects: what to encode, the same way ("[d0.ScanCode]").
     QString Text;
     QString FontFamily;          // empty: the default family
     double FontSize = 10;
@@ -40,6 +42,8 @@ struct TRepObject {
     double FrameWidth = 0.2;     // mm; also the pen of lines and rectangles
     QColor Fill;                 // invalid: no fill
     QByteArray Picture;          // PNG or JPEG bytes of a picture object
+    TBarcodeKind Symbology = TBarcodeKind::Code128;   // bar code objects
+    bool ShowText = true;        // bar code objects: the text under the bars
 
     bool operator==(const TRepObject&) const = default;
 };
@@ -67,6 +71,22 @@ struct TRepBand {
     bool operator==(const TRepBand&) const = default;
 };
 
+// Labels several to a sheet: the page of the layout is one label, and the labels are printed
+// `Columns` × `Rows` on a sheet of `Paper`, row by row, from the sheet's top left margin.
+struct TRepSheet {
+    bool On = false;
+    QSizeF Paper{210, 297};
+    int Columns = 3;
+    int Rows = 8;
+    double GapX = 0, GapY = 0;       // between labels
+    double MarginLeft = 0, MarginTop = 0;
+
+    int PerSheet() const { return On ? Columns * Rows : 1; }
+    // Top left of label `index` (0-based, on its sheet), mm from the sheet's top left.
+    QPointF Cell(int index, const QSizeF& label) const;
+    bool operator==(const TRepSheet&) const = default;
+};
+
 class TRepTemplate {
 public:
     static constexpr int CurrentVersion = 1;
@@ -76,10 +96,15 @@ public:
     bool Landscape = false;
     double MarginLeft = 15, MarginTop = 12, MarginRight = 15, MarginBottom = 12;
     std::vector<TRepBand> Bands;
+    TRepSheet Sheet;
 
     // The page as printed (orientation applied) and the area inside the margins.
     QSizeF PageSize() const;
     QRectF ContentRect() const;
+    // The paper the printer is given: the sheet of labels, or the page itself.
+    QSizeF PrintedPageSize() const { return Sheet.On ? Sheet.Paper : PageSize(); }
+    // Why the labels do not fit on their sheet; empty when they do (or there is no sheet).
+    QString SheetProblem() const;
 
     bool IsEmpty() const { return Bands.empty(); }
     // Bands of a kind in order; null when there is none.

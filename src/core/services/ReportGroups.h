@@ -7,4 +7,6 @@ constexpr int Takeout = 5;
 constexpr int Move = 13;
 constexpr int Regulate = 15;
 constexpr int StockShortage = 108;
+constexpr int WareLabel = 120;     // 货品标签, from the ware list and put-in bills
+constexpr int CountSheet = 121;    // 盘点表, from stocktake bills
 }

@@ -7,6 +7,7 @@
 #include "base/znEdit.h"
 #include "base/LiveView.h"
 #include "documents/BillPickerFrm.h"
+#include "documents/CountSheetFrm.h"
 #include "masterdata/WarePropFrm.h"
 
 #include "data/DataSet.h"
@@ -130,7 +131,11 @@ void TDetailGrid::FocusQuantity()
     if (!m_bill)
         return;
     const TBillDetail& dt = m_bill->DetailSet();
-    const int column = FindColumn((dt.QtyFld ? dt.QtyFld : dt.InQtyFld)->FieldName);
+    const TField* qty = dt.QtyFld ? dt.QtyFld : dt.InQtyFld;
+    // a counted stocktake line is typed in its counted column
+    if (const TField* book = DataSet()->FindField(QStringLiteral("BookQty")); book && !book->IsNull())
+        qty = DataSet()->FindField(QStringLiteral("CountQty"));
+    const int column = FindColumn(qty->FieldName);
     window()->raise();
     window()->activateWindow();
     View()->setFocus();
@@ -203,6 +208,11 @@ TBillFrm::TBillFrm(const TBillFrmKind& kind, QWidget* parent)
     });
     ActionCheck = action(QStringLiteral("审核"), QKeySequence(Qt::Key_F9), [this] { m_bill->CheckBill(m_bill->State() != bsChecked); });
     ActionPrint = action(QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { m_bill->Print(); });
+    for (const TBillFrmKind::TExtra& extra : m_kind.Extras) {
+        QAction* a = action(extra.Text, QKeySequence(), [this, run = extra.Run] { run(*this); });
+        a->setObjectName(extra.Name);
+        ExtraActions << a;
+    }
     bar->addSeparator();
     ActionFind = action(QStringLiteral("查找"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] { findClick(); });
     ActionPrior = action(QStringLiteral("上一单"), QKeySequence(Qt::Key_PageUp | Qt::CTRL), [this] { walk(false); });
@@ -511,6 +521,8 @@ void TBillFrm::stateChanged()
     ActionCheck->setText(s == bsChecked ? QStringLiteral("反审") : QStringLiteral("审核"));
     for (QAction* a : {ActionNew, ActionFind, ActionPrior, ActionNext})
         a->setEnabled(in({bsBrowse, bsClosed, bsChecked}));
+    for (int k = 0; k < ExtraActions.size(); ++k)
+        ExtraActions[k]->setEnabled(m_kind.Extras[k].States.contains(s));
     const bool editable = in({bsNew, bsEdit, bsBrowse});
     m_grid->ActionAdd->setEnabled(editable);
     m_grid->ActionDelete->setEnabled(editable);
@@ -524,7 +536,7 @@ void TBillFrm::stateChanged()
     for (int i = 0; i < lines.FieldCount(); ++i)
         if (const TField* f = lines.Fields(i); !f->FieldName.startsWith(QLatin1String("Ware")) && f->FieldName != QLatin1String("Price")
             && f->FieldName != QLatin1String("Fund"))
-            m_grid->SetColumnReadOnly(f->FieldName, !editable);
+            m_grid->SetColumnReadOnly(f->FieldName, !editable || f->ReadOnly);
     if (!editable) {
         m_grid->SetColumnReadOnly(QStringLiteral("Price"), true);
         m_grid->SetColumnReadOnly(QStringLiteral("Fund"), true);
@@ -708,6 +720,7 @@ const TBillFrmKind& PutinBillFrmKind()
         k.GridTag = 4;
         k.Sums = {QStringLiteral("Fund"), QStringLiteral("Qty")};
         k.AddLineNeeds = {{QStringLiteral("HouseId"), QStringLiteral("请先选择仓库.")}};
+        k.Extras = {{QStringLiteral("打印标签"), QStringLiteral("ActionLabels"), {bsBrowse, bsChecked}, PrintBillLabels}};
         return k;
     }();
     return kind;
@@ -720,6 +733,7 @@ const TBillFrmKind& TakeoutBillFrmKind()
         k.Caption = QStringLiteral("出库单");
         k.Name = QStringLiteral("TakeoutBillFrm");
         k.CreateBill = [] { return std::make_unique<TTakeoutBill>(); };
+        k.Extras.clear();
         k.Header[4] = {CaptionOf(CaptionKey::Client), QStringLiteral("ClientId"), H::Lookup,
                        [](TBill& b) { return static_cast<TTakeoutBill&>(b).Master().ClientIdFld->Pick(); }};
         k.GridTag = 5;
@@ -767,6 +781,9 @@ const TBillFrmKind& RegulateBillFrmKind()
         k.GridTag = 15;
         k.Sums = {QStringLiteral("Fund"), QStringLiteral("InQty"), QStringLiteral("OutQty")};
         k.AddLineNeeds = {{QStringLiteral("HouseId"), QStringLiteral("请先选择仓库.")}};
+        k.Extras = {{QStringLiteral("生成盘点表"), QStringLiteral("ActionGenerateCount"), {bsNew, bsEdit, bsBrowse}, GenerateCountSheet},
+                    {QStringLiteral("打印盘点表"), QStringLiteral("ActionCountSheet"), {bsNew, bsEdit, bsBrowse, bsChecked},
+                     PrintCountSheet}};
         return k;
     }();
     return kind;

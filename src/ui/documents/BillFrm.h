@@ -22,6 +22,7 @@ class QToolButton;
 class TBill;
 class TBillCriteria;
 class TBillPickerFrm;
+class TBillFrm;
 class TDataSetWatch;
 class TField;
 
@@ -81,6 +82,14 @@ struct TBillFrmKind {
         QString Message;
     };
     QList<THouseNeed> AddLineNeeds;          // checked in order before the picker opens
+    // Commands of this kind alone, on the tool bar after "打印", enabled in `States`.
+    struct TExtra {
+        QString Text;
+        QString Name;
+        QList<TBillState> States;
+        std::function<void(TBillFrm&)> Run;
+    };
+    QList<TExtra> Extras;
 };
 
 // The editing window of one bill: tool bar, header bound to the master row, the lines, the
@@ -119,6 +128,7 @@ public:
     QAction* ActionPrior;
     QAction* ActionNext;
     QAction* ActionClose;
+    QList<QAction*> ExtraActions;   // the kind's own commands, in the order of its Extras
     QLabel* lblBillman;
     QLabel* lblBillTime;
     QLabel* lblCheckman;

@@ -65,6 +65,19 @@ QList<int> TWareGrid::SelectedBookmarks() const
     return marks;
 }
 
+QList<int> TWareGrid::SelectedWareIds() const
+{
+    QList<int> ids;
+    TDataSet* ds = m_wares->DataSet();
+    if (!ds->Active() || ds->IsEmpty())
+        return ids;
+    for (int mark : SelectedBookmarks())
+        ids << m_wares->IdFld->ValueAt(mark).toInt();
+    if (ids.isEmpty())
+        ids << m_wares->IdFld->AsInteger();
+    return ids;
+}
+
 void TWareGrid::MoveSelectedClick()
 {
     TDataSet* ds = m_wares->DataSet();

@@ -39,6 +39,8 @@ public:
 
     // Positions of the selected rows' wares (bookmarks), in display order.
     QList<int> SelectedBookmarks() const;
+    // The Ids of the selected wares in display order; the current ware when none is selected.
+    QList<int> SelectedWareIds() const;
 
 protected:
     std::unique_ptr<TWareSet> m_wares;

@@ -9,11 +9,14 @@
 #include "masterdata/MasterData.h"
 #include "masterdata/WareClassTree.h"
 #include "masterdata/WareGrid.h"
+#include "masterdata/WareLabelSet.h"
+#include "reports/LabelPrint.h"
 #include "services/StartValues.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -73,6 +76,7 @@ TWareListFrm::TWareListFrm(QWidget* parent) : TaFrm(parent, Qt::Window), m_where
     });
     ToolBar1->addAction(refresh);
     ToolBar1->addAction(command(QStringLiteral("打印"), [this] { Grid->PrintClick(); }));
+    ToolBar1->addAction(command(QStringLiteral("打印标签"), [this] { PrintLabelsClick(); }));
     btnSettings = new QToolButton(ToolBar1);
     btnSettings->setText(QStringLiteral(" 设置 "));
     btnSettings->setPopupMode(QToolButton::InstantPopup);
@@ -172,4 +176,19 @@ void TWareListFrm::showEvent(QShowEvent* event)
 {
     TaFrm::showEvent(event);
     Edit1->setFocus();
+}
+
+void TWareListFrm::PrintLabelsClick()
+{
+    const QList<int> wares = Grid->SelectedWareIds();
+    if (wares.isEmpty()) {
+        ShowInfo(QStringLiteral("请先选中要打印标签的货品."));
+        return;
+    }
+    bool ok = false;
+    const int copies = QInputDialog::getInt(this, QStringLiteral("打印标签"),
+                                            QStringLiteral("选中了 %1 种货品, 每种打印几张标签:").arg(wares.size()), 1, 1,
+                                            1000, 1, &ok);
+    if (ok)
+        PrintWareLabels(LabelsOfWares(wares, copies), this);
 }

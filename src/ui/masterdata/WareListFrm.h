@@ -34,6 +34,8 @@ public:
     void SearchChanged();
     // After 刷新 and 导入: the tree's class and the typed search together.
     void Reapply();
+    // "打印标签": labels of the selected wares (else the current one), the copies asked for each.
+    void PrintLabelsClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

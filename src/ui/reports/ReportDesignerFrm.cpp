@@ -76,6 +76,7 @@ QString kindName(TRepObjectKind kind)
     case TRepObjectKind::Line: return QStringLiteral("线条");
     case TRepObjectKind::Rect: return QStringLiteral("矩形");
     case TRepObjectKind::Picture: return QStringLiteral("图片");
+    case TRepObjectKind::Barcode: return QStringLiteral("条码");
     }
     return {};
 }
@@ -322,7 +323,8 @@ void TDesignCanvas::paintEvent(QPaintEvent*)
         for (int o = 0; o < int(band.Objects.size()); ++o) {
             const TRepObject& ob = band.Objects[o];
             const QRectF r = ObjectRect(b, o);
-            paintObject(p, ob, r, ob.Text);
+            const bool sample = ob.Kind == TRepObjectKind::Barcode && (ob.Text.contains(u'[') || ob.Text.isEmpty());
+            paintObject(p, ob, r, sample ? SampleBarcodeValue(ob.Symbology) : ob.Text);
             if (ob.Kind == TRepObjectKind::Text && ob.Frame == frNone) {
                 p.setPen(QPen(QColor(200, 200, 200), 1, Qt::DotLine));
                 p.setBrush(Qt::NoBrush);
@@ -479,6 +481,7 @@ void TDesignCanvas::mouseReleaseEvent(QMouseEvent* event)
             case TRepObjectKind::Line: r.setSize(QSizeF(40, 0)); break;
             case TRepObjectKind::Rect: r.setSize(QSizeF(30, 12)); break;
             case TRepObjectKind::Picture: r.setSize(QSizeF(25, 20)); break;
+            case TRepObjectKind::Barcode: r.setSize(QSizeF(36, 14)); break;
             }
         } else if (kind != TRepObjectKind::Line) {
             r.setWidth(qMax(1.0, r.width()));
@@ -568,8 +571,9 @@ TReportDesignerFrm::TReportDesignerFrm(TRep& rep, QWidget* parent)
     ActLine = add(QStringLiteral("线条"), "ActLine");
     ActRect = add(QStringLiteral("矩形"), "ActRect");
     ActPicture = add(QStringLiteral("图片"), "ActPicture");
+    ActBarcode = add(QStringLiteral("条码"), "ActBarcode");
     auto* modes = new QActionGroup(this);
-    for (QAction* a : {ActPick, ActText, ActLine, ActRect, ActPicture}) {
+    for (QAction* a : {ActPick, ActText, ActLine, ActRect, ActPicture, ActBarcode}) {
         a->setCheckable(true);
         modes->addAction(a);
     }
@@ -672,6 +676,7 @@ TReportDesignerFrm::TReportDesignerFrm(TRep& rep, QWidget* parent)
     connect(ActLine, &QAction::triggered, this, [this] { SetInsertKind(int(TRepObjectKind::Line)); });
     connect(ActRect, &QAction::triggered, this, [this] { SetInsertKind(int(TRepObjectKind::Rect)); });
     connect(ActPicture, &QAction::triggered, this, [this] { SetInsertKind(int(TRepObjectKind::Picture)); });
+    connect(ActBarcode, &QAction::triggered, this, [this] { SetInsertKind(int(TRepObjectKind::Barcode)); });
     connect(ActDelete, &QAction::triggered, this, [this] { DeleteSelection(); });
     connect(ActBandUp, &QAction::triggered, this, [this] { MoveBand(m_selection.Band, -1); });
     connect(ActBandDown, &QAction::triggered, this, [this] { MoveBand(m_selection.Band, 1); });
@@ -734,6 +739,44 @@ QWidget* TReportDesignerFrm::buildPageEditor()
         Margins[i]->setObjectName(QStringLiteral("Margin%1").arg(i));
         form->addRow(QString::fromUtf8(names[i]), Margins[i]);
     }
+    // a label layout printed several to a sheet
+    SheetOn = new QCheckBox(QStringLiteral("一张纸上排多个标签 (页面即一个标签)"), w);
+    SheetOn->setObjectName(QStringLiteral("SheetOn"));
+    SheetWidth = mmBox(w, 2000, 20);
+    SheetWidth->setObjectName(QStringLiteral("SheetWidth"));
+    SheetHeight = mmBox(w, 2000, 20);
+    SheetHeight->setObjectName(QStringLiteral("SheetHeight"));
+    auto count = [w](const char* name, int max) {
+        auto* box = new QSpinBox(w);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(1, max);
+        box->setKeyboardTracking(false);
+        return box;
+    };
+    SheetColumns = count("SheetColumns", 50);
+    SheetRows = count("SheetRows", 100);
+    SheetGapX = mmBox(w, 200);
+    SheetGapX->setObjectName(QStringLiteral("SheetGapX"));
+    SheetGapY = mmBox(w, 200);
+    SheetGapY->setObjectName(QStringLiteral("SheetGapY"));
+    SheetLeft = mmBox(w, 500);
+    SheetLeft->setObjectName(QStringLiteral("SheetLeft"));
+    SheetTop = mmBox(w, 500);
+    SheetTop->setObjectName(QStringLiteral("SheetTop"));
+    form->addRow(QString(), SheetOn);
+    form->addRow(QStringLiteral("标签纸宽"), SheetWidth);
+    form->addRow(QStringLiteral("标签纸高"), SheetHeight);
+    form->addRow(QStringLiteral("每行标签数"), SheetColumns);
+    form->addRow(QStringLiteral("每张行数"), SheetRows);
+    form->addRow(QStringLiteral("左右间距"), SheetGapX);
+    form->addRow(QStringLiteral("上下间距"), SheetGapY);
+    form->addRow(QStringLiteral("纸左边距"), SheetLeft);
+    form->addRow(QStringLiteral("纸上边距"), SheetTop);
+    for (QDoubleSpinBox* box : {SheetWidth, SheetHeight, SheetGapX, SheetGapY, SheetLeft, SheetTop})
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { RunAction([this] { applyPage(); }); });
+    for (QSpinBox* box : {SheetColumns, SheetRows})
+        connect(box, &QSpinBox::valueChanged, this, [this] { RunAction([this] { applyPage(); }); });
+    connect(SheetOn, &QCheckBox::toggled, this, [this] { RunAction([this] { applyPage(); }); });
     connect(paper, &QComboBox::activated, this, [this, paper](int index) {
         const QSizeF s = paper->itemData(index).toSizeF();
         if (s.isEmpty())
@@ -859,6 +902,12 @@ QWidget* TReportDesignerFrm::buildObjectEditor()
     ObjPicture = new QPushButton(QStringLiteral("选择图片…"), w);
     ObjPicture->setObjectName(QStringLiteral("ObjPicture"));
     ObjPicture->setAutoDefault(false);
+    ObjSymbology = new QComboBox(w);
+    ObjSymbology->setObjectName(QStringLiteral("ObjSymbology"));
+    for (TBarcodeKind kind : BarcodeKinds)
+        ObjSymbology->addItem(BarcodeKindCaption(kind), int(kind));
+    ObjShowText = new QCheckBox(QStringLiteral("条码下显示文字"), w);
+    ObjShowText->setObjectName(QStringLiteral("ObjShowText"));
 
     form->addRow(QStringLiteral("类型"), ObjectKind);
     form->addRow(QStringLiteral("左"), ObjX);
@@ -867,6 +916,8 @@ QWidget* TReportDesignerFrm::buildObjectEditor()
     form->addRow(QStringLiteral("高"), ObjH);
     form->addRow(QStringLiteral("文本"), ObjText);
     form->addRow(QString(), ObjExpression);
+    form->addRow(QStringLiteral("条码类型"), ObjSymbology);
+    form->addRow(QString(), ObjShowText);
     form->addRow(QStringLiteral("字体"), ObjFont);
     form->addRow(QStringLiteral("字号"), ObjFontSize);
     auto* style = new QWidget(w);
@@ -886,11 +937,12 @@ QWidget* TReportDesignerFrm::buildObjectEditor()
 
     for (QDoubleSpinBox* box : {ObjX, ObjY, ObjW, ObjH, ObjFontSize, ObjPen})
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { RunAction([this] { applyObject(); }); });
-    for (QCheckBox* box : {ObjBold, ObjItalic, ObjWrap, ObjFill, ObjFrame[0], ObjFrame[1], ObjFrame[2], ObjFrame[3]})
+    for (QCheckBox* box : {ObjBold, ObjItalic, ObjWrap, ObjFill, ObjFrame[0], ObjFrame[1], ObjFrame[2], ObjFrame[3], ObjShowText})
         connect(box, &QCheckBox::toggled, this, [this] { RunAction([this] { applyObject(); }); });
     connect(ObjText, &QLineEdit::textEdited, this, [this] { RunAction([this] { applyObject(); }); });
     connect(ObjFont, &QFontComboBox::currentFontChanged, this, [this] { RunAction([this] { applyObject(); }); });
     connect(ObjHAlign, &QComboBox::activated, this, [this] { RunAction([this] { applyObject(); }); });
+    connect(ObjSymbology, &QComboBox::activated, this, [this] { RunAction([this] { applyObject(); }); });
     connect(ObjVAlign, &QComboBox::activated, this, [this] { RunAction([this] { applyObject(); }); });
     connect(ObjFormat, &QComboBox::currentTextChanged, this, [this] { RunAction([this] { applyObject(); }); });
     connect(ObjExpression, &QPushButton::clicked, this, [this] { expressionMenu(); });
@@ -1088,6 +1140,11 @@ int TReportDesignerFrm::AddObject(int band, TRepObjectKind kind, const QRectF& r
     ob.Kind = kind;
     ob.Rect = rect;
     ob.Text = text;
+    if (kind == TRepObjectKind::Barcode) {
+        ob.FontSize = 7;
+        if (ob.Text.isEmpty())
+            ob.Text = barcodeExpression(m_layout.Bands[band].DataSet);
+    }
     TRepBand& b = m_layout.Bands[band];
     // the band grows to hold what is put in it
     b.Height = qMin(m_layout.ContentRect().height(), qMax(b.Height, rect.bottom()));
@@ -1134,7 +1191,7 @@ void TReportDesignerFrm::MoveBand(int band, int delta)
 
 void TReportDesignerFrm::InsertExpression(const QString& expression)
 {
-    if (TRepObject* ob = SelectedObject(); ob && ob->Kind == TRepObjectKind::Text) {
+    if (TRepObject* ob = SelectedObject(); ob && (ob->Kind == TRepObjectKind::Text || ob->Kind == TRepObjectKind::Barcode)) {
         QString text = ObjText->text();
         int at = ObjText->hasSelectedText() ? ObjText->selectionStart() : ObjText->cursorPosition();
         if (ObjText->hasSelectedText())
@@ -1162,11 +1219,22 @@ void TReportDesignerFrm::InsertExpression(const QString& expression)
               expression);
 }
 
+QString TReportDesignerFrm::barcodeExpression(const QString& bandDataSet) const
+{
+    // what a label scans best: the ware's scan code, its bar code, or its code
+    const QString set = bandDataSet.isEmpty() ? QStringLiteral("d0") : bandDataSet;
+    if (TDataSet* ds = m_rep.Data().DataSetByName(set))
+        for (const char* name : {"ScanCode", "Barcode", "WareBarcode", "Code", "WareCode"})
+            if (TField* f = ds->FindField(QLatin1String(name)))
+                return QStringLiteral("[%1.%2]").arg(set, f->FieldName);
+    return QStringLiteral("[%1.Code]").arg(set);
+}
+
 void TReportDesignerFrm::SetInsertKind(int kind)
 {
     m_insertKind = kind;
-    QAction* const modes[] = {ActText, ActLine, ActRect, ActPicture};
-    QAction* a = kind < 0 || kind > 3 ? ActPick : modes[kind];
+    QAction* const modes[] = {ActText, ActLine, ActRect, ActPicture, ActBarcode};
+    QAction* a = kind < 0 || kind >= int(std::size(modes)) ? ActPick : modes[kind];
     a->setChecked(true);
     StatusLabel->setText(kind < 0 ? QString()
                                   : QStringLiteral("在栏目中拖出%1的位置和大小; Esc 取消.").arg(kindName(TRepObjectKind(kind))));
@@ -1201,9 +1269,15 @@ void TReportDesignerFrm::showProperties()
         ObjPen->setValue(ob->FrameWidth);
         ObjFill->setChecked(ob->Fill.isValid());
         const bool text = ob->Kind == TRepObjectKind::Text;
-        for (QWidget* w : std::initializer_list<QWidget*>{ObjText, ObjExpression, ObjFont, ObjFontSize, ObjBold, ObjItalic,
-                                                          ObjWrap, ObjHAlign, ObjVAlign, ObjFormat})
+        const bool barcode = ob->Kind == TRepObjectKind::Barcode;
+        for (QWidget* w : std::initializer_list<QWidget*>{ObjFont, ObjBold, ObjItalic, ObjWrap, ObjHAlign, ObjVAlign, ObjFormat})
             w->setEnabled(text);
+        for (QWidget* w : std::initializer_list<QWidget*>{ObjText, ObjExpression, ObjFontSize})
+            w->setEnabled(text || barcode);
+        ObjSymbology->setCurrentIndex(qMax(0, ObjSymbology->findData(int(ob->Symbology))));
+        ObjShowText->setChecked(ob->ShowText);
+        ObjSymbology->setEnabled(barcode);
+        ObjShowText->setEnabled(barcode);
         for (QCheckBox* c : ObjFrame)
             c->setEnabled(ob->Kind != TRepObjectKind::Line);
         ObjFill->setEnabled(ob->Kind != TRepObjectKind::Line);
@@ -1227,6 +1301,19 @@ void TReportDesignerFrm::showProperties()
         const double m[] = {m_layout.MarginLeft, m_layout.MarginTop, m_layout.MarginRight, m_layout.MarginBottom};
         for (int i = 0; i < 4; ++i)
             Margins[i]->setValue(m[i]);
+        const TRepSheet& sheet = m_layout.Sheet;
+        SheetOn->setChecked(sheet.On);
+        SheetWidth->setValue(sheet.Paper.width());
+        SheetHeight->setValue(sheet.Paper.height());
+        SheetColumns->setValue(sheet.Columns);
+        SheetRows->setValue(sheet.Rows);
+        SheetGapX->setValue(sheet.GapX);
+        SheetGapY->setValue(sheet.GapY);
+        SheetLeft->setValue(sheet.MarginLeft);
+        SheetTop->setValue(sheet.MarginTop);
+        for (QWidget* box : std::initializer_list<QWidget*>{SheetWidth, SheetHeight, SheetColumns, SheetRows, SheetGapX,
+                                                            SheetGapY, SheetLeft, SheetTop})
+            box->setEnabled(sheet.On);
     }
     m_filling = false;
 }
@@ -1242,9 +1329,21 @@ void TReportDesignerFrm::applyPage()
     page.MarginTop = Margins[1]->value();
     page.MarginRight = Margins[2]->value();
     page.MarginBottom = Margins[3]->value();
+    page.Sheet.On = SheetOn->isChecked();
+    page.Sheet.Paper = QSizeF(SheetWidth->value(), SheetHeight->value());
+    page.Sheet.Columns = SheetColumns->value();
+    page.Sheet.Rows = SheetRows->value();
+    page.Sheet.GapX = SheetGapX->value();
+    page.Sheet.GapY = SheetGapY->value();
+    page.Sheet.MarginLeft = SheetLeft->value();
+    page.Sheet.MarginTop = SheetTop->value();
     if (page.ContentRect().width() < 10 || page.ContentRect().height() < 10) {
         showProperties();   // back to what the layout holds
         throw EZnError(QStringLiteral("页边距太大, 纸上没有可以打印的地方了."));
+    }
+    if (const QString problem = page.SheetProblem(); !problem.isEmpty()) {
+        showProperties();
+        throw EZnError(problem);
     }
     BeginChange(true);
     m_layout.PaperSize = page.PaperSize;
@@ -1253,6 +1352,7 @@ void TReportDesignerFrm::applyPage()
     m_layout.MarginTop = page.MarginTop;
     m_layout.MarginRight = page.MarginRight;
     m_layout.MarginBottom = page.MarginBottom;
+    m_layout.Sheet = page.Sheet;
     clampToPage();
     EndChange();
 }
@@ -1295,6 +1395,11 @@ void TReportDesignerFrm::applyObject()
         ob.WordWrap = ObjWrap->isChecked();
         ob.Align = Qt::Alignment(ObjHAlign->currentData().toInt() | ObjVAlign->currentData().toInt());
         ob.Format = ObjFormat->currentText().trimmed();
+    } else if (ob.Kind == TRepObjectKind::Barcode) {
+        ob.Text = ObjText->text();
+        ob.FontSize = ObjFontSize->value();
+        ob.Symbology = TBarcodeKind(ObjSymbology->currentData().toInt());
+        ob.ShowText = ObjShowText->isChecked();
     }
     const int sides[] = {frLeft, frTop, frRight, frBottom};
     ob.Frame = frNone;
@@ -1397,7 +1502,7 @@ void TReportDesignerFrm::DefaultClick()
 {
     if (!AskYesNo(QStringLiteral("用系统默认的样式替换现在的设计吗?")))
         return;
-    TRepTemplate layout = DefaultTemplate(m_rep.GroupId());
+    TRepTemplate layout = DefaultTemplate(m_rep.GroupId(), m_layout.Title);
     layout.Title = m_layout.Title;
     BeginChange();
     m_layout = std::move(layout);
@@ -1433,7 +1538,7 @@ void TReportDesignerFrm::fitPreview()
     const double perMm = PreviewPage->logicalDpiX() / 25.4;
     const double room = m_previewScroll->viewport()->width() - 2 * TPreviewPage::Border;
     if (room > 20)
-        PreviewPage->SetZoom(room / (m_layout.PageSize().width() * perMm));
+        PreviewPage->SetZoom(room / (m_layout.PrintedPageSize().width() * perMm));
 }
 
 void TReportDesignerFrm::RefreshPreview()

@@ -98,7 +98,7 @@ private:
     bool m_changed = false;
 };
 
-// The report designer: bands and their text, line, rectangle and picture objects laid out with
+// The report designer: bands and their text, line, rectangle, picture and bar code objects laid out with
 // the mouse, a property editor, the data sets' fields and the variables to pick expressions
 // from, and a live preview over the report's data. "保存" stores the layout under the template
 // being designed; "另存为" and "打开" write and read layout files.
@@ -184,6 +184,7 @@ public:
     QAction* ActLine;
     QAction* ActRect;
     QAction* ActPicture;
+    QAction* ActBarcode;
     QAction* ActAddBand;
     QAction* ActDelete;
     QAction* ActBandUp;
@@ -221,6 +222,18 @@ public:
     QCheckBox* ObjFill;
     QPushButton* ObjFillColor;
     QPushButton* ObjPicture;
+    QComboBox* ObjSymbology;
+    QCheckBox* ObjShowText;
+    // labels several to a sheet
+    QCheckBox* SheetOn;
+    QDoubleSpinBox* SheetWidth;
+    QDoubleSpinBox* SheetHeight;
+    QSpinBox* SheetColumns;
+    QSpinBox* SheetRows;
+    QDoubleSpinBox* SheetGapX;
+    QDoubleSpinBox* SheetGapY;
+    QDoubleSpinBox* SheetLeft;
+    QDoubleSpinBox* SheetTop;
 
 protected:
     void reject() override;
@@ -246,6 +259,8 @@ private:
     // The heights and margins a stored layout must keep to be read back.
     void clampToPage();
     void fitPreview();
+    // The expression a new bar code object starts with.
+    QString barcodeExpression(const QString& bandDataSet) const;
 
     TRep& m_rep;
     TRepTemplate m_layout;

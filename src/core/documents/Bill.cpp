@@ -753,6 +753,7 @@ double TBill::OptionPrice(double qty)
 void TBill::PriceRow()
 {
     TBillDetail& dt = *m_details;
+    StoreEmptyAsZero(dt.QtyFld);
     double q = dt.QtyFld->AsFloat();
     if (q != 0) {
         q = RoundTo(q, QuantityDecimals());

@@ -1,5 +1,7 @@
 #include "StartValues.h"
 
+#include "Captions.h"
+#include "DisplayFormats.h"
 #include "KeyValue.h"
 #include "KeyValue2.h"
 #include "SettingKeys.h"
@@ -30,10 +32,35 @@ void SetSupplierSearchField(int index) { Values().Supplier = index; }
 void SetClientSearchField(int index) { Values().Client = index; }
 void SetWareSearchField(int index) { Values().Ware = index; }
 
-void LoadStartValues()
+namespace {
+
+int& generation()
+{
+    static int g = 0;
+    return g;
+}
+
+void loadPolicy()
 {
     const int policy = TKeyValue::GetInt(SettingKey::NegativeStock, 0);
     Values().Policy = (policy >= 0 && policy <= 2) ? TNegativeStock(policy) : TNegativeStock::Ignore;
+}
+
+} // namespace
+
+int SettingsGeneration() { return generation(); }
+
+void ApplySettings()
+{
+    loadPolicy();
+    BuildFormats();
+    LoadCaptions();
+    ++generation();
+}
+
+void LoadStartValues()
+{
+    loadPolicy();
     TKeyValue2& kv = KeyValue2();
     kv.Reset();   // a new connection: rows loaded from an earlier database do not count
     Values().Supplier = kv.GetInt(SettingKey::SupplierListSearchField);

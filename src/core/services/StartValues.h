@@ -21,3 +21,10 @@ void SetWareSearchField(int index);
 // Reads key 15 and keys 37 to 39. An unknown policy number counts as "不关心" (Ignore).
 void LoadStartValues();
 void SaveListSearchFields();
+
+// What confirming the options window does: the negative-stock policy, the decimal places and the
+// captions are read again at once, and every bill, open or new, reads its price option again
+// before it prices its next line. The list search fields are left as the lists have them.
+void ApplySettings();
+// Raised by ApplySettings; a bill compares it with the one it read its price option under.
+int SettingsGeneration();

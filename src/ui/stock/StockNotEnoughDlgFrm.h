@@ -28,12 +28,16 @@ public:
 
     // Binds the grid to the shortage set.
     void SetDataSet(TDataSet* dataSet);
+    // Says in the caption and the first line whether the bill was stored or not.
+    void SetStored(bool stored);
+    QLabel* LblText() const { return m_text; }
 
     QTableView* Grid() const { return m_grid; }
     QMenu* FunctionMenu() const { return m_menu; }
     QAction* PrintAction() const { return m_print; }
 
 private:
+    QLabel* m_text;
     QTableView* m_grid;
     QMenu* m_menu;
     QAction* m_print;

@@ -23,6 +23,7 @@
 #include "stock/StockCheck.h"
 #include "stock/StockSets.h"
 #include "stock/Totals.h"
+#include "stock/ValueChangeSet.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -139,10 +140,12 @@ const QList<TCommandHelp>& Commands()
                         "  house ID  仓库的金额明细账\n"
                         "  dept ID   部门的领用明细账\n"
                         "登录时需要明细报表权限.\n")},
-        {QStringLiteral("check"), QStringLiteral("znck-cli check [--format F] [--output FILE]"),
+        {QStringLiteral("check"), QStringLiteral("znck-cli check [--at D] [--format F] [--output FILE]"),
          QStringLiteral("库存自检, 只读不写: 每个仓库每种商品按明细账计算的结存等于汇总的结存;\n"
-                        "每张单据都有明细, 每行明细都有主单; 单号和货号不重复; 较早的结转没有留下结存.\n"
-                        "列出发现的问题 (关键字: stock-mismatch, orphan-line, empty-bill, duplicate-code, old-carry);\n"
+                        "每张单据都有明细, 每行明细都有主单; 单号和货号不重复; 较早的结转没有留下结存;\n"
+                        "到日期 D (默认今天) 为止, 每种商品按单据金额统计的结存金额等于按成本计价的金额\n"
+                        "(不等时结转会改变它, 例如手工输入的出库单价、月末一次加权平均法的月中出库).\n"
+                        "列出发现的问题 (关键字: stock-mismatch, orphan-line, empty-bill, duplicate-code, old-carry, value-differs);\n"
                         "有任何发现时退出码为 1. 登录时需要库存查询权限.\n")},
         {QStringLiteral("bills"),
          QStringLiteral("znck-cli bills putin|takeout|move|regulate --from D1 --to D2 [--list bills|lines|wares] [条件] [--format F] [--output FILE]"),
@@ -195,8 +198,10 @@ const QList<TCommandHelp>& Commands()
                         "恢复前请确认其他用户都已退出程序; --yes 表示确认.\n"
                         "文件先经过检查; SQLite 数据库的当前文件先存一份安全副本到备份目录,\n"
                         "PostgreSQL 在一个事务中恢复: 失败时当前数据不变.\n")},
-        {QStringLiteral("carry"), QStringLiteral("znck-cli --user ID --password-file FILE carry --to D [--backup FILE]"),
+        {QStringLiteral("carry"), QStringLiteral("znck-cli --user ID --password-file FILE carry --to D [--preview] [--backup FILE]"),
          QStringLiteral("库存结转: 按每种商品的计价方法把截止日期 D (含当天) 前的全部单据结为期初结存, 然后删除这些单据.\n"
+                        "结转前先列出结存金额将改变的货品 (仓库、货号、品名、结存数量、按单据金额、按成本计价、差额).\n"
+                        "  --preview     只列出这些货品, 不结转\n"
                         "在一个事务中完成: 任何失败都不改动数据库. 在终端上时标准错误上显示进度, 完成后输出一行摘要.\n"
                         "  --backup FILE 结转前先把数据库备份到该文件 (只有 sa 可以备份)\n"
                         "需要登录 (--user), 并有库存结转权限.\n")},
@@ -607,18 +612,25 @@ int CmdLedger(const TGlobal& g)
 
 int CmdCheck(const TGlobal& g)
 {
-    TArgs args(g.Rest, OutputOptions, {});
+    TArgs args(g.Rest, QStringList{QStringLiteral("at")} + OutputOptions, {});
     NoPositional(args);
+    const QDate at = args.Has(QStringLiteral("at")) ? args.Date(QStringLiteral("at")) : QDate::currentDate();
     const TCliFormat format = FormatOf(args);
     if (format == TCliFormat::Xlsx)
         Usage(QStringLiteral("check 不能输出 xlsx"));
     Open(g);
     RequireRight(rtStockQuery);
     const bool terminal = isatty(fileno(stderr));
-    const std::vector<TStockFinding> findings = CheckStock(Db(), [terminal](int done, int total) {
+    std::vector<TStockFinding> findings = CheckStock(Db(), [terminal](int done, int total) {
         if (terminal)
             QTextStream(stderr) << QStringLiteral("\r正在检查仓库 %1/%2").arg(done).arg(total) << (done == total ? "\n" : "") << Qt::flush;
     });
+    for (TStockFinding& f : CheckValues(Db(), at, [terminal](int done, int total) {
+             if (terminal)
+                 QTextStream(stderr) << QStringLiteral("\r正在核对结存金额 %1/%2 种货品").arg(done).arg(total)
+                                     << (done == total ? "\n" : "") << Qt::flush;
+         }))
+        findings.push_back(std::move(f));
     TCliTable table;
     table.AddColumn(QStringLiteral("Key"), QStringLiteral("关键字"), false);
     table.AddColumn(QStringLiteral("Text"), QStringLiteral("发现"), false);
@@ -1065,12 +1077,36 @@ QString ManualPage()
 
 int CmdCarry(const TGlobal& g)
 {
-    TArgs args(g.Rest, {QStringLiteral("to"), QStringLiteral("backup")}, {});
+    TArgs args(g.Rest, {QStringLiteral("to"), QStringLiteral("backup")}, {QStringLiteral("preview")});
     NoPositional(args);
     const QDate to = args.Date(QStringLiteral("to"));
     RequireLogin(g);
     Open(g);
     RequireRight(rtCarryForward);
+    {
+        // what the run will change, before anything is changed
+        TValueChangeSet changes;
+        changes.Open(to);
+        QTextStream out(stdout);
+        if (changes.IsEmpty()) {
+            out << QStringLiteral("结转至 %1 不改变任何货品的结存金额.").arg(to.toString(Qt::ISODate)) << Qt::endl;
+        } else {
+            out << QStringLiteral("结转至 %1 将改变 %2 项货品的结存金额, 差额合计 %3:")
+                       .arg(to.toString(Qt::ISODate))
+                       .arg(changes.DataSet()->RecordCount())
+                       .arg(QString::number(changes.TotalDifference(), 'f', 2))
+                << Qt::endl;
+            for (TDataSet& ds = *changes.DataSet(); !ds.Eof(); ds.Next())
+                out << QStringLiteral("  仓库 %1 货号 %2 %3 结存 %4: 按单据金额 %5, 按成本计价 %6, 差额 %7")
+                           .arg(changes.HouseNameFld->AsString(), changes.WareCodeFld->AsString(), changes.WareNameFld->AsString(),
+                                QString::number(changes.QtyFld->AsFloat()), QString::number(changes.BillFundFld->AsFloat(), 'f', 2),
+                                QString::number(changes.CarryFundFld->AsFloat(), 'f', 2),
+                                QString::number(changes.DifferenceFld->AsFloat(), 'f', 2))
+                    << Qt::endl;
+        }
+        if (args.Flag(QStringLiteral("preview")))
+            return 0;
+    }
     const QString backup = args.Value(QStringLiteral("backup"));
     if (!backup.isEmpty()) {
         RequireSa();

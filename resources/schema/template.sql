@@ -28,10 +28,10 @@ insert into keyvalue (KeyId, [Value]) values (2, '1');
 -- 6 and 7 decimal places of quantities and prices.
 insert into keyvalue (KeyId, [Value]) values (6, '2');
 insert into keyvalue (KeyId, [Value]) values (7, '2');
--- Price entry: put-in from the reference put-in price, take-out from the reference take-out
--- price, move and stocktake at the computed cost.
+-- Price entry: put-in from the reference put-in price; take-out, move and stocktake at the
+-- computed cost, so the bills' amounts are the stock's value under each ware's costing method.
 insert into keyvalue (KeyId, [Value]) values (8, '3');
-insert into keyvalue (KeyId, [Value]) values (9, '1');
+insert into keyvalue (KeyId, [Value]) values (9, '2');
 insert into keyvalue (KeyId, [Value]) values (18, '2');
 insert into keyvalue (KeyId, [Value]) values (19, '2');
 -- 15 negative stock: warn once it happens.

@@ -4,6 +4,7 @@
 #include "data/Errors.h"
 #include "services/Rights.h"
 #include "stock/StockCheck.h"
+#include "stock/ValueChangeSet.h"
 
 #include <QTextStream>
 #include <cstdio>
@@ -15,18 +16,25 @@ namespace {
 
 int CmdCheck(const TGlobal& g)
 {
-    TArgs args(g.Rest, OutputOptions, {});
+    TArgs args(g.Rest, QStringList{QStringLiteral("at")} + OutputOptions, {});
     NoPositional(args);
+    const QDate at = args.Has(QStringLiteral("at")) ? args.Date(QStringLiteral("at")) : QDate::currentDate();
     const TCliFormat format = FormatOf(args);
     if (format == TCliFormat::Xlsx)
         Usage(QStringLiteral("check 不能输出 xlsx"));
     Open(g);
     RequireRight(rtStockQuery);
     const bool terminal = isatty(fileno(stderr));
-    const std::vector<TStockFinding> findings = CheckStock(Db(), [terminal](int done, int total) {
+    std::vector<TStockFinding> findings = CheckStock(Db(), [terminal](int done, int total) {
         if (terminal)
             QTextStream(stderr) << QStringLiteral("\r正在检查仓库 %1/%2").arg(done).arg(total) << (done == total ? "\n" : "") << Qt::flush;
     });
+    for (TStockFinding& f : CheckValues(Db(), at, [terminal](int done, int total) {
+             if (terminal)
+                 QTextStream(stderr) << QStringLiteral("\r正在核对结存金额 %1/%2 种货品").arg(done).arg(total)
+                                     << (done == total ? "\n" : "") << Qt::flush;
+         }))
+        findings.push_back(std::move(f));
     TCliTable table;
     table.AddColumn(QStringLiteral("Key"), QStringLiteral("关键字"), false);
     table.AddColumn(QStringLiteral("Text"), QStringLiteral("发现"), false);
@@ -53,10 +61,12 @@ const TCliCommand& CheckCommand()
     static const TCliCommand command{
         QStringLiteral("check"),
         QStringLiteral("库存自检, 有发现时退出码为 1"),
-        QStringLiteral("znck-cli check [--format F] [--output FILE]"),
+        QStringLiteral("znck-cli check [--at D] [--format F] [--output FILE]"),
         QStringLiteral("库存自检, 只读不写: 每个仓库每种商品按明细账计算的结存等于汇总的结存;\n"
-                       "每张单据都有明细, 每行明细都有主单; 单号和货号不重复; 较早的结转没有留下结存.\n"
-                       "列出发现的问题 (关键字: stock-mismatch, orphan-line, empty-bill, duplicate-code, old-carry);\n"
+                       "每张单据都有明细, 每行明细都有主单; 单号和货号不重复; 较早的结转没有留下结存;\n"
+                       "到日期 D (默认今天) 为止, 每种商品按单据金额统计的结存金额等于按成本计价的金额\n"
+                       "(不等时结转会改变它, 例如手工输入的出库单价、月末一次加权平均法的月中出库).\n"
+                       "列出发现的问题 (关键字: stock-mismatch, orphan-line, empty-bill, duplicate-code, old-carry, value-differs);\n"
                        "有任何发现时退出码为 1. 登录时需要库存查询权限.\n"),
         CmdCheck};
     return command;

@@ -364,9 +364,21 @@ TBill::TBill(const TBillKindInfo& kind, std::unique_ptr<TBillMaster> master, std
             SetState(bsEdit);
     };
     d.AfterInsert = [this](TDataSet&) { m_details->DeleIdFld->SetValue(1); };
-    d.BeforePost = [this](TDataSet&) { PriceRow(); };
+    d.BeforePost = [this](TDataSet&) {
+        refreshPriceOption();
+        PriceRow();
+    };
     SetState(bsClosed);
     m_stock = std::make_unique<TuWareStockSet>(m_db);
+    PriceEditType = PriceEditTypeOf(TKeyValue::GetInt(m_kind.PriceSetting, 0, *m_db));
+    m_settingsGeneration = SettingsGeneration();
+}
+
+void TBill::refreshPriceOption()
+{
+    if (m_settingsGeneration == SettingsGeneration())
+        return;
+    m_settingsGeneration = SettingsGeneration();
     PriceEditType = PriceEditTypeOf(TKeyValue::GetInt(m_kind.PriceSetting, 0, *m_db));
 }
 
@@ -573,7 +585,7 @@ bool TBill::Save()
         throw;
     }
     if (shortage)
-        m_stock->ShowShortage();
+        m_stock->ShowShortage(ok);
     if (ok)
         Load(m_master->IdFld->AsInteger());
     if (stale)
@@ -759,6 +771,7 @@ double TBill::OptionPrice(double qty)
 void TBill::PriceRow()
 {
     TBillDetail& dt = *m_details;
+    StoreEmptyAsZero(dt.QtyFld);
     double q = dt.QtyFld->AsFloat();
     if (q != 0) {
         q = RoundTo(q, QuantityDecimals());

@@ -216,6 +216,8 @@ protected:
 
 private:
     bool checkBeforeSave();
+    // Reads the kind's price option again after the settings were changed.
+    void refreshPriceOption();
     void reportStale();
     void openEmpty();
 
@@ -227,6 +229,7 @@ private:
     TBillState m_state = bsClosed;
     QString m_stateLabel;
     bool m_quiet = false;   // the bill's own edits of its rows change no state
+    int m_settingsGeneration = 0;   // of the settings the price option was read under
 };
 
 // The typed face of one kind.

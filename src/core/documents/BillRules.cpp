@@ -59,6 +59,12 @@ bool CheckDetailsNotEmpty(TDataSet& details)
     return true;
 }
 
+void StoreEmptyAsZero(TField* quantity)
+{
+    if (quantity->IsNull())
+        quantity->SetValue(0);
+}
+
 bool CheckPositive(TField* field)
 {
     TDataSet& ds = *field->DataSet();

@@ -59,3 +59,5 @@ bool CheckDetailsNotEmpty(TDataSet& details);
 // Leaves the cursor on the failing row and asks for the focus on the field.
 bool CheckPositive(TField* field);
 bool CheckUniqueWare(TField* wareIdField);
+// A quantity left empty on a posted line is stored as 0: every sum then counts it.
+void StoreEmptyAsZero(TField* quantity);

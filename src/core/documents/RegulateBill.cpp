@@ -105,6 +105,9 @@ TRegulateBill::TRegulateBill(TDatabase* database) : TBillOf(RegulateKind(), data
 void TRegulateBill::PriceRow()
 {
     TRegulateDetail& dt = Details();
+    // the side left empty is a quantity of 0, not an unknown one the totals would drop
+    StoreEmptyAsZero(dt.InQtyFld);
+    StoreEmptyAsZero(dt.OutQtyFld);
     double g = dt.InQtyFld->AsFloat();
     double l = dt.OutQtyFld->AsFloat();
     if (g < 0 || l < 0) {

@@ -1,5 +1,7 @@
 #include "StartValues.h"
 
+#include "Captions.h"
+#include "DisplayFormats.h"
 #include "KeyValue.h"
 #include "KeyValue2.h"
 #include "SettingKeys.h"
@@ -30,10 +32,30 @@ void SetSupplierSearchField(int index) { Values().Supplier = index; }
 void SetClientSearchField(int index) { Values().Client = index; }
 void SetWareSearchField(int index) { Values().Ware = index; }
 
+namespace {
+
+int& generation()
+{
+    static int g = 0;
+    return g;
+}
+
+} // namespace
+
 void LoadNegativeStockPolicy()
 {
     const int policy = TKeyValue::GetInt(SettingKey::NegativeStock, 0);
     Values().Policy = (policy >= 0 && policy <= 2) ? TNegativeStock(policy) : TNegativeStock::Ignore;
+}
+
+int SettingsGeneration() { return generation(); }
+
+void ApplySettings()
+{
+    LoadNegativeStockPolicy();
+    BuildFormats();
+    LoadCaptions();
+    ++generation();
 }
 
 void LoadStartValues()

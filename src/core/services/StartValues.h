@@ -23,3 +23,10 @@ void LoadStartValues();
 // Reads key 15 alone, as when another program changed it.
 void LoadNegativeStockPolicy();
 void SaveListSearchFields();
+
+// What confirming the options window does: the negative-stock policy, the decimal places and the
+// captions are read again at once, and every bill, open or new, reads its price option again
+// before it prices its next line. The list search fields are left as the lists have them.
+void ApplySettings();
+// Raised by ApplySettings; a bill compares it with the one it read its price option under.
+int SettingsGeneration();

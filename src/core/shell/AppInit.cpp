@@ -27,7 +27,6 @@ void InitializeProgram()
 void ReloadSettings()
 {
     Company().Load();
-    LoadCaptions();
-    LoadNegativeStockPolicy();
-    BuildFormats();
+    // as confirming the options window does, so open bills read their price option again
+    ApplySettings();
 }

@@ -1,5 +1,6 @@
 #include "StockCarrier.h"
 
+#include "Totals.h"
 #include "data/ChangeWatch.h"
 
 #include "data/Database.h"
@@ -10,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,98 @@ void TStockCarrier::insertBalances(int mastId, const std::vector<TBalanceRow>& r
     }
 }
 
+TStockCarrier::TWalkInput TStockCarrier::readWalkInput(const QDate& endDate)
+{
+    TDatabase& db = *m_database;
+    TWalkInput in;
+    for (QSqlQuery q = db.Select(QStringLiteral("select Id from warehouse order by Id")); q.next();)
+        in.Houses.push_back(q.value(0).toInt());
+    for (QSqlQuery q = db.Select(QStringLiteral("select Id, CostId from ware order by Id")); q.next();)
+        in.Wares.emplace_back(q.value(0).toInt(), q.value(1).isNull() ? -1 : q.value(1).toInt());
+    // The unit cost an earlier carry-forward gave each balance: a negative balance keeps it.
+    for (QSqlQuery q = db.Select(QStringLiteral("select HouseId, WareId, Price from carrydl order by dlId")); q.next();)
+        in.EarlierPrice.insert(pairKey(q.value(0).toInt(), q.value(1).toInt()), q.value(2).toDouble());
+    checkCancel();
+    LoadUntil(endDate);
+    return in;
+}
+
+void TStockCarrier::walkBalances(const TWalkInput& in, const std::function<void(const TBalanceRow&, bool negative)>& sink)
+{
+    const int count = int(in.Wares.size());
+    for (int w = 0; w < count; ++w) {
+        const int wareId = in.Wares[size_t(w)].first;
+        int costId = in.Wares[size_t(w)].second;
+        // A ware without a valid costing method would carry nothing and lose its stock with
+        // its bills; the moving average keeps its quantity.
+        if (costId < cmMonthlyAverage || costId > cmLifo)
+            costId = cmMovingAverage;
+        for (int houseId : in.Houses) {
+            const std::span<const TMovement> rows = LoadedMovements(houseId, wareId);
+            if (rows.empty())
+                continue;
+            Calc(houseId, wareId, costId);
+            double layerQty = 0;
+            for (const TLayer& layer : Layers()) {
+                layerQty += layer.Qty;
+                // The layer's own amount. Under the moving average that is the running amount,
+                // which the rounded unit cost times the quantity would miss by a few cents: the
+                // balance is written at amount / quantity, so whoever walks it gets the amount back.
+                const double price = costId == cmMovingAverage && layer.Qty != 0 ? layer.Fund / layer.Qty : layer.Price;
+                sink({houseId, wareId, layer.Qty, price, RoundTo(layer.Fund, 2)}, false);
+            }
+            // Under FIFO and LIFO a shortage has no layer: it is carried as one negative row at
+            // the last known unit cost, so the stock after the cut-off stays what it was.
+            const double shortage = RoundTo(StockQty - layerQty, Rounding.QtyDecimals);
+            if (shortage < 0 && (costId == cmFifo || costId == cmLifo)) {
+                double price = 0;
+                bool known = false;
+                for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+                    if (it->Qty > 0) {
+                        price = it->Price;
+                        known = true;
+                        break;
+                    }
+                if (!known)
+                    price = in.EarlierPrice.value(pairKey(houseId, wareId), 0.0);
+                sink({houseId, wareId, shortage, price, RoundTo(price * shortage, 2)}, true);
+            }
+        }
+        Progress(count, count - w - 1);
+        checkCancel();
+    }
+}
+
+std::vector<TValueChange> TStockCarrier::ValueChanges(const QDate& endDate)
+{
+    if (!endDate.isValid())
+        throw EZnError(QStringLiteral("截止日期无效."));
+    const TWalkInput input = readWalkInput(endDate);
+    // what the balances will hold, per warehouse and ware
+    std::map<quint64, std::pair<double, double>> carried;   // quantity, amount
+    walkBalances(input, [&](const TBalanceRow& row, bool) {
+        auto& c = carried[pairKey(row.HouseId, row.WareId)];
+        c.first += row.Qty;
+        c.second += row.Fund;
+    });
+    std::vector<TValueChange> out;
+    for (int houseId : input.Houses) {
+        // what the bills' own amounts (and the present balances) add up to at the date
+        TWareCalc bills(m_database);
+        bills.Rounding = Rounding;
+        bills.Open(houseId, endDate);
+        for (const auto& [wareId, costId] : input.Wares) {
+            const auto it = carried.find(pairKey(houseId, wareId));
+            const TWareCalc::TBalance b = bills.Balance(wareId);
+            const double carriedFund = it == carried.end() ? 0.0 : RoundTo(it->second.second, 2);
+            if (std::llround(b.Fund * 100) == std::llround(carriedFund * 100))
+                continue;
+            out.push_back({houseId, wareId, b.Qty, b.Fund, carriedFund});
+        }
+    }
+    return out;
+}
+
 void TStockCarrier::Carry(const QDate& endDate)
 {
     if (!endDate.isValid())
@@ -93,18 +187,7 @@ void TStockCarrier::Carry(const QDate& endDate)
             db.LockTable(QString::fromLatin1(table));
 
         step(QStringLiteral("正在读取截止日期前的单据..."));
-        std::vector<int> houses;
-        for (QSqlQuery q = db.Select(QStringLiteral("select Id from warehouse order by Id")); q.next();)
-            houses.push_back(q.value(0).toInt());
-        std::vector<std::pair<int, int>> wares;   // Id, CostId (-1 when none)
-        for (QSqlQuery q = db.Select(QStringLiteral("select Id, CostId from ware order by Id")); q.next();)
-            wares.emplace_back(q.value(0).toInt(), q.value(1).isNull() ? -1 : q.value(1).toInt());
-        // The unit cost an earlier carry-forward gave each balance: a negative balance keeps it.
-        QHash<quint64, double> earlierPrice;
-        for (QSqlQuery q = db.Select(QStringLiteral("select HouseId, WareId, Price from carrydl order by dlId")); q.next();)
-            earlierPrice.insert(pairKey(q.value(0).toInt(), q.value(1).toInt()), q.value(2).toDouble());
-        checkCancel();
-        LoadUntil(endDate);
+        const TWalkInput input = readWalkInput(endDate);
         checkCancel();
 
         step(QStringLiteral("正在计算结存..."));
@@ -114,56 +197,19 @@ void TStockCarrier::Carry(const QDate& endDate)
         db.Execute(QStringLiteral("insert into carry(Id, EndDate)values(:Id, :EndDate)"),
                    {MakeParam(QStringLiteral("Id"), mastId), MakeParam(QStringLiteral("EndDate"), endDate)});
 
-        const int count = int(wares.size());
         std::vector<TBalanceRow> pending;
         pending.reserve(kRowsPerInsert);
-        const auto add = [&](const TBalanceRow& row) {
+        walkBalances(input, [&](const TBalanceRow& row, bool negative) {
             pending.push_back(row);
             ++m_result.Balances;
+            if (negative)
+                ++m_result.Negative;
             if (int(pending.size()) == kRowsPerInsert) {
                 insertBalances(mastId, pending);
                 pending.clear();
             }
-        };
-        for (int w = 0; w < count; ++w) {
-            const int wareId = wares[size_t(w)].first;
-            int costId = wares[size_t(w)].second;
-            // A ware without a valid costing method would carry nothing and lose its stock with
-            // its bills; the moving average keeps its quantity.
-            if (costId < cmMonthlyAverage || costId > cmLifo)
-                costId = cmMovingAverage;
-            for (int houseId : houses) {
-                const std::span<const TMovement> rows = LoadedMovements(houseId, wareId);
-                if (rows.empty())
-                    continue;
-                Calc(houseId, wareId, costId);
-                double layerQty = 0;
-                for (const TLayer& layer : Layers()) {
-                    layerQty += layer.Qty;
-                    add({houseId, wareId, layer.Qty, layer.Price, RoundTo(layer.Price * layer.Qty, 2)});
-                }
-                // Under FIFO and LIFO a shortage has no layer: it is carried as one negative row at
-                // the last known unit cost, so the stock after the cut-off stays what it was.
-                const double shortage = RoundTo(StockQty - layerQty, Rounding.QtyDecimals);
-                if (shortage < 0 && (costId == cmFifo || costId == cmLifo)) {
-                    double price = 0;
-                    bool known = false;
-                    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-                        if (it->Qty > 0) {
-                            price = it->Price;
-                            known = true;
-                            break;
-                        }
-                    if (!known)
-                        price = earlierPrice.value(pairKey(houseId, wareId), 0.0);
-                    add({houseId, wareId, shortage, price, RoundTo(price * shortage, 2)});
-                    ++m_result.Negative;
-                }
-            }
-            ++m_result.Wares;
-            Progress(count, count - w - 1);
-            checkCancel();
-        }
+        });
+        m_result.Wares = int(input.Wares.size());
         if (!pending.empty())
             insertBalances(mastId, pending);
 

@@ -3,13 +3,28 @@
 #include "CostCalc.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <functional>
+#include <utility>
+#include <vector>
 
 // A carry-forward stopped by its operator: everything it had begun was rolled back.
 class ECarryCancelled : public EZnError {
 public:
     ECarryCancelled() : EZnError(QStringLiteral("结转已取消, 数据库没有任何改动.")) {}
+};
+
+// A ware in a warehouse whose value a carry-forward to a date changes: the bills' amounts (and
+// the present balances) add up to BillFund, the costing method values the same stock at
+// CarryFund, which the carry-forward writes.
+struct TValueChange {
+    int HouseId;
+    int WareId;
+    double Qty;         // the stock at the date
+    double BillFund;
+    double CarryFund;
+    double Difference() const { return CarryFund - BillFund; }
 };
 
 // The carry-forward: folds every bill dated on or before a cut-off date into opening balances
@@ -21,6 +36,10 @@ public:
 
     // The whole run; throws after rolling back (ECarryCancelled when CancelRequested said so).
     void Carry(const QDate& endDate);
+
+    // Read-only: the wares whose value a carry-forward to `endDate` would change, in warehouse
+    // and ware order. Raises CalcProgressEvent as Carry does.
+    std::vector<TValueChange> ValueChanges(const QDate& endDate);
 
     // Asked after each ware and before each step that writes; true stops the run and rolls back.
     std::function<bool()> CancelRequested;
@@ -45,6 +64,16 @@ private:
         double Price;
         double Fund;
     };
+    struct TWalkInput {
+        std::vector<int> Houses;
+        std::vector<std::pair<int, int>> Wares;   // Id, CostId (-1 when none)
+        QHash<quint64, double> EarlierPrice;
+    };
+    // Warehouses, wares and earlier balances, and every movement up to the date loaded.
+    TWalkInput readWalkInput(const QDate& endDate);
+    // The balance rows of every ware in every warehouse, in the order they are written;
+    // `negative` marks the one row of a FIFO/LIFO shortage.
+    void walkBalances(const TWalkInput& in, const std::function<void(const TBalanceRow&, bool negative)>& sink);
     void checkCancel() const;
     void step(const QString& text) const;
     void insertBalances(int mastId, const std::vector<TBalanceRow>& rows);

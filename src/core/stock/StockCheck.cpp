@@ -2,6 +2,7 @@
 
 #include "CostCalc.h"
 #include "Totals.h"
+#include "ValueChangeSet.h"
 
 #include "data/Database.h"
 #include "data/Format.h"
@@ -107,5 +108,23 @@ std::vector<TStockFinding> CheckStock(TDatabase& db, const std::function<void(in
     checkBills(db, out);
     checkCarry(db, out);
     checkStock(db, out, progress);
+    return out;
+}
+
+std::vector<TStockFinding> CheckValues(TDatabase& db, const QDate& at, const std::function<void(int, int)>& progress)
+{
+    TValueChangeSet set(&db);
+    if (progress)
+        set.CalcProgressEvent = [&progress](int count, int position) { progress(count - position, count); };
+    set.Open(at);
+    std::vector<TStockFinding> out;
+    const QString day = at.toString(Qt::ISODate);
+    for (TDataSet& ds = *set.DataSet(); !ds.Eof(); ds.Next())
+        out.push_back({QStringLiteral("value-differs"),
+                       QStringLiteral("仓库 %1 商品 %2 (Id %3) 到 %4 结存 %5: 按单据金额 %6, 按成本计价 %7, 差额 %8")
+                           .arg(set.HouseNameFld->AsString(), set.WareCodeFld->AsString(), set.WareIdFld->AsString(), day,
+                                QString::number(set.QtyFld->AsFloat()), QString::number(set.BillFundFld->AsFloat(), 'f', 2),
+                                QString::number(set.CarryFundFld->AsFloat(), 'f', 2),
+                                QString::number(set.DifferenceFld->AsFloat(), 'f', 2))});
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -17,3 +18,8 @@ struct TStockFinding {
 // line its bill; codes are unique per kind; no balance is left over from an older carry-forward.
 // `progress` (may be empty) hears (done, total) while the warehouses are walked.
 std::vector<TStockFinding> CheckStock(TDatabase& db, const std::function<void(int, int)>& progress = {});
+
+// The wares whose stock value at `at` differs between the bills' own amounts and the costing
+// method (a price typed by hand, a monthly average before the month is closed): key
+// "value-differs", with the stock, both values and the difference. Read-only.
+std::vector<TStockFinding> CheckValues(TDatabase& db, const QDate& at, const std::function<void(int, int)>& progress = {});

@@ -68,14 +68,14 @@ const char* const kHousePeriod =
 const char* const kWarePeriodAll =
     "select WareId, 1 as IoId, sum(SignId*Qty), sum(SignId*d.Fund), count(*) from putin m, putindl d where m.Id=d.MastId and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId"
     " union all select WareId, 2, sum(SignId*Qty), sum(SignId*d.Fund), count(*) from takeout m, takeoutdl d where m.Id=d.MastId and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId"
-    " union all select WareId, 3, sum(InQty-OutQty), sum(d.Fund), count(*) from regulate m, regulatedl d where m.Id=d.MastId and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId";
+    " union all select WareId, 3, sum(coalesce(InQty,0)-coalesce(OutQty,0)), sum(d.Fund), count(*) from regulate m, regulatedl d where m.Id=d.MastId and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId";
 
 const char* const kWarePeriodHouse =
     "select WareId, 1 as IoId, sum(SignId*Qty), sum(SignId*d.Fund), count(*) from putin m, putindl d where m.Id=d.MastId and HouseId=:H and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId"
     " union all select WareId, 2, sum(SignId*Qty), sum(SignId*d.Fund), count(*) from takeout m, takeoutdl d where m.Id=d.MastId and HouseId=:H and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId"
     " union all select WareId, 4, sum(Qty), sum(d.Fund), count(*) from move m, movedl d where m.Id=d.MastId and InId=:H and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId"
     " union all select WareId, 5, sum(Qty), sum(d.Fund), count(*) from move m, movedl d where m.Id=d.MastId and OutId=:H and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId"
-    " union all select WareId, 3, sum(InQty-OutQty), sum(d.Fund), count(*) from regulate m, regulatedl d where m.Id=d.MastId and HouseId=:H and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId";
+    " union all select WareId, 3, sum(coalesce(InQty,0)-coalesce(OutQty,0)), sum(d.Fund), count(*) from regulate m, regulatedl d where m.Id=d.MastId and HouseId=:H and BizDate>=:Dt1 and BizDate<=:Dt2 group by WareId";
 
 const char* const kClassPeriodAll =
     "select 0 as BizId, ClassId, SignId, sum(d.Fund) from putin m, putindl d, ware w where m.Id=d.MastId and d.WareId=w.Id and BizDate>=:Dt1 and BizDate<=:Dt2 group by ClassId, SignId"
@@ -492,7 +492,9 @@ TWareTotalSet::TWareTotalSet(bool oneHouse, TDatabase* database) : TTotalSetBase
     }
     addNum<TFloatField>(*this, QStringLiteral("StockZ"), two("期末结存", "数量"), qty);
     AddFieldDef<TFundField>(QStringLiteral("FundZ"), two("期末结存", "金额"));
-    AddFieldDef<TFundField>(QStringLiteral("PingHeing"), QStringLiteral("平衡"));
+    // a row whose opening and movements do not add up to its closing shows by how much
+    addNum<TFloatField>(*this, QStringLiteral("PingHeingQty"), two("平衡", "数量"), qty);
+    AddFieldDef<TFundField>(QStringLiteral("PingHeing"), two("平衡", "金额"));
     CreateDataSet();
 }
 
@@ -558,14 +560,18 @@ void TWareTotalSet::Open(TPeriodWhere& where)
         io(3, &rgQ, &rgF);
         row << inQ << inF << outQ << outF << rgQ << rgF;
         double computed = a.Fund + fieldNum(inF) - fieldNum(outF) + fieldNum(rgF);
+        double computedQty = a.Qty + fieldNum(inQ) - fieldNum(outQ) + fieldNum(rgQ);
         if (m_oneHouse) {
             io(4, &miQ, &miF);
             io(5, &moQ, &moF);
             const double mvF = fieldNum(miF) - fieldNum(moF);
             row << nonZero(fieldNum(miQ) - fieldNum(moQ)) << nonZero(mvF) << miQ << miF << moQ << moF;
             computed += mvF;
+            computedQty += fieldNum(miQ) - fieldNum(moQ);
         }
         row << nonZero(z.Qty) << nonZero(z.Fund);
+        const double qtyGap = RoundTo(z.Qty - computedQty, Rounding.QtyDecimals);
+        row << (qtyGap == 0 ? QVariant() : QVariant(qtyGap));
         row << (SameAmount4(z.Fund, computed) ? QVariant() : QVariant(z.Fund - computed));
         ds.AppendRecord(row);
         Progress(4 * n, 3 * n + k + 1);

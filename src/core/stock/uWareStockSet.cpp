@@ -94,8 +94,14 @@ bool TuWareStockSet::CheckStock(int houseId, TDataSet& details, TNegativeStock p
     return m_ds->IsEmpty();
 }
 
-void TuWareStockSet::ShowShortage()
+QString TuWareStockSet::ShortageCaption(bool stored)
 {
+    return stored ? QStringLiteral("单据已保存, 但以下货品出现负库存") : QStringLiteral("库存不足, 单据没有保存");
+}
+
+void TuWareStockSet::ShowShortage(bool stored)
+{
+    m_stored = stored;
     if (shortageWindow())
         shortageWindow()(*this);
 }

@@ -24,8 +24,12 @@ public:
     bool CheckStock(int houseId, TDataSet& details, TNegativeStock policy);
     // The same under the negative-stock setting (15).
     bool CheckStock(int houseId, TDataSet& details) { return CheckStock(houseId, details, NegativeStockPolicy()); }
-    // Shows the stock-shortage window on this set and waits until it is closed.
-    void ShowShortage();
+    // Shows the stock-shortage window on this set and waits until it is closed. `stored`: whether
+    // the bill was stored all the same (warned) or refused, which the window says first.
+    void ShowShortage(bool stored);
+    bool Stored() const { return m_stored; }
+    // The window's caption and first line for a stored or a refused bill.
+    static QString ShortageCaption(bool stored);
 
     static void SetShortageWindow(TShortageWindow window);
 
@@ -40,4 +44,5 @@ public:
 
 private:
     TCostCalc m_calc;
+    bool m_stored = false;
 };

@@ -4,12 +4,14 @@
 #include "services/DisplayFormats.h"
 #include "services/KeyValue.h"
 #include "services/SettingKeys.h"
+#include "services/StartValues.h"
 #include "base/ActionGuard.h"
 #include "base/FileDialogs.h"
 #include "shell/DesktopPrograms.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,6 +56,14 @@ QStringList TOptionEdtFrm::PriceModeTexts(int billKind)
     default:
         return {};
     }
+}
+
+QString TOptionEdtFrm::TakeoutPriceNote()
+{
+    return QStringLiteral("选“根据出库数量自动计算出库成本价”时, 出库金额就是按货品计价方法算出的成本, "
+                          "库存一览表、存货汇总和明细账的结存金额与结转后的金额一致. "
+                          "选其他方式 (如出库参考价, 即售价) 时, 按单据金额统计的结存金额会与按成本计价的金额不同, "
+                          "结转时按成本计价改正; 结转窗口会事先列出这些货品, 库存自检 (znck-cli check) 也会列出.");
 }
 
 TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent), TFrmCommon(this)
@@ -109,6 +119,13 @@ TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent), TFrmCommon(this
         CbxRegulatePrice = comboOf(PriceModeTexts(3), SettingKey::RegulatePriceMode, "CbxRegulatePrice");
         pl->addRow(QStringLiteral("入库单价"), CbxPutinPrice);
         pl->addRow(QStringLiteral("出库单价"), CbxTakeoutPrice);
+        LblTakeoutPriceNote = new QLabel(TakeoutPriceNote(), prices);
+        LblTakeoutPriceNote->setObjectName(QStringLiteral("LblTakeoutPriceNote"));
+        LblTakeoutPriceNote->setWordWrap(true);
+        QFont small = LblTakeoutPriceNote->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        LblTakeoutPriceNote->setFont(small);
+        pl->addRow(QString(), LblTakeoutPriceNote);
         pl->addRow(QStringLiteral("调拨单价"), CbxMovePrice);
         pl->addRow(QStringLiteral("盘点单价"), CbxRegulatePrice);
 
@@ -197,7 +214,7 @@ TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent), TFrmCommon(this
     }
     Pages->addTab(other, QStringLiteral("其他"));
 
-    auto* footnote = new QLabel(QStringLiteral("部份设置需在下次启动后生效！"), this);
+    auto* footnote = new QLabel(FootnoteText(), this);
     footnote->setObjectName(QStringLiteral("LblFootnote"));
     BtnOk = new QPushButton(QStringLiteral("确定(&O)"), this);
     BtnOk->setDefault(true);
@@ -247,8 +264,14 @@ void TOptionEdtFrm::WriteSettings()
     TKeyValue::SetValue(SettingKey::TextEditorProgram, EdtTextEditor->text().trimmed());
 }
 
+QString TOptionEdtFrm::FootnoteText()
+{
+    return QStringLiteral("确定后全部设置立即生效; 已打开窗口中的标签名称和数字显示格式在重新打开该窗口后更新.");
+}
+
 void TOptionEdtFrm::ok()
 {
     WriteSettings();
+    ApplySettings();
     accept();
 }

@@ -7,14 +7,15 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
 
 // "系统设置": decimal places, negative-stock control, the price option of each bill kind and
-// the configurable captions. OK stores everything; the display formats change at once, the rest
-// at the next start.
+// the configurable captions. OK stores everything and applies it at once (ApplySettings); open
+// windows show renamed captions and new display formats when they are opened again.
 class TOptionEdtFrm : public QDialog, public TFrmCommon {
     Q_OBJECT
 public:
@@ -23,6 +24,10 @@ public:
     // The five price options of a bill kind (0 put-in, 1 take-out, 2 move, 3 stocktake), in the
     // order of their stored values.
     static QStringList PriceModeTexts(int billKind);
+    // What the take-out price option means for the stock's value, shown under it.
+    static QString TakeoutPriceNote();
+    // The line beside the buttons: what applies when.
+    static QString FootnoteText();
 
     // Writes every control to its setting, in the order later readers rely on (decimal places
     // and the formats first).
@@ -36,6 +41,7 @@ public:
     QCheckBox* ChkLowStockDesktop; // key 44
     QComboBox* CbxPutinPrice;      // key 8
     QComboBox* CbxTakeoutPrice;    // key 9
+    QLabel* LblTakeoutPriceNote;
     QComboBox* CbxMovePrice;       // key 18
     QComboBox* CbxRegulatePrice;   // key 19
     QLineEdit* EdtBatchNo;         // key 14

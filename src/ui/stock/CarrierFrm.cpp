@@ -7,6 +7,8 @@
 #include "maintenance/Backup.h"
 #include "services/Operator.h"
 #include "stock/StockCarrier.h"
+#include "stock/ValueChangeSet.h"
+#include "data/DataSetModel.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -19,6 +21,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTableView>
+#include <QScopeGuard>
 #include <QThread>
 
 namespace {
@@ -82,6 +87,21 @@ TCarrierFrm::TCarrierFrm(QWidget* parent) : TADlgFrm(parent)
     lblStep = new QLabel(ClientArea);
     lblStep->setObjectName(QStringLiteral("lblStep"));
 
+    m_changes = std::make_unique<TValueChangeSet>();
+    lblChanges = new QLabel(ClientArea);
+    lblChanges->setObjectName(QStringLiteral("lblChanges"));
+    lblChanges->setWordWrap(true);
+    grdChanges = new QTableView(ClientArea);
+    grdChanges->setObjectName(QStringLiteral("grdChanges"));
+    grdChanges->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdChanges->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdChanges->verticalHeader()->setVisible(false);
+    grdChanges->horizontalHeader()->setStretchLastSection(true);
+    m_changesModel = new TDataSetModel(m_changes->DataSet(), this);
+    grdChanges->setModel(m_changesModel);
+    lblChanges->hide();
+    grdChanges->hide();
+
     auto* grid = new QGridLayout(ClientArea);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(warning, 0, 0, 1, 2);
@@ -91,6 +111,8 @@ TCarrierFrm::TCarrierFrm(QWidget* parent) : TADlgFrm(parent)
     grid->addWidget(new QLabel(QStringLiteral("进度"), ClientArea), 3, 0);
     grid->addWidget(pbProgress, 3, 1);
     grid->addWidget(lblStep, 4, 1);
+    grid->addWidget(lblChanges, 5, 0, 1, 2);
+    grid->addWidget(grdChanges, 6, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
     dtpEndDate->setFocus();
@@ -139,12 +161,50 @@ void TCarrierFrm::accept()
         return;
     RunAction([this] {
         const QString text = dtpEndDate->date().toString(QStringLiteral("yyyy-MM-dd"));
-        if (!AskOkCancel(QStringLiteral("确定要结转至 %1 吗?").arg(text)))
+        previewChanges(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
+        QString question = QStringLiteral("确定要结转至 %1 吗?").arg(text);
+        if (const int n = m_changes->DataSet()->RecordCount(); n > 0)
+            question = QStringLiteral("结转将改变 %1 项货品的结存金额, 差额合计 %2 (见窗口中的列表).\r\n")
+                           .arg(n)
+                           .arg(QString::number(m_changes->TotalDifference(), 'f', 2))
+                       + question;
+        if (!AskOkCancel(question))
             return;
         if (!offerBackup())
             return;
         start(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")));
     });
+}
+
+void TCarrierFrm::previewChanges(const QDate& endDate)
+{
+    lblStep->setText(QStringLiteral("正在核对结转前后的结存金额..."));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([this] {
+        QApplication::restoreOverrideCursor();
+        pbProgress->setRange(0, 1);
+        pbProgress->setValue(0);
+        lblStep->clear();
+    });
+    m_changes->CalcProgressEvent = [this](int count, int position) {
+        showProgress(count, position);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    m_changes->Open(endDate);
+    const int n = m_changes->DataSet()->RecordCount();
+    if (n == 0) {
+        lblChanges->setText(QStringLiteral("结转不改变任何货品的结存数量和金额."));
+        lblChanges->show();
+        grdChanges->hide();
+        return;
+    }
+    lblChanges->setText(QStringLiteral("以下 %1 项货品的结存金额将由按单据金额改为按成本计价 (手工输入的单价、"
+                                       "月末一次加权平均法的月中出库等会造成差额), 结转前请核对:")
+                            .arg(n));
+    lblChanges->show();
+    grdChanges->show();
+    grdChanges->resizeColumnsToContents();
+    resize(std::max(width(), 640), sizeHint().height() + 200);
 }
 
 void TCarrierFrm::reject()

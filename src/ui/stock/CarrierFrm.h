@@ -12,6 +12,9 @@ class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QThread;
+class QTableView;
+class TDataSetModel;
+class TValueChangeSet;
 
 // The carry-forward window: a warning, the cut-off date, a backup offer before the run, and the
 // run itself on a connection of its own in a worker thread, so the window keeps showing its
@@ -26,6 +29,10 @@ public:
     QDateEdit* dtpEndDate;
     QProgressBar* pbProgress;
     QLabel* lblStep;
+    // Before a run: the wares whose value the run will change, both values and the difference.
+    QLabel* lblChanges;
+    QTableView* grdChanges;
+    TValueChangeSet& Changes() const { return *m_changes; }
 
     bool Running() const { return m_thread != nullptr; }
     // Where the backup before a run goes (the backup folder unless set).
@@ -48,6 +55,8 @@ signals:
 private:
     // Offers the backup before the run; false when the run should not start.
     bool offerBackup();
+    // Fills and shows (or hides) the list of value changes a run to `endDate` would make.
+    void previewChanges(const QDate& endDate);
     void start(const QDate& endDate);
     void finished();
     void showProgress(int count, int position);
@@ -61,4 +70,6 @@ private:
         QString Message;
     };
     std::shared_ptr<TOutcome> m_outcome;
+    std::unique_ptr<TValueChangeSet> m_changes;
+    TDataSetModel* m_changesModel = nullptr;
 };

@@ -32,7 +32,8 @@ TStockNotEnoughDlgFrm::TStockNotEnoughDlgFrm(QWidget* parent) : TADlgFrm(parent)
     setWindowTitle(QStringLiteral("提示"));
     setObjectName(QStringLiteral("StockNotEnoughDlgFrm"));
 
-    auto* text = new QLabel(QStringLiteral("操作将产生以下负库存："), ClientArea);
+    auto* text = m_text = new QLabel(QStringLiteral("操作将产生以下负库存："), ClientArea);
+    text->setObjectName(QStringLiteral("LblText"));
     m_grid = new TznDBGrid(ClientArea);
     m_grid->setObjectName(QStringLiteral("Grid"));
     m_grid->Tag = GridLayoutKey;
@@ -83,11 +84,19 @@ void TStockNotEnoughDlgFrm::SetDataSet(TDataSet* dataSet)
     }
 }
 
+void TStockNotEnoughDlgFrm::SetStored(bool stored)
+{
+    const QString caption = TuWareStockSet::ShortageCaption(stored);
+    setWindowTitle(caption);
+    m_text->setText(caption + QStringLiteral("："));
+}
+
 void InstallStockShortageWindow()
 {
     TuWareStockSet::SetShortageWindow([](TuWareStockSet& shortage) {
         TStockNotEnoughDlgFrm window(QApplication::activeWindow());
         window.SetDataSet(shortage.DataSet());
+        window.SetStored(shortage.Stored());
         window.exec();
     });
 }

@@ -27,6 +27,9 @@ public:
 
     // Binds the grid to the shortage set.
     void SetDataSet(TDataSet* dataSet);
+    // Says in the caption and the first line whether the bill was stored or not.
+    void SetStored(bool stored);
+    QLabel* LblText() const { return m_text; }
 
     // The program's grid (layout 310) with its menu, export and column choice.
     TznDBGrid* Grid() const { return m_grid; }
@@ -34,6 +37,7 @@ public:
     QAction* PrintAction() const { return m_print; }
 
 private:
+    QLabel* m_text;
     TznDBGrid* m_grid;
     QMenu* m_menu;
     QAction* m_print;

@@ -283,10 +283,27 @@ TEST_P(CliTest, CarryFoldsTheBillsForAnOperatorWithTheRightAndKeepsTheStock)
     EXPECT_EQ(r.Code, 2);
     EXPECT_EQ(Db().SelectValue("select count(*) from putin").toInt(), bills) << "nothing carried by the refusals";
 
-    r = Cli(QStringList{QStringLiteral("--user"), QStringLiteral("sa"), QStringLiteral("--password-file"), saPw} + carry);
+    const QStringList sa{QStringLiteral("--user"), QStringLiteral("sa"), QStringLiteral("--password-file"), saPw};
+    r = Cli(sa + carry + QStringList{QStringLiteral("--preview")});
     ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
-    EXPECT_TRUE(r.Out.startsWith(QStringLiteral("结转至 2026-09-30 完成: 货品 "))) << r.Out.toStdString();
-    EXPECT_EQ(r.Out.count(QLatin1Char('\n')), 1);
+    EXPECT_EQ(r.Out, QStringLiteral("结转至 2026-09-30 不改变任何货品的结存金额.\n"));
+    // a take-out line typed above its cost (a monthly average ware: an issue's own price values nothing else)
+    const int line = Db().SelectValue("select min(d.dlId) from takeoutdl d, takeout m, ware w"
+                                      " where d.MastId=m.Id and d.WareId=w.Id and w.CostId=0 and m.BizDate<='2026-09-30'").toInt();
+    Db().Execute("update takeoutdl set Price=Price+1, Fund=Fund+Qty where dlId=:Id", {MakeParam("Id", line)});
+    r = Cli(sa + carry + QStringList{QStringLiteral("--preview")});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.startsWith(QStringLiteral("结转至 2026-09-30 将改变 1 项货品的结存金额, 差额合计 "))) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("按单据金额 "))) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains(QStringLiteral("按成本计价 "))) << r.Out.toStdString();
+    EXPECT_EQ(Db().SelectValue("select count(*) from putin").toInt(), bills) << "a preview carries nothing";
+
+    r = Cli(sa + carry);
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    QStringList out = r.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(out.size(), 3) << r.Out.toStdString();   // the preview, its one ware, the summary
+    EXPECT_TRUE(out[0].contains(QStringLiteral("将改变 1 项货品")));
+    EXPECT_TRUE(out[2].startsWith(QStringLiteral("结转至 2026-09-30 完成: 货品 "))) << r.Out.toStdString();
     EXPECT_EQ(Db().SelectValue("select count(*) from putin where BizDate<=:D", {MakeParam("D", QDate(2026, 9, 30))}).toInt(), 0);
     EXPECT_LT(Db().SelectValue("select count(*) from putin").toInt(), bills);
     EXPECT_EQ(stock(), before);
@@ -327,6 +344,10 @@ TEST_P(CliTest, CheckIsCleanOnTheDemoDataAndFindsEachInjectedFault)
           QStringLiteral("insert into carry (Id, EndDate) values (990002, '2000-02-29')"),
           QStringLiteral("insert into carrydl (MastId, HouseId, WareId, Qty, Price, Fund) values (990001, :H, :W, 0, 0, 0)")},
          QStringLiteral("old-carry")},
+        {"a take-out line typed above its cost",
+         {QStringLiteral("update takeoutdl set Price=Price+1, Fund=Fund+Qty where dlId=(select min(d.dlId) from takeoutdl d, ware w"
+                         " where d.WareId=w.Id and w.CostId=0)")},
+         QStringLiteral("value-differs")},
         {"wares edited to a costing method the ledger walk does not know",
          {QStringLiteral("update ware set CostId=99 where Id in (select WareId from putindl d, putin m where m.Id=d.MastId)")},
          QStringLiteral("stock-mismatch")},

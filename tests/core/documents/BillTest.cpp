@@ -458,7 +458,9 @@ TEST_P(BillTest, NegativeStockUnderEachSetting)
     StorePutin(1, {{5, 3, 1}});
     StorePutin(2, {{5, 100, 1}});   // another warehouse does not help
     QList<double> shown;
+    QList<bool> said;   // what the window says first: stored or not
     TuWareStockSet::SetShortageWindow([&](TuWareStockSet& s) {
+        said << s.Stored();
         for (s.DataSet()->First(); !s.DataSet()->Eof(); s.DataSet()->Next())
             shown << s.StockQtyFld->AsFloat();
     });
@@ -476,12 +478,14 @@ TEST_P(BillTest, NegativeStockUnderEachSetting)
         Db().Execute("delete from takeout");
         SetNegativeStockPolicy(c.policy);
         shown.clear();
+        said.clear();
         TTakeoutBill bill;
         bill.NewBill();
         FillMaster(bill, 1);
         AddRow(bill, 5, 5, 1);
         EXPECT_EQ(bill.Save(), c.stored) << int(c.policy);
         EXPECT_EQ(shown, c.window) << int(c.policy);
+        EXPECT_EQ(said, c.window.isEmpty() ? QList<bool>{} : QList<bool>{c.stored}) << int(c.policy);
         EXPECT_EQ(Count("select count(*) from takeout"), c.stored ? 1 : 0);
         EXPECT_EQ(Count("select count(*) from takeoutdl"), c.stored ? 1 : 0);
         EXPECT_EQ(bill.State(), c.stored ? bsBrowse : bsNew);

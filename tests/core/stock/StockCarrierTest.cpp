@@ -3,11 +3,15 @@
 
 #include "StockFixture.h"
 
+#include "shell/Install.h"
 #include "stock/StockCarrier.h"
 #include "stock/Totals.h"
+#include "stock/ValueChangeSet.h"
 
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -263,5 +267,48 @@ TEST_P(StockCarrierTest, AFailureOrACancelLeavesEveryTableAsBefore)
 }
 
 ZNCK_ON_BOTH_ENGINES(StockCarrierTest);
+
+class DemoCarryTest : public DbTest {};
+
+// The demonstration bills are priced as the bill objects price them with a new database's
+// settings, so folding them changes no ware's quantity or amount in any warehouse.
+TEST_P(DemoCarryTest, CarryingTheDemonstrationDataForwardChangesNoFigure)
+{
+    LoadDemoData(Db());
+    const QDate cut(2026, 11, 30);
+    ASSERT_GT(Db().SelectValue("select count(*) from takeout").toInt(), 0);
+    TValueChangeSet preview;
+    preview.Open(cut);
+    for (TDataSet& ds = *preview.DataSet(); !ds.Eof(); ds.Next())
+        ADD_FAILURE() << "warehouse " << preview.HouseIdFld->AsInteger() << " ware " << preview.WareIdFld->AsInteger()
+                      << ": bills " << preview.BillFundFld->AsFloat() << ", costing " << preview.CarryFundFld->AsFloat();
+
+    const auto stock = [&] {
+        std::map<std::pair<int, int>, std::pair<double, double>> all;
+        for (QSqlQuery h = Db().Select("select Id from warehouse"); h.next();) {
+            TWareCalc calc;
+            calc.Open(h.value(0).toInt(), cut);
+            for (QSqlQuery w = Db().Select("select Id from ware"); w.next();) {
+                const TWareCalc::TBalance b = calc.Balance(w.value(0).toInt());
+                all[{h.value(0).toInt(), w.value(0).toInt()}] = {b.Qty, b.Fund};
+            }
+        }
+        return all;
+    };
+    const auto before = stock();
+    TStockCarrier().Carry(cut);
+    EXPECT_EQ(Db().SelectValue("select count(*) from takeout").toInt(), 0);
+    const auto after = stock();
+    int wares = 0;
+    for (const auto& [key, value] : before) {
+        EXPECT_DOUBLE_EQ(after.at(key).first, value.first) << "warehouse " << key.first << " ware " << key.second;
+        EXPECT_EQ(std::llround(after.at(key).second * 100), std::llround(value.second * 100))
+            << "warehouse " << key.first << " ware " << key.second << ": " << value.second << " -> " << after.at(key).second;
+        wares += value.first != 0;
+    }
+    EXPECT_GT(wares, 20);
+}
+
+ZNCK_ON_BOTH_ENGINES(DemoCarryTest);
 
 } // namespace

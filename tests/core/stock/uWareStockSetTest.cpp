@@ -90,7 +90,7 @@ TEST_P(StockCheckTest, RowsFollowTheBillsLineOrder)
     // the shortage window gets this very set
     int shown = -1;
     TuWareStockSet::SetShortageWindow([&shown](TuWareStockSet& s) { shown = s.DataSet()->RecordCount(); });
-    check.ShowShortage();
+    check.ShowShortage(false);
     EXPECT_EQ(shown, 2);
 }
 

@@ -8,6 +8,13 @@
 #include "services/KeyValue.h"
 #include "services/OptionEdtFrm.h"
 #include "base/FileDialogs.h"
+#include "documents/TakeoutBill.h"
+#include "masterdata/IdFlds.h"
+#include "masterdata/WareFlds.h"
+#include "services/Operator.h"
+#include "services/StartValues.h"
+#include "shell/Install.h"
+#include "stock/uWareStockSet.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +22,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -68,7 +76,13 @@ TEST_P(OptionEdtFrmTest, ShowsTheStoredSettingsAndCurrentCaptions)
     EXPECT_EQ(frm.CaptionEdit(10)->text(), "品名");
     EXPECT_EQ(frm.EdtBatchNo->text(), "批号");
     EXPECT_NE(frm.findChild<QLabel*>("LblFootnote"), nullptr);
-    EXPECT_EQ(frm.findChild<QLabel*>("LblFootnote")->text(), "部份设置需在下次启动后生效！");
+    EXPECT_EQ(frm.findChild<QLabel*>("LblFootnote")->text(), TOptionEdtFrm::FootnoteText());
+    EXPECT_FALSE(TOptionEdtFrm::FootnoteText().contains("下次启动"));
+    // the take-out price option says what it means for the stock's value, right below it
+    ASSERT_NE(frm.LblTakeoutPriceNote, nullptr);
+    EXPECT_TRUE(frm.LblTakeoutPriceNote->text().contains("根据出库数量自动计算出库成本价"));
+    EXPECT_TRUE(frm.LblTakeoutPriceNote->text().contains("结转"));
+    EXPECT_TRUE(frm.CbxTakeoutPrice->parentWidget()->isAncestorOf(frm.LblTakeoutPriceNote));
 }
 
 TEST_P(OptionEdtFrmTest, OkWritesEveryKeyAndRebuildsTheFormatsAtOnce)
@@ -105,8 +119,9 @@ TEST_P(OptionEdtFrmTest, OkWritesEveryKeyAndRebuildsTheFormatsAtOnce)
         EXPECT_EQ(TKeyValue::GetString(e.key, "?"), e.value) << "key " << e.key;
     EXPECT_EQ(QuantityFormat(), "0.000");
     EXPECT_EQ(PriceFormat(), "0.");
-    // captions change at the next start
-    EXPECT_EQ(CaptionOf(10), "品名");
+    // captions change at once, for every window opened from now on
+    EXPECT_EQ(CaptionOf(10), "货品名称");
+    EXPECT_EQ(CaptionOf(17), "库位");
 }
 
 TEST_P(OptionEdtFrmTest, TheCalculatorAndTheTextEditorAreChosenOnThePageOther)
@@ -148,6 +163,59 @@ TEST_P(OptionEdtFrmTest, CancelWritesNothing)
     EXPECT_FALSE(TKeyValue::GetValue(19).isValid());
     EXPECT_EQ(TKeyValue::GetString(11, ""), "规格");
     EXPECT_EQ(QuantityFormat(), "0.00");
+}
+
+// A take-out window left open while the settings change follows the new ones with its next
+// line and its next save; no restart.
+TEST_P(OptionEdtFrmTest, NegativeStockAndPriceOptionsApplyAtOnceToAnOpenBill)
+{
+    LoadDemoData(Db());
+    CurrentOperator().LoginId = QStringLiteral("sa");
+    TKeyValue::SetValue(15, 1);   // warn
+    TKeyValue::SetValue(9, 1);    // the reference take-out price
+    LoadStartValues();
+    int shortages = 0;
+    TuWareStockSet::SetShortageWindow([&](TuWareStockSet&) { ++shortages; });
+    const auto restore = qScopeGuard([] {
+        TuWareStockSet::SetShortageWindow({});
+        SetNegativeStockPolicy(TNegativeStock::Ignore);
+        CurrentOperator().Clear();
+    });
+
+    TTakeoutBill bill;   // opened before the settings change
+    const auto overIssue = [&bill] {
+        bill.NewBill();
+        TDataSet& m = *bill.Master().DataSet();
+        m.Edit();
+        bill.Master().HouseIdFld->SetValue(1);
+        bill.Master().HandmanIdFld->SetValue(1);
+        m.Post();
+        TDataSet& d = *bill.Details().DataSet();
+        d.Append();
+        TWareFlds& w = bill.Details().Ware();
+        w.WareIdFld->SetValue(5);
+        w.WareOutPriceFld->SetValue(9.5);
+        w.WareCostIdFld->SetValue(1);
+        bill.Details().QtyFld->SetValue(100000);
+        d.Post();
+        return bill.Details().PriceFld->AsFloat();
+    };
+    EXPECT_DOUBLE_EQ(overIssue(), 9.5);
+    EXPECT_TRUE(bill.Save());
+    EXPECT_EQ(shortages, 1);
+
+    TOptionEdtFrm frm;
+    frm.show();
+    frm.CbxNegativeStock->setCurrentIndex(2);   // 不允许负库存
+    frm.CbxTakeoutPrice->setCurrentIndex(0);    // 手动输入
+    QTest::mouseClick(frm.BtnOk, Qt::LeftButton);
+    EXPECT_EQ(NegativeStockPolicy(), TNegativeStock::Forbid);
+
+    // the second over-issue of the same window: priced by the new option, refused by the new policy
+    EXPECT_DOUBLE_EQ(overIssue(), 0);
+    EXPECT_FALSE(bill.Save());
+    EXPECT_EQ(shortages, 2);
+    EXPECT_EQ(bill.State(), bsNew);
 }
 
 ZNCK_ON_BOTH_ENGINES(OptionEdtFrmTest);

@@ -6,13 +6,16 @@
 #include "data/Database.h"
 #include "services/Operator.h"
 #include "shell/Install.h"
+#include "stock/ValueChangeSet.h"
 
 #include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -132,6 +135,40 @@ TEST_P(CarrierFrmTest, CancelDuringTheRunRollsBack)
     EXPECT_TRUE(prompts.Last().contains(QStringLiteral("结转已取消")));
     EXPECT_TRUE(frm.isVisible());
     EXPECT_EQ(Folded(), before);
+}
+
+TEST_P(CarrierFrmTest, ListsTheWaresWhoseValueTheRunWillChangeBeforeAsking)
+{
+    TCarrierFrm frm;
+    frm.show();
+    frm.dtpEndDate->setDate(kCut);
+    // the demonstration bills are priced at cost: nothing changes
+    prompts.Answers = {false};
+    EXPECT_FALSE(RunCarry(frm));
+    EXPECT_FALSE(frm.grdChanges->isVisible());
+    EXPECT_TRUE(frm.lblChanges->text().contains(QStringLiteral("不改变")));
+    EXPECT_EQ(prompts.Last(), QStringLiteral("确定要结转至 2026-09-30 吗?"));
+
+    // a take-out line typed above its cost (not under the moving average, where an issue's own price
+    // is its cost): the stock's value by the bills drops below the costing value
+    const int line = Db().SelectValue("select min(d.dlId) from takeoutdl d, takeout m, ware w"
+                                      " where d.MastId=m.Id and d.WareId=w.Id and w.CostId<>1 and m.BizDate<=:D",
+                                      {MakeParam("D", kCut)}).toInt();
+    Db().Execute("update takeoutdl set Price=Price+1, Fund=Fund+Qty where dlId=:Id", {MakeParam("Id", line)});
+    prompts.Answers = {false};
+    prompts.Entries.clear();
+    EXPECT_FALSE(RunCarry(frm));
+    EXPECT_TRUE(frm.grdChanges->isVisible());
+    ASSERT_EQ(frm.grdChanges->model()->rowCount(), 1);
+    QStringList headers;
+    for (int c = 0; c < frm.grdChanges->model()->columnCount(); ++c)
+        headers << frm.grdChanges->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{"仓库", "货号", "品名", "结存数量", "按单据金额", "按成本计价", "差额"}));
+    const double bills = frm.Changes().BillFundFld->AsFloat(), costing = frm.Changes().CarryFundFld->AsFloat();
+    EXPECT_NEAR(costing - bills, Db().SelectValue("select Qty from takeoutdl where dlId=:Id", {MakeParam("Id", line)}).toDouble(), 0.001);
+    EXPECT_TRUE(prompts.Last().startsWith(QStringLiteral("结转将改变 1 项货品的结存金额")));
+    EXPECT_TRUE(prompts.Last().contains(QStringLiteral("确定要结转至 2026-09-30 吗?")));
+    EXPECT_GT(Folded(), 0);
 }
 
 ZNCK_ON_BOTH_ENGINES(CarrierFrmTest);

@@ -82,21 +82,32 @@ TEST(StockNotEnoughDlgFrmTest, PrintGoesToReportGroup108)
     TStockNotEnoughDlgFrm::SetPrintHandler({});
 }
 
-TEST(StockNotEnoughDlgFrmTest, ShowShortageOpensTheWindowModally)
+TEST(StockNotEnoughDlgFrmTest, ShowShortageOpensTheWindowModallyAndSaysWhatBecameOfTheBill)
 {
     InstallStockShortageWindow();
     TDatabase unused;
     TuWareStockSet shortage(&unused);
     fillShortage(shortage);
-    int seenRows = -1;
-    QTimer::singleShot(0, [&] {
-        auto* window = qobject_cast<TStockNotEnoughDlgFrm*>(QApplication::activeModalWidget());
-        ASSERT_NE(window, nullptr);
-        seenRows = window->Grid()->View()->model()->rowCount();
-        window->accept();
-    });
-    shortage.ShowShortage();   // returns once the window is closed
-    EXPECT_EQ(seenRows, 1);
+    const struct {
+        bool stored;
+        const char* caption;
+    } cases[] = {{true, "单据已保存, 但以下货品出现负库存"}, {false, "库存不足, 单据没有保存"}};
+    for (const auto& c : cases) {
+        int seenRows = -1;
+        QString title, firstLine;
+        QTimer::singleShot(0, [&] {
+            auto* window = qobject_cast<TStockNotEnoughDlgFrm*>(QApplication::activeModalWidget());
+            ASSERT_NE(window, nullptr);
+            seenRows = window->Grid()->View()->model()->rowCount();
+            title = window->windowTitle();
+            firstLine = window->LblText()->text();
+            window->accept();
+        });
+        shortage.ShowShortage(c.stored);   // returns once the window is closed
+        EXPECT_EQ(seenRows, 1) << c.caption;
+        EXPECT_EQ(title, QString::fromUtf8(c.caption));
+        EXPECT_EQ(firstLine, QString::fromUtf8(c.caption) + "：");
+    }
     TuWareStockSet::SetShortageWindow({});
 }
 

@@ -3,7 +3,10 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
+#include "data/QuerySet.h"
+#include "data/Schema.h"
 #include "shell/Home.h"
+#include "stock/StockBal.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -79,6 +82,10 @@ void RestoreDatabase(TDatabase& db, const QString& file)
         db.SetConnected(true);
     const QString folder = BackupFolder(LoadBackupSettings(db).BackDir);
     db.Dialect().Restore(db, file, folder);
+    // A backup of this release brings its kept stock along; one of an older release is
+    // upgraded, and builds it, when the program connects to it again.
+    if (DatabaseVersion(db) == SchemaVersion)
+        RepairStockBal(db);
 }
 
 bool BackupOnExit(TDatabase& db, const QDate& today)

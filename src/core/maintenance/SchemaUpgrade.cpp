@@ -5,6 +5,7 @@
 #include "data/Errors.h"
 #include "data/QuerySet.h"
 #include "data/Schema.h"
+#include "stock/StockBal.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,6 +24,14 @@ const QList<TSchemaStep>& Steps()
     static const QList<TSchemaStep> steps = {
         // the first release recorded no version
         {0, QStringLiteral("create table dbversion (\n  Version integer not null\n);")},
+        // the kept stock, built once from the bills; a restored server backup of version 1 may
+        // have left an old table behind
+        {1, QStringLiteral("drop table if exists stockbal;\n"
+                           "create table stockbal (\n  HouseId integer not null,\n  WareId integer not null,\n"
+                           "  Qty {real} not null,\n  Fund {real} not null,\n  primary key (HouseId, WareId)\n);\n"
+                           "create index ix_stockbal_WareId on stockbal (WareId);\n"
+                           "insert into stockbal (HouseId, WareId, Qty, Fund) %1;")
+                .arg(StockBalSourceSql())},
     };
     return steps;
 }

@@ -1,5 +1,7 @@
 #include "StockCarrier.h"
 
+#include "StockBal.h"
+
 #include "data/Database.h"
 #include "data/Format.h"
 
@@ -175,6 +177,8 @@ void TStockCarrier::Carry(const QDate& endDate)
             m_result.Bills += db.ExecSql(QStringLiteral("delete from %1 where BizDate<=:D").arg(QLatin1String(master)), date);
         }
         checkCancel();
+        // the balances now stand for the folded bills, at their costing value
+        RebuildStockBal(db);
         step(QStringLiteral("正在提交..."));
         db.CommitTrans();
     } catch (...) {

@@ -1,5 +1,7 @@
 #include "Totals.h"
 
+#include "StockBal.h"
+
 #include "data/Format.h"
 #include "data/Prompt.h"
 #include "masterdata/IdFlds.h"
@@ -31,7 +33,7 @@ const char* const kWareBalanceAll =
     " union all select WareId, -1*sum(SignId*Qty), -1*sum(SignId*d.Fund) from takeout m, takeoutdl d where m.Id=d.MastId and BizDate<=:At group by WareId"
     " union all select WareId, sum(InQty), sum(d.Fund) from regulate m, regulatedl d where m.Id=d.MastId and BizDate<=:At and InQty>0 group by WareId"
     " union all select WareId, -sum(OutQty), sum(d.Fund) from regulate m, regulatedl d where m.Id=d.MastId and BizDate<=:At and OutQty>0 group by WareId"
-    " union all select WareId, sum(Qty), sum(Fund) from carrydl group by WareId";
+    " union all select WareId, sum(Qty), sum(Fund) from carrydl d where 1=1 group by WareId";
 
 const char* const kWareBalanceHouse =
     "select WareId, sum(SignId*Qty), sum(SignId*d.Fund) from putin m, putindl d where m.Id=d.MastId and HouseId=:H and BizDate<=:At group by WareId"
@@ -301,11 +303,27 @@ QString TWareCalc::BalanceSql(bool oneHouse) { return sqlOf(oneHouse ? kWareBala
 
 void TWareCalc::Open(const QDate& date) { Open(-1, date); }
 
-void TWareCalc::Open(int houseId, const QDate& date)
+void TWareCalc::Open(int houseId, const QDate& date, const QList<int>& wares)
 {
     m_sums.clear();
+    // one read of a chunk of wares; more than that, every ware is read
+    const QList<int> some = wares.size() <= kStockBalChunk ? wares : QList<int>();
+    if (StockBalCovers(Database(), date)) {
+        const QHash<int, TStockBalance> kept = ReadStockBal(Database(), houseId, some);
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            m_sums.insert(it.key(), {it->Qty, it->Fund});
+        return;
+    }
     m_sql = BalanceSql(houseId >= 1);
     m_params = atParams(date, houseId);
+    if (!some.isEmpty()) {
+        QStringList names;
+        for (int k = 0; k < some.size(); ++k) {
+            names << QStringLiteral(":W%1").arg(k);
+            m_params << MakeParam(QStringLiteral("W%1").arg(k), some[k]);
+        }
+        m_sql.replace(QLatin1String(" group by WareId"), QStringLiteral(" and d.WareId in (%1) group by WareId").arg(names.join(u',')));
+    }
     QSqlQuery q = selectOrReport(Database(), m_sql, m_params);
     while (q.next()) {
         auto& s = m_sums[q.value(0).toInt()];

@@ -39,5 +39,5 @@ public:
     TFloatField* StockQtyFld;
 
 private:
-    TCostCalc m_calc;
+    TDatabase* m_database;
 };

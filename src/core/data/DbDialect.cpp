@@ -20,6 +20,8 @@ namespace {
 // they are read), and the most of the file mapped into memory, 1 GB.
 constexpr int kSqliteCacheKiB = -65536;
 constexpr qint64 kSqliteMapBytes = qint64(1) << 30;
+// ANALYZE samples this many rows of each index: enough for the planner, quick on any size
+const QLatin1String kSqliteAnalysisLimit("PRAGMA analysis_limit=1000");
 
 // What the braced words of the table script become on one engine.
 struct TTypeNames {
@@ -94,7 +96,7 @@ public:
     QStringList AfterOpen() const override
     {
         return {QStringLiteral("PRAGMA foreign_keys=ON"), QStringLiteral("PRAGMA cache_size=%1").arg(kSqliteCacheKiB),
-                QStringLiteral("PRAGMA mmap_size=%1").arg(kSqliteMapBytes)};
+                QStringLiteral("PRAGMA mmap_size=%1").arg(kSqliteMapBytes), kSqliteAnalysisLimit};
     }
 
     QString BeginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
@@ -156,6 +158,9 @@ public:
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=500"));
             if (db.open()) {
                 QSqlQuery query(db);
+                // the planner's figures are brought up to date on the way out as well
+                query.exec(kSqliteAnalysisLimit);
+                query.exec(QStringLiteral("ANALYZE"));
                 done = query.exec(QStringLiteral("VACUUM"));
                 query.finish();
                 db.close();

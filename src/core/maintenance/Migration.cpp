@@ -5,6 +5,7 @@
 #include "data/PgDriver.h"
 #include "data/PgErrors.h"
 #include "data/Schema.h"
+#include "data/Statistics.h"
 #include "stock/StockBal.h"
 
 #include <QCryptographicHash>
@@ -474,6 +475,7 @@ QList<TMigratedTable> TMigration::Run()
         progress.Table.clear();
         tell();
         target.CommitTrans();
+        RefreshStatistics(target);
     } catch (...) {
         target.RollbackTrans();
         endRead(m_source);

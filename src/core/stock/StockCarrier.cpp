@@ -4,6 +4,7 @@
 
 #include "data/Database.h"
 #include "data/Format.h"
+#include "data/Statistics.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -181,6 +182,8 @@ void TStockCarrier::Carry(const QDate& endDate)
         RebuildStockBal(db);
         step(QStringLiteral("正在提交..."));
         db.CommitTrans();
+        // most of the history went: the planner's figures of the bill tables are out of date
+        RefreshStatistics(db);
     } catch (...) {
         if (db.InTransaction())
             db.RollbackTrans();

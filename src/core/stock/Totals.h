@@ -106,7 +106,8 @@ public:
         double Fund = 0;   // rounded to two decimals
     };
     TBalance Balance(int wareId) const;
-    static QString BalanceSql(bool oneHouse);
+    // With `wareParams` (":W0", ...) only the wares those parameters name.
+    static QString BalanceSql(bool oneHouse, const QStringList& wareParams = {});
     TRounding Rounding;
 
 private:

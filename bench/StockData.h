@@ -6,6 +6,7 @@
 
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "stock/StockBal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -183,6 +184,7 @@ inline TStockDataSummary GenerateStockDatabase(TDatabase& db, const QString& fil
         for (int q = 0; q < o.QuietWares; ++q)
             for (int k = 0; k < o.QuietLines; ++k)
                 writeBill(k % 3 == 2 ? 1 : 0, first.addDays(30 * k + q), 1, {o.Wares + 1 + q});
+        RebuildStockBal(db);
         db.CommitTrans();
     } catch (...) {
         db.RollbackTrans();
@@ -197,7 +199,8 @@ inline TStockDataSummary GenerateStockDatabase(TDatabase& db, const QString& fil
 // `db` is left connected to it; `*made` tells whether it was generated now.
 inline TStockDataSummary OpenStockDatabase(TDatabase& db, const QString& dir, const TStockDataOptions& o, bool* made = nullptr)
 {
-    const QString file = QStringLiteral("%1/stock-%2-%3x%4-%5.db").arg(dir).arg(o.Lines).arg(o.Wares).arg(o.Houses).arg(o.Seed);
+    // named with the schema's version: a file of older tables is not taken for this one
+    const QString file = QStringLiteral("%1/stock-v%6-%2-%3x%4-%5.db").arg(dir).arg(o.Lines).arg(o.Wares).arg(o.Houses).arg(o.Seed).arg(SchemaVersion);
     if (made)
         *made = !QFile::exists(file);
     if (!QFile::exists(file)) {

@@ -301,6 +301,19 @@ create table carrydl (
 create index ix_carrydl_HouseId on carrydl (HouseId);
 create index ix_carrydl_WareId on carrydl (WareId);
 
+-- The stock of every ware in every warehouse after all bills and balances, kept in the same
+-- transaction as every write of them, so the stock now is one read. No references: a ware or
+-- warehouse without movements may go, and a row of zeros for it harms nothing.
+create table stockbal (
+  HouseId integer not null,
+  WareId integer not null,
+  Qty {real} not null,
+  Fund {real} not null,
+  primary key (HouseId, WareId)
+);
+
+create index ix_stockbal_WareId on stockbal (WareId);
+
 -- Operators and settings
 
 create table [operator] (

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "services/Rights.h"
+#include "stock/StockBal.h"
 #include "stock/StockCheck.h"
 #include "stock/ValueChangeSet.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 int CmdCheck(const TGlobal& g)
 {
-    TArgs args(g.Rest, QStringList{QStringLiteral("at")} + OutputOptions, {});
+    TArgs args(g.Rest, QStringList{QStringLiteral("at")} + OutputOptions, {QStringLiteral("repair")});
     NoPositional(args);
     const QDate at = args.Has(QStringLiteral("at")) ? args.Date(QStringLiteral("at")) : QDate::currentDate();
     const TCliFormat format = FormatOf(args);
@@ -24,6 +25,12 @@ int CmdCheck(const TGlobal& g)
         Usage(QStringLiteral("check 不能输出 xlsx"));
     Open(g);
     RequireRight(rtStockQuery);
+    if (args.Flag(QStringLiteral("repair"))) {
+        // the kept stock is made again from the bills before the check looks at anything
+        RequireSa();
+        RepairStockBal(Db());
+        PrintErr(QStringLiteral("库存表已按单据重新计算."));
+    }
     const bool terminal = isatty(fileno(stderr));
     std::vector<TStockFinding> findings = CheckStock(Db(), [terminal](int done, int total) {
         if (terminal)
@@ -61,13 +68,15 @@ const TCliCommand& CheckCommand()
     static const TCliCommand command{
         QStringLiteral("check"),
         QStringLiteral("库存自检, 有发现时退出码为 1"),
-        QStringLiteral("znck-cli check [--at D] [--format F] [--output FILE]"),
+        QStringLiteral("znck-cli check [--at D] [--repair] [--format F] [--output FILE]"),
         QStringLiteral("库存自检, 只读不写: 每个仓库每种商品按明细账计算的结存等于汇总的结存;\n"
+                       "库存表 (每个仓库每种商品的现存数量和金额) 等于按单据的合计;\n"
                        "每张单据都有明细, 每行明细都有主单; 单号和货号不重复; 较早的结转没有留下结存;\n"
                        "到日期 D (默认今天) 为止, 每种商品按单据金额统计的结存金额等于按成本计价的金额\n"
                        "(不等时结转会改变它, 例如手工输入的出库单价、月末一次加权平均法的月中出库).\n"
-                       "列出发现的问题 (关键字: stock-mismatch, orphan-line, empty-bill, duplicate-code, old-carry, value-differs);\n"
-                       "有任何发现时退出码为 1. 登录时需要库存查询权限.\n"),
+                       "列出发现的问题 (关键字: stock-mismatch, stockbal-mismatch, orphan-line, empty-bill, duplicate-code,\n"
+                       "old-carry, value-differs); 有任何发现时退出码为 1. 登录时需要库存查询权限.\n"
+                       "--repair 先按单据重新计算库存表, 再检查 (需要系统管理员).\n"),
         CmdCheck};
     return command;
 }

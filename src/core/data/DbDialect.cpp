@@ -16,6 +16,13 @@
 
 namespace {
 
+// The page cache of an SQLite connection, 64 MB at most (negative: in KiB; pages are taken as
+// they are read), and the most of the file mapped into memory, 1 GB.
+constexpr int kSqliteCacheKiB = -65536;
+constexpr qint64 kSqliteMapBytes = qint64(1) << 30;
+// ANALYZE samples this many rows of each index: enough for the planner, quick on any size
+const QLatin1String kSqliteAnalysisLimit("PRAGMA analysis_limit=1000");
+
 // What the braced words of the table script become on one engine.
 struct TTypeNames {
     const char* Real;
@@ -82,8 +89,15 @@ public:
         return (error.nativeErrorCode().toInt() & 0xff) == 5;
     }
 
-    // Bills rely on the database refusing to delete referenced master rows.
-    QStringList AfterOpen() const override { return {QStringLiteral("PRAGMA foreign_keys=ON")}; }
+    // Bills rely on the database refusing to delete referenced master rows. Reads of a long
+    // history come from the file mapped into memory (SQLite maps no more than the file holds)
+    // and a page cache of a bounded size, instead of 2 MB of pages copied from the kernel again
+    // and again.
+    QStringList AfterOpen() const override
+    {
+        return {QStringLiteral("PRAGMA foreign_keys=ON"), QStringLiteral("PRAGMA cache_size=%1").arg(kSqliteCacheKiB),
+                QStringLiteral("PRAGMA mmap_size=%1").arg(kSqliteMapBytes), kSqliteAnalysisLimit};
+    }
 
     QString BeginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     // BEGIN IMMEDIATE already holds the whole database's write lock.
@@ -91,7 +105,7 @@ public:
     // a page cache of up to 256 MB instead of 2 MB: deleting millions of indexed rows then
     // touches the file a few times instead of once per row
     QString BeginLargeWrite() const override { return QStringLiteral("PRAGMA cache_size=-262144"); }
-    QString EndLargeWrite() const override { return QStringLiteral("PRAGMA cache_size=-2000"); }
+    QString EndLargeWrite() const override { return QStringLiteral("PRAGMA cache_size=%1").arg(kSqliteCacheKiB); }
     QString NowQuery() const override { return QStringLiteral("select strftime('%Y-%m-%d %H:%M:%f','now','localtime')"); }
     QString TablesQuery() const override
     {
@@ -144,6 +158,9 @@ public:
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=500"));
             if (db.open()) {
                 QSqlQuery query(db);
+                // the planner's figures are brought up to date on the way out as well
+                query.exec(kSqliteAnalysisLimit);
+                query.exec(QStringLiteral("ANALYZE"));
                 done = query.exec(QStringLiteral("VACUUM"));
                 query.finish();
                 db.close();

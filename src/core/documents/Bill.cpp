@@ -14,6 +14,7 @@
 #include "services/Rights.h"
 #include "services/StartValues.h"
 #include "stock/CostCalc.h"
+#include "stock/StockBal.h"
 #include "stock/uWareStockSet.h"
 
 #include <QRandomGenerator>
@@ -543,6 +544,9 @@ bool TBill::Save()
         m_db->BeginTrans();
         // Writers of this kind wait here, so max + 1 and the code stay unique between programs.
         m_db->LockTable(m_kind.MasterTable);
+        // the kept stock follows the bill: the lines it had go out here, the lines it has come in below
+        if (m_state != bsNew)
+            StockBalApplyBill(*m_db, m_kind.MasterTable, m_master->IdFld->AsInteger(), -1);
         if (m_state == bsNew) {
             if (!m_master->InsertMaster())
                 throw EZnError(BillText::SaveFailed);
@@ -553,6 +557,7 @@ bool TBill::Save()
         if (!ok)
             throw EStaleBill();
         NoteChange(*m_db, m_kind.MasterTable, m_master->IdFld->Value());
+        StockBalApplyBill(*m_db, m_kind.MasterTable, m_master->IdFld->AsInteger(), 1);
         const int house = m.FieldByName(m_kind.StockHouseField)->AsInteger();
         if (m_stock->CheckStock(house, d)) {
             m_db->CommitTrans();
@@ -663,6 +668,7 @@ bool TBill::Delete()
         // Only the bill as it was loaded; its row is locked before its lines go.
         if (m_db->ExecSql(QStringLiteral("update %1 set Stamp=Stamp where Id=:Id and Stamp=:Stamp").arg(m_kind.MasterTable), key) != 1)
             throw EStaleBill();
+        StockBalApplyBill(*m_db, m_kind.MasterTable, id, -1);
         m_db->Execute(QStringLiteral("delete from %1 where MastId=:MastId").arg(m_kind.DetailTable), {MakeParam(QStringLiteral("MastId"), id)});
         if (m_db->ExecSql(QStringLiteral("delete") + master, key) != 1)
             throw EStaleBill();

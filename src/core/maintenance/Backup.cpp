@@ -4,7 +4,10 @@
 #include "data/DbBackup.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
+#include "data/QuerySet.h"
+#include "data/Schema.h"
 #include "shell/Home.h"
+#include "stock/StockBal.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,8 +104,10 @@ void BackupDatabase(TDatabase& db, const QString& file)
 void AfterRestore(TDatabase& restored)
 {
     // Tables derived from the bills are rebuilt here, inside the restore's transaction, so that a
-    // restored database is whole from its first read; a failure rolls the restore back.
-    Q_UNUSED(restored);
+    // restored database is whole from its first read; a failure rolls the restore back. A backup
+    // of an older release is upgraded, and builds them, when the program connects to it again.
+    if (DatabaseVersion(restored) == SchemaVersion)
+        RepairStockBal(restored);
 }
 
 QString RestoreDatabase(TDatabase& db, const QString& file)

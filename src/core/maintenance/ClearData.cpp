@@ -10,7 +10,7 @@
 void ClearData(TDatabase& db, bool withMasterData)
 {
     // details before their masters, bills before the master data they refer to
-    QStringList tables = {QStringLiteral("carrydl"),    QStringLiteral("carry"),    QStringLiteral("putindl"),
+    QStringList tables = {QStringLiteral("stockbal"),    QStringLiteral("carrydl"),    QStringLiteral("carry"),    QStringLiteral("putindl"),
                           QStringLiteral("putin"),      QStringLiteral("takeoutdl"), QStringLiteral("takeout"),
                           QStringLiteral("movedl"),     QStringLiteral("move"),     QStringLiteral("regulatedl"),
                           QStringLiteral("regulate")};

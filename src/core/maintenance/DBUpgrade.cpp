@@ -4,6 +4,7 @@
 #include "data/Errors.h"
 #include "data/Prompt.h"
 #include "shell/Home.h"
+#include "stock/StockBal.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,10 +112,13 @@ TUpgradeResult TDBUpgrade::RunScript(const QString& scriptPath)
             statement = Expand(line);
             m_db.Execute(statement);
         }
-        if (result == TUpgradeResult::Committed)
+        if (result == TUpgradeResult::Committed) {
+            // the script brought bills of the older file: the kept stock is made from them
+            RebuildStockBal(m_db);
             m_db.CommitTrans();
-        else
+        } else {
             m_db.RollbackTrans();
+        }
     } catch (const EZnError& e) {
         m_db.RollbackTrans();
         ShowInfo(QStringLiteral("对不起! 数据库升级失败.详细如下:\r\n") + e.Message() + QStringLiteral("\r\n")

@@ -5,6 +5,8 @@
 #include "data/PgDriver.h"
 #include "data/PgErrors.h"
 #include "data/Schema.h"
+#include "data/Statistics.h"
+#include "stock/StockBal.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -468,9 +470,12 @@ QList<TMigratedTable> TMigration::Run()
                                    {MakeParam(QStringLiteral("t"), PgQuoteIdentifier(table)), MakeParam(QStringLiteral("c"), column),
                                     MakeParam(QStringLiteral("n"), last)});
         }
+        // the kept stock made again from the copied bills: a file of an older release had none
+        RebuildStockBal(target);
         progress.Table.clear();
         tell();
         target.CommitTrans();
+        RefreshStatistics(target);
     } catch (...) {
         target.RollbackTrans();
         endRead(m_source);

@@ -5,6 +5,7 @@
 #include "data/Errors.h"
 #include "data/QuerySet.h"
 #include "data/Schema.h"
+#include "stock/StockBal.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -40,6 +41,14 @@ const QList<TSchemaStep>& Steps()
          QStringLiteral("alter table regulatedl add column BookQty {real};\n"
                         "alter table regulatedl add column CountQty {real};"),
          [](TDatabase& db) { return !hasColumn(db, QStringLiteral("regulatedl"), QStringLiteral("BookQty")); }},
+        // the kept stock, built once from the bills; a restored server backup of an earlier version may
+        // have left an old table behind
+        {2, QStringLiteral("drop table if exists stockbal;\n"
+                           "create table stockbal (\n  HouseId integer not null,\n  WareId integer not null,\n"
+                           "  Qty {real} not null,\n  Fund {real} not null,\n  primary key (HouseId, WareId)\n);\n"
+                           "create index ix_stockbal_WareId on stockbal (WareId);\n"
+                           "insert into stockbal (HouseId, WareId, Qty, Fund) %1;")
+                .arg(StockBalSourceSql())},
     };
     return steps;
 }

@@ -8,6 +8,7 @@
 #include "data/QuerySet.h"
 #include "data/Resources.h"
 #include "data/Schema.h"
+#include "stock/StockBal.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@ void loadDemoRows(TDatabase& db)
 {
     db.ExecScript(resourceText(QStringLiteral(":/demo/masterdata.sql")));
     db.ExecScript(resourceText(QStringLiteral(":/demo/bills.sql")));
+    RebuildStockBal(db);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "StockCarrier.h"
 
+#include "StockBal.h"
 #include "Totals.h"
 #include "data/ChangeWatch.h"
 
 #include "data/Database.h"
 #include "data/Format.h"
+#include "data/Statistics.h"
 
 #include <QHash>
 #include <QScopeGuard>
@@ -223,9 +225,13 @@ void TStockCarrier::Carry(const QDate& endDate)
             m_result.Bills += db.ExecSql(QStringLiteral("delete from %1 where BizDate<=:D").arg(QLatin1String(master)), date);
         }
         checkCancel();
+        // the balances now stand for the folded bills, at their costing value
+        RebuildStockBal(db);
         step(QStringLiteral("正在提交..."));
         NoteChange(db, QStringLiteral("carry"), mastId);
         db.CommitTrans();
+        // most of the history went: the planner's figures of the bill tables are out of date
+        RefreshStatistics(db);
     } catch (...) {
         if (db.InTransaction())
             db.RollbackTrans();

@@ -1,6 +1,7 @@
 #include "StockCheck.h"
 
 #include "CostCalc.h"
+#include "StockBal.h"
 #include "Totals.h"
 #include "ValueChangeSet.h"
 
@@ -63,6 +64,27 @@ void checkCarry(TDatabase& db, std::vector<TStockFinding>& out)
                        QStringLiteral("结转结存 %1 没有主单 (主单号 %2)").arg(q.value(0).toString(), q.value(1).toString())});
 }
 
+void checkStockBal(TDatabase& db, std::vector<TStockFinding>& out)
+{
+    const std::vector<TStockBalDiff> diffs = CompareStockBal(db, TRounding().QtyDecimals);
+    if (diffs.empty())
+        return;
+    QHash<int, QString> houses, wares;
+    for (QSqlQuery q = db.Select(QStringLiteral("select Id, Name from warehouse")); q.next();)
+        houses.insert(q.value(0).toInt(), q.value(1).toString());
+    for (const TStockBalDiff& d : diffs) {
+        if (!wares.contains(d.WareId))
+            wares.insert(d.WareId, db.SelectValue(QStringLiteral("select Code from ware where Id=:Id"),
+                                                  {MakeParam(QStringLiteral("Id"), d.WareId)})
+                                       .toString());
+        out.push_back({QStringLiteral("stockbal-mismatch"),
+                       QStringLiteral("库存表 仓库 %1 商品 %2 (Id %3): 记录数量 %4 金额 %5, 按单据数量 %6 金额 %7")
+                           .arg(houses.value(d.HouseId, QString::number(d.HouseId)), wares.value(d.WareId),
+                                QString::number(d.WareId), QString::number(d.KeptQty), QString::number(d.KeptFund, 'f', 2),
+                                QString::number(d.BillQty), QString::number(d.BillFund, 'f', 2))});
+    }
+}
+
 void checkStock(TDatabase& db, std::vector<TStockFinding>& out, const std::function<void(int, int)>& progress)
 {
     std::vector<std::pair<int, QString>> houses;
@@ -107,6 +129,7 @@ std::vector<TStockFinding> CheckStock(TDatabase& db, const std::function<void(in
     std::vector<TStockFinding> out;
     checkBills(db, out);
     checkCarry(db, out);
+    checkStockBal(db, out);
     checkStock(db, out, progress);
     return out;
 }

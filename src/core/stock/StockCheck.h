@@ -14,8 +14,8 @@ struct TStockFinding {
 };
 
 // The stock self-check, read-only: for every ware in every warehouse the stock the costing walk
-// of its ledger leaves equals the grouped balance the lists show; every bill has lines and every
-// line its bill; codes are unique per kind; no balance is left over from an older carry-forward.
+// of its ledger leaves equals the stock the lists show; the kept stock (stockbal) equals the sums
+// of the bills; every bill has lines and every line its bill; codes are unique per kind; no balance is left over from an older carry-forward.
 // `progress` (may be empty) hears (done, total) while the warehouses are walked.
 std::vector<TStockFinding> CheckStock(TDatabase& db, const std::function<void(int, int)>& progress = {});
 

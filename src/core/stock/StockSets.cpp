@@ -1,5 +1,7 @@
 #include "StockSets.h"
 
+#include "StockBal.h"
+
 #include "data/Format.h"
 #include "data/Prompt.h"
 #include "masterdata/IdFlds.h"
@@ -42,6 +44,15 @@ void addStockWareColumns(TZnClientDataSet& set)
     set.AddFieldDef<TFloatField>(QStringLiteral("WareMinQty"), QStringLiteral("库存下限"))->DisplayFormat = QuantityFormat();
     set.AddFieldDef<TFloatField>(QStringLiteral("WareMaxQty"), QStringLiteral("库存上限"))->DisplayFormat = QuantityFormat();
     set.AddFieldDef<TStringField>(QStringLiteral("WareLocation"), CaptionOf(CaptionKey::WareLocation), true, 50);
+}
+
+QList<int> wareIds(const std::vector<TWareListRow>& wares)
+{
+    QList<int> ids;
+    ids.reserve(qsizetype(wares.size()));
+    for (const TWareListRow& w : wares)
+        ids << w.Id;
+    return ids;
 }
 
 QVariantList stockWareValues(const TWareListRow& w)
@@ -154,7 +165,7 @@ void TWareStockSetH::Open(TWareStockSetHWhere& where)
 
     TWareCalc calc(m_database);
     calc.Rounding = Rounding;
-    calc.Open(where.HouseId2() < 1 ? -1 : where.HouseId2(), where.EndDate());
+    calc.Open(where.HouseId2() < 1 ? -1 : where.HouseId2(), where.EndDate(), wareIds(wares));
     const bool hideZero = where.HideZero(), warning = where.Warning();
     for (int k = 0; k < n; ++k) {
         const TWareListRow& w = wares[size_t(k)];
@@ -205,8 +216,9 @@ void TWareStockSetAll::Open(TWareStockSetHWhere& where)
     std::vector<double> qty(size_t(n) * size_t(h)), fund(size_t(n) * size_t(h));
     TWareCalc calc(m_database);
     calc.Rounding = Rounding;
+    const QList<int> ids = wareIds(wares);
     for (int j = 0; j < h; ++j) {
-        calc.Open(m_houses[j].first, where.EndDate());
+        calc.Open(m_houses[j].first, where.EndDate(), ids);
         for (int k = 0; k < n; ++k) {
             const TWareCalc::TBalance b = calc.Balance(wares[size_t(k)].Id);
             qty[size_t(k) * size_t(h) + size_t(j)] = b.Qty;
@@ -274,10 +286,18 @@ void THouseStockSet::Open(int wareId)
     const int costId = m_database->SelectValue(QStringLiteral("select CostId from ware where Id=:Id"),
                                                {MakeParam(QStringLiteral("Id"), wareId)})
                            .toInt();
+    // the quantities are the kept stock; only an operator who sees the values costs the layers
+    const QHash<int, TStockBalance> kept = ReadWareStockBal(*m_database, wareId);
+    const bool valued = AvgPriceFld->Visible;
     for (const auto& [houseId, name] : readHouses(*m_database)) {
+        const double qty = RoundTo(kept.value(houseId).Qty, m_calc->Rounding.QtyDecimals);
+        if (!valued) {
+            ds.AppendRecord({houseId, name, qty, QVariant(), QVariant()});
+            continue;
+        }
         m_calc->LoadHouseWare(houseId, wareId);
         m_calc->Calc(houseId, wareId, costId);
-        ds.AppendRecord({houseId, name, m_calc->StockQty, m_calc->StockPrice(), m_calc->StockFund});
+        ds.AppendRecord({houseId, name, qty, m_calc->StockPrice(), m_calc->StockFund});
     }
 }
 
@@ -320,7 +340,7 @@ void TWareDetailSetH::Open(TPeriodWhere& where)
 
     TWareCalc calc(m_database);
     calc.Rounding = Rounding;
-    calc.Open(house < 1 ? -1 : house, begin.addDays(-1));
+    calc.Open(house < 1 ? -1 : house, begin.addDays(-1), {wareId});
     const TWareCalc::TBalance opening = calc.Balance(wareId);
     double q = opening.Qty, f = opening.Fund;
     const auto price = [this](double fund, double qty) {

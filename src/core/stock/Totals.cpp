@@ -1,5 +1,7 @@
 #include "Totals.h"
 
+#include "StockBal.h"
+
 #include "data/Format.h"
 #include "data/Prompt.h"
 #include "masterdata/IdFlds.h"
@@ -25,13 +27,16 @@ const char* const kHouseBalance =
     " union all select HouseId, sum(d.Fund) from regulate m, regulatedl d where m.Id=d.MastId and BizDate<=:At group by HouseId"
     " union all select HouseId, sum(Fund) from carrydl group by HouseId";
 
-// Moves cancel out over all warehouses, so the all-warehouse forms leave them out.
+// Moves cancel out over all warehouses, so the all-warehouse forms leave them out. The lines are
+// read in the order they lie in the file and grouped in a sort: "cross join" keeps the line table
+// outside, "+0" keeps the planner from walking the WareId index to spare the sort, a walk of
+// random row look-ups many times slower over a long history.
 const char* const kWareBalanceAll =
-    "select WareId, sum(SignId*Qty), sum(SignId*d.Fund) from putin m, putindl d where m.Id=d.MastId and BizDate<=:At group by WareId"
-    " union all select WareId, -1*sum(SignId*Qty), -1*sum(SignId*d.Fund) from takeout m, takeoutdl d where m.Id=d.MastId and BizDate<=:At group by WareId"
-    " union all select WareId, sum(InQty), sum(d.Fund) from regulate m, regulatedl d where m.Id=d.MastId and BizDate<=:At and InQty>0 group by WareId"
-    " union all select WareId, -sum(OutQty), sum(d.Fund) from regulate m, regulatedl d where m.Id=d.MastId and BizDate<=:At and OutQty>0 group by WareId"
-    " union all select WareId, sum(Qty), sum(Fund) from carrydl group by WareId";
+    "select d.WareId+0, sum(SignId*Qty), sum(SignId*d.Fund) from putindl d cross join putin m where m.Id=d.MastId and BizDate<=:At group by d.WareId+0"
+    " union all select d.WareId+0, -1*sum(SignId*Qty), -1*sum(SignId*d.Fund) from takeoutdl d cross join takeout m where m.Id=d.MastId and BizDate<=:At group by d.WareId+0"
+    " union all select d.WareId+0, sum(InQty), sum(d.Fund) from regulatedl d cross join regulate m where m.Id=d.MastId and BizDate<=:At and InQty>0 group by d.WareId+0"
+    " union all select d.WareId+0, -sum(OutQty), sum(d.Fund) from regulatedl d cross join regulate m where m.Id=d.MastId and BizDate<=:At and OutQty>0 group by d.WareId+0"
+    " union all select d.WareId+0, sum(Qty), sum(Fund) from carrydl d where 1=1 group by d.WareId+0";
 
 const char* const kWareBalanceHouse =
     "select WareId, sum(SignId*Qty), sum(SignId*d.Fund) from putin m, putindl d where m.Id=d.MastId and HouseId=:H and BizDate<=:At group by WareId"
@@ -297,15 +302,36 @@ double THouseCalc::Balance(int houseId) const { return RoundTo(m_sums.value(hous
 
 TWareCalc::TWareCalc(TDatabase* database) : TQuerySet(database) {}
 
-QString TWareCalc::BalanceSql(bool oneHouse) { return sqlOf(oneHouse ? kWareBalanceHouse : kWareBalanceAll); }
+QString TWareCalc::BalanceSql(bool oneHouse, const QStringList& wareParams)
+{
+    QString sql = sqlOf(oneHouse ? kWareBalanceHouse : kWareBalanceAll);
+    if (!wareParams.isEmpty()) {
+        const QString in = QStringLiteral(" and d.WareId in (%1) group by ").arg(wareParams.join(u','));
+        sql.replace(QLatin1String(" group by "), in);
+    }
+    return sql;
+}
 
 void TWareCalc::Open(const QDate& date) { Open(-1, date); }
 
-void TWareCalc::Open(int houseId, const QDate& date)
+void TWareCalc::Open(int houseId, const QDate& date, const QList<int>& wares)
 {
     m_sums.clear();
-    m_sql = BalanceSql(houseId >= 1);
+    // one read of a chunk of wares; more than that, every ware is read
+    const QList<int> some = wares.size() <= kStockBalChunk ? wares : QList<int>();
+    if (StockBalCovers(Database(), date)) {
+        const QHash<int, TStockBalance> kept = ReadStockBal(Database(), houseId, some);
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            m_sums.insert(it.key(), {it->Qty, it->Fund});
+        return;
+    }
     m_params = atParams(date, houseId);
+    QStringList names;
+    for (int k = 0; k < some.size(); ++k) {
+        names << QStringLiteral(":W%1").arg(k);
+        m_params << MakeParam(QStringLiteral("W%1").arg(k), some[k]);
+    }
+    m_sql = BalanceSql(houseId >= 1, names);
     QSqlQuery q = selectOrReport(Database(), m_sql, m_params);
     while (q.next()) {
         auto& s = m_sums[q.value(0).toInt()];

@@ -98,13 +98,16 @@ class TWareCalc : public TQuerySet {
 public:
     explicit TWareCalc(TDatabase* database = nullptr);
     void Open(const QDate& date);                 // all warehouses
-    void Open(int houseId, const QDate& date);    // one warehouse (below 1: all)
+    // One warehouse (below 1: all). With `wares` the balances of those wares are read and maybe
+    // a few others. At a date on or after the last bill the kept stock is read.
+    void Open(int houseId, const QDate& date, const QList<int>& wares = {});
     struct TBalance {
         double Qty = 0;    // rounded to the quantity format
         double Fund = 0;   // rounded to two decimals
     };
     TBalance Balance(int wareId) const;
-    static QString BalanceSql(bool oneHouse);
+    // With `wareParams` (":W0", ...) only the wares those parameters name.
+    static QString BalanceSql(bool oneHouse, const QStringList& wareParams = {});
     TRounding Rounding;
 
 private:

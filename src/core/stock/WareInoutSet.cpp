@@ -56,23 +56,25 @@ const char* const kCostingCarry =
 
 // The costing loads read only what a walk needs and its sort keys, in no order: the rows are
 // ordered per warehouse and ware in memory (BizDate, BillTime, dlId, as kOrder), which spares the
-// database a sort of every movement. Same branches, joins and conditions as the full texts.
+// database a sort of every movement. Same branches, joins and conditions as the full texts; the
+// line table is kept outside ("cross join"), so the whole history is read in file order and not
+// through the masters' BizDate index, one random look-up per line.
 const char* const kLoadTakeout =
     "select -1*SignId*Qty, Price, WareId, BizDate, HouseId, BillTime, dlId"
-    " from takeoutdl, takeout, takeoutype where MastId=takeout.Id and TypeId=takeoutype.Id%C";
+    " from takeoutdl cross join takeout cross join takeoutype where MastId=takeout.Id and TypeId=takeoutype.Id%C";
 const char* const kLoadPutin =
     "select SignId*Qty, Price, WareId, BizDate, HouseId, BillTime, dlId"
-    " from putindl, putin, putintype where MastId=putin.Id and TypeId=putintype.Id%C";
+    " from putindl cross join putin cross join putintype where MastId=putin.Id and TypeId=putintype.Id%C";
 const char* const kLoadGain =
     "select InQty, Price, WareId, BizDate, HouseId, BillTime, dlId"
-    " from regulatedl, regulate where MastId=regulate.Id and InQty>0%C";
+    " from regulatedl cross join regulate where MastId=regulate.Id and InQty>0%C";
 const char* const kLoadLoss =
     "select -OutQty, Price, WareId, BizDate, HouseId, BillTime, dlId"
-    " from regulatedl, regulate where MastId=regulate.Id and OutQty>0%C";
+    " from regulatedl cross join regulate where MastId=regulate.Id and OutQty>0%C";
 const char* const kLoadMoveIn =
-    "select Qty, Price, WareId, BizDate, InId, BillTime, dlId from movedl, move where MastId=move.Id%C";
+    "select Qty, Price, WareId, BizDate, InId, BillTime, dlId from movedl cross join move where MastId=move.Id%C";
 const char* const kLoadMoveOut =
-    "select -Qty, Price, WareId, BizDate, OutId, BillTime, dlId from movedl, move where MastId=move.Id%C";
+    "select -Qty, Price, WareId, BizDate, OutId, BillTime, dlId from movedl cross join move where MastId=move.Id%C";
 const char* const kLoadCarry =
     "select Qty, Price, WareId, EndDate, HouseId, EndDate, dlId from carrydl, carry where carrydl.MastId=carry.Id%C";
 

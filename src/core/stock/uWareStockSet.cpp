@@ -1,5 +1,9 @@
 #include "uWareStockSet.h"
 
+#include "StockBal.h"
+
+#include "data/Database.h"
+#include "data/Format.h"
 #include "services/Captions.h"
 
 #include <QSet>
@@ -12,13 +16,9 @@ TuWareStockSet::TShortageWindow& shortageWindow()
     return window;
 }
 
-// Beyond this many wares one query would carry too many parameters; the whole ledger is read
-// instead, which gives the same stock.
-constexpr int kMaxWaresPerQuery = 2000;
-
 } // namespace
 
-TuWareStockSet::TuWareStockSet(TDatabase* database) : m_calc(database)
+TuWareStockSet::TuWareStockSet(TDatabase* database) : m_database(database ? database : &Db())
 {
     WareIdFld = AddFieldDef<TIntegerField>("WareId", QString(), false);
     WareCodeFld = AddFieldDef<TStringField>("WareCode", QStringLiteral("货号"), true, 50);
@@ -55,7 +55,7 @@ bool TuWareStockSet::CheckStock(int houseId, TDataSet& details, TNegativeStock p
 
     details.DisableControls();
     try {
-        // Only the movements of the bill's wares in the bill's warehouse decide its stock.
+        // only the bill's wares are read
         QList<int> wares;
         QSet<int> seen;
         for (int k = 0; k < details.RecordCount(); ++k) {
@@ -65,23 +65,19 @@ bool TuWareStockSet::CheckStock(int houseId, TDataSet& details, TNegativeStock p
                 wares << ware;
             }
         }
-        m_calc.Rounding = Rounding;
-        if (wares.size() > kMaxWaresPerQuery)
-            m_calc.LoadUntil();
-        else
-            m_calc.LoadHouseWares(houseId, wares);
+        // the stock after all bills, this one included, as the save's transaction sees it
+        const QHash<int, TStockBalance> kept = ReadStockBal(*m_database, houseId, wares);
 
         for (int k = 0; k < details.RecordCount(); ++k) {
             const int row = details.RowAt(k);
-            // only the quantity is wanted, which the moving average gives for every ware
-            m_calc.Calc(houseId, wareFld->ValueAt(row).toInt(), cmMovingAverage);
-            if (m_calc.StockQty < 0) {
+            const double qty = RoundTo(kept.value(wareFld->ValueAt(row).toInt()).Qty, Rounding.QtyDecimals);
+            if (qty < 0) {
                 QVariantList values;
                 for (int f = 0; f < m_ds->FieldCount(); ++f)
                     values << QVariant();
                 for (const auto& [index, theirs] : copied)
                     values[index] = theirs->ValueAt(row);
-                values[StockQtyFld->Index()] = m_calc.StockQty;
+                values[StockQtyFld->Index()] = qty;
                 m_ds->AppendRecord(values);
             }
         }

@@ -43,6 +43,6 @@ public:
     TFloatField* StockQtyFld;
 
 private:
-    TCostCalc m_calc;
+    TDatabase* m_database;
     bool m_stored = false;
 };

@@ -374,6 +374,19 @@ TEST_P(CliTest, CheckIsCleanOnTheDemoDataAndFindsEachInjectedFault)
     }
 }
 
+// A kept stock row changed past the program is found, and --repair makes the table again.
+TEST_P(CliTest, CheckRepairMakesTheKeptStockAgainFromTheBills)
+{
+    InitDemo();
+    Db().Execute(QStringLiteral("update stockbal set Qty=Qty+1 where WareId=(select min(WareId) from stockbal)"));
+    const TRun found = Cli({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("tsv")});
+    EXPECT_EQ(found.Code, 1);
+    EXPECT_TRUE(found.Out.contains(QStringLiteral("stockbal-mismatch\t"))) << found.Out.toStdString();
+    const TRun repaired = Cli({QStringLiteral("check"), QStringLiteral("--repair")});
+    EXPECT_EQ(repaired.Code, 0) << repaired.Out.toStdString() << repaired.Err.toStdString();
+    EXPECT_TRUE(repaired.Err.contains(QStringLiteral("库存表已按单据重新计算"))) << repaired.Err.toStdString();
+}
+
 // The values of one column of a result, in its order.
 QStringList ColumnOf(TDataSet& ds, const QString& field)
 {

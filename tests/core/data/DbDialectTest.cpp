@@ -43,7 +43,8 @@ TEST(DbDialectTest, StatementsDifferOnlyWhereTheEnginesDo)
     EXPECT_EQ(pg.BeginWrite(), "BEGIN");
     EXPECT_EQ(lite.LockTable("\"putin\""), "");
     EXPECT_EQ(pg.LockTable("putin"), "lock table putin in exclusive mode");
-    EXPECT_EQ(lite.AfterOpen(), QStringList{"PRAGMA foreign_keys=ON"});
+    EXPECT_EQ(lite.AfterOpen(), QStringList({"PRAGMA foreign_keys=ON", "PRAGMA cache_size=-65536", "PRAGMA mmap_size=1073741824",
+                                             "PRAGMA analysis_limit=1000"}));
     EXPECT_TRUE(pg.AfterOpen().contains("SET statement_timeout = 300000"));
     EXPECT_EQ(lite.QuoteName("Note"), "\"Note\"");
     EXPECT_EQ(pg.QuoteName("Note"), "\"note\"");

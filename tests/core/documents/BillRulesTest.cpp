@@ -40,7 +40,7 @@ TEST_P(BillCodeTest, SequenceFollowsTheGreatestCodeOfTheMonthPerKind)
          "LK" + m + "10001", "CK" + m + "10010"},
     };
     for (const auto& c : cases) {
-        for (const char* t : {"putindl", "putin", "takeoutdl", "takeout", "movedl", "move"})
+        for (const char* t : {"putindl", "putin", "takeoutdl", "takeout", "movedl", "move", "stockbal"})
             Db().Execute(QStringLiteral("delete from %1").arg(QLatin1String(t)));
         int id = 0;
         for (const QString& code : c.putinCodes)

@@ -4,6 +4,7 @@
 #include "data/TextUtils.h"
 #include "services/KeyValue.h"
 #include "services/SettingKeys.h"
+#include "stock/StockBal.h"
 #include "stock/uWareStockSet.h"
 
 #include <QStringList>
@@ -476,6 +477,7 @@ TEST_P(BillTest, NegativeStockUnderEachSetting)
     for (const auto& c : cases) {
         Db().Execute("delete from takeoutdl");
         Db().Execute("delete from takeout");
+        RebuildStockBal(Db());
         SetNegativeStockPolicy(c.policy);
         shown.clear();
         said.clear();

@@ -7,6 +7,7 @@
 #include "data/Errors.h"
 #include "maintenance/Backup.h"
 #include "shell/Home.h"
+#include "stock/StockBal.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,7 @@ TEST_P(BackupOnBothEngines, SecondBackupOfTheDayReplacesTheFirst)
     ASSERT_TRUE(BackupOnExit(Db(), Tuesday));
     Db().Execute("delete from putindl");
     Db().Execute("delete from putin");
+    RebuildStockBal(Db());
     const auto later = TableChecksums(Db());
     ASSERT_TRUE(BackupOnExit(Db(), Tuesday));
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -220,15 +222,23 @@ TEST_P(BackupOnBothEngines, RestoreRoundTripGivesIdenticalTables)
     TBackupSettings s{btNone, m_folder.path()};
     SaveBackupSettings(Db(), s);
     const auto changedWithSettings = TableChecksums(Db());
+    // the kept stock is made again from the restored bills (this test writes bills behind its
+    // back); every other table is the backup's
+    const auto withoutStockBal = [](QMap<QString, QByteArray> sums) {
+        sums.remove("stockbal");
+        return sums;
+    };
     RestoreDatabase(Db(), file);
-    EXPECT_EQ(TableChecksums(Db()), atBackup);
+    EXPECT_EQ(withoutStockBal(TableChecksums(Db())), withoutStockBal(atBackup));
+    EXPECT_TRUE(CompareStockBal(Db(), 4).empty());
     EXPECT_TRUE(Db().Connected());
 
     // the data replaced by the restore is kept as a dated safety copy in the backup folder
     const QStringList safety = QDir(m_folder.path()).entryList({"恢复前*.bak"}, QDir::Files);
     ASSERT_EQ(safety.size(), 1);
     RestoreDatabase(Db(), m_folder.filePath(safety.first()));
-    EXPECT_EQ(TableChecksums(Db()), changedWithSettings);
+    EXPECT_EQ(withoutStockBal(TableChecksums(Db())), withoutStockBal(changedWithSettings));
+    EXPECT_TRUE(CompareStockBal(Db(), 4).empty());
 }
 
 TEST_P(BackupOnBothEngines, RefusedRestoreChangesNothing)

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QStringList Bills = {"carrydl", "carry", "putindl", "putin", "takeoutdl", "takeout",
+const QStringList Bills = {"stockbal", "carrydl", "carry", "putindl", "putin", "takeoutdl", "takeout",
                            "movedl", "move", "regulatedl", "regulate"};
 const QStringList MasterData = {"employee", "department", "supplier", "client", "ware", "warehouse", "wareclass"};
 

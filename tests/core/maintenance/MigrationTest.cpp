@@ -8,6 +8,7 @@
 #include "data/Schema.h"
 #include "documents/PutinBill.h"
 #include "maintenance/Migration.h"
+#include "stock/StockBal.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareFlds.h"
 #include "services/Operator.h"
@@ -130,8 +131,12 @@ TEST_F(MigrationTest, EveryRowArrivesVerifiedAndTheNextKeysFollowTheCopiedOnes)
         const qint64 rows = m_source.SelectValue(QStringLiteral("select count(*) from \"%1\"").arg(t.Name)).toLongLong();
         EXPECT_EQ(t.SourceRows, rows);
         EXPECT_EQ(t.TargetRows, rows);
-        EXPECT_EQ(server.SelectValue(QStringLiteral("select count(*) from \"%1\"").arg(t.Name.toLower())).toLongLong(), rows);
         EXPECT_EQ(t.SourceChecksum, t.TargetChecksum);
+        // the kept stock is made again from the copied bills, whatever the file held
+        if (t.Name == "stockbal")
+            EXPECT_TRUE(CompareStockBal(server, 4).empty());
+        else
+            EXPECT_EQ(server.SelectValue(QStringLiteral("select count(*) from \"%1\"").arg(t.Name.toLower())).toLongLong(), rows);
     }
     EXPECT_GE(m_source.SelectValue("select count(*) from putin").toInt(), 3000);
     EXPECT_EQ(steps.last().Done, steps.last().Total);

@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/DataSet.h"
 #include "data/Format.h"
+#include "stock/StockBal.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,7 +13,7 @@
 #include <memory>
 
 // A database with a few warehouses, wares and the people bills need, and helpers that write
-// bills straight into the bill tables, as the bill objects' saves do.
+// bills straight into the bill tables and the kept stock, as the bill objects' saves do.
 //   warehouses 1 "总仓", 2 "分仓", 3 "门店"; department 1 "生产部"; employee 1; wares made on demand.
 class StockDbTest : public DbTest {
 protected:
@@ -93,6 +94,7 @@ protected:
             Db().Execute("insert into movedl(dlId,MastId,WareId,Qty,Price,Fund) values(:dlId,:MastId,:WareId,:Qty,:Price,:Fund)",
                          {MakeParam("dlId", nextId("movedl", "dlId")), MakeParam("MastId", id), MakeParam("WareId", l.WareId),
                           MakeParam("Qty", l.Qty), MakeParam("Price", l.Price), MakeParam("Fund", RoundTo(l.Qty * l.Price, 2))});
+        StockBalApplyBill(Db(), QStringLiteral("move"), id, 1);
         return id;
     }
 
@@ -109,6 +111,7 @@ protected:
                          {MakeParam("dlId", nextId("regulatedl", "dlId")), MakeParam("MastId", id),
                           MakeParam("WareId", l.WareId), MakeParam("InQty", l.InQty), MakeParam("OutQty", l.OutQty),
                           MakeParam("Price", l.Price), MakeParam("Fund", RoundTo(l.Price * (l.InQty - l.OutQty), 2))});
+        StockBalApplyBill(Db(), QStringLiteral("regulate"), id, 1);
         return id;
     }
 
@@ -129,6 +132,7 @@ protected:
                              " values(1,:HouseId,:WareId,:Qty,:Price,:Fund)", p);
             }
         }
+        RebuildStockBal(Db());
     }
 
     // The lines of a bill as its detail set holds them: the ware columns and the quantity.
@@ -173,6 +177,7 @@ private:
                          {MakeParam("dlId", nextId(detail.toLatin1().constData(), "dlId")), MakeParam("MastId", id),
                           MakeParam("WareId", l.WareId), MakeParam("Qty", l.Qty), MakeParam("Price", l.Price),
                           MakeParam("Fund", RoundTo(l.Qty * l.Price, 2))});
+        StockBalApplyBill(Db(), master, id, 1);
         return id;
     }
 

@@ -115,7 +115,7 @@ TEST_P(StockCheckTest, NegativeStockAllowedReadsNothing)
     TDatabase unreachable;
     TuWareStockSet elsewhere(&unreachable);
     EXPECT_TRUE(elsewhere.CheckStock(1, *lines, TNegativeStock::Ignore));
-    EXPECT_THROW(elsewhere.CheckStock(1, *lines, TNegativeStock::Warn), EAbort);
+    EXPECT_ANY_THROW(elsewhere.CheckStock(1, *lines, TNegativeStock::Warn));
 }
 
 ZNCK_ON_BOTH_ENGINES(StockCheckTest);

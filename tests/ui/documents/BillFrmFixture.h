@@ -36,7 +36,7 @@ protected:
         BillDbTest::SetUp();
         if (IsSkipped())
             return;
-        for (const char* t : {"putindl", "putin", "takeoutdl", "takeout", "movedl", "move", "regulatedl", "regulate"})
+        for (const char* t : {"putindl", "putin", "takeoutdl", "takeout", "movedl", "move", "regulatedl", "regulate", "stockbal"})
             Db().Execute(QStringLiteral("delete from %1").arg(QLatin1String(t)));
         ResetCaptions();
         SetNegativeStockPolicy(TNegativeStock::Ignore);

@@ -1,6 +1,7 @@
 #include "Importers.h"
 
 #include "data/QuerySet.h"
+#include "data/Statistics.h"
 #include "masterdata/ClientSet.h"
 #include "masterdata/DeptSet.h"
 #include "masterdata/HouseSet.h"
@@ -496,6 +497,7 @@ void TDataImporter::SaveRows(const TImportProgress& progress)
         ds->EnableControls();
         throw;
     }
+    RefreshStatistics(m_set->Database());
     if (ds->BookmarkValid(current))
         ds->GotoBookmark(current);
     ds->EnableControls();

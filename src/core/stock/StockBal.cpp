@@ -1,0 +1,207 @@
+#include "StockBal.h"
+
+#include "StockSets.h"
+
+#include "data/Database.h"
+#include "data/Errors.h"
+#include "data/Format.h"
+#include "data/QuerySet.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+namespace {
+
+// Every bill line and balance row as a signed movement of one ware in one warehouse, summed as
+// the stock lists sum them: a stocktake line counts its gain and its loss, each with its amount.
+struct TBranch {
+    const char* Master;   // null for the carry-forward balances
+    const char* Sql;
+};
+
+// Every branch names its columns: the one bill's branches may be any of them.
+const TBranch kBranches[] = {
+    {"putin", "select m.HouseId as HouseId, d.WareId as WareId, m.SignId*d.Qty as Qty, m.SignId*d.Fund as Fund"
+              " from putin m, putindl d where m.Id=d.MastId"},
+    {"takeout", "select m.HouseId as HouseId, d.WareId as WareId, -1*m.SignId*d.Qty as Qty, -1*m.SignId*d.Fund as Fund"
+                " from takeout m, takeoutdl d where m.Id=d.MastId"},
+    {"move", "select m.InId as HouseId, d.WareId as WareId, d.Qty as Qty, d.Fund as Fund from move m, movedl d where m.Id=d.MastId"},
+    {"move", "select m.OutId as HouseId, d.WareId as WareId, -1*d.Qty as Qty, -1*d.Fund as Fund"
+             " from move m, movedl d where m.Id=d.MastId"},
+    {"regulate", "select m.HouseId as HouseId, d.WareId as WareId,"
+                 " case when d.InQty>0 then d.InQty else 0 end - case when d.OutQty>0 then d.OutQty else 0 end as Qty,"
+                 " case when d.InQty>0 then d.Fund else 0 end + case when d.OutQty>0 then d.Fund else 0 end as Fund"
+                 " from regulate m, regulatedl d where m.Id=d.MastId"},
+    {nullptr, "select HouseId, WareId, Qty, Fund from carrydl"},
+};
+
+// The movements summed per warehouse and ware; `sign` -1 gives them taken away.
+QString grouped(const QStringList& branches, int sign)
+{
+    const QString by = sign < 0 ? QStringLiteral("-1*") : QString();
+    // "where 1=1": an insert's select followed by "on conflict" needs a where clause on SQLite
+    return QStringLiteral("select HouseId, WareId, %1sum(coalesce(Qty,0)) as Qty, %1sum(coalesce(Fund,0)) as Fund"
+                          " from (%2) s where 1=1 group by HouseId, WareId")
+        .arg(by, branches.join(QLatin1String(" union all ")));
+}
+
+quint64 keyOf(int houseId, int wareId) { return (quint64(quint32(houseId)) << 32) | quint32(wareId); }
+
+using TBalances = QHash<quint64, std::pair<int, TStockBalance>>;   // key → (house, balance); ware in the key
+
+void readInto(TDatabase& db, const QString& sql, TBalances& out)
+{
+    for (QSqlQuery q = db.Select(sql); q.next();) {
+        const int house = q.value(0).toInt(), ware = q.value(1).toInt();
+        out.insert(keyOf(house, ware), {house, {q.value(2).toDouble(), q.value(3).toDouble()}});
+    }
+}
+
+template <class F>
+void inChunks(const QList<int>& wares, F&& read)
+{
+    for (qsizetype from = 0; from < wares.size(); from += kStockBalChunk) {
+        const QList<int> part = wares.mid(from, kStockBalChunk);
+        QStringList names;
+        TDBParameters params;
+        for (int k = 0; k < part.size(); ++k) {
+            names << QStringLiteral(":W%1").arg(k);
+            params << MakeParam(QStringLiteral("W%1").arg(k), part[k]);
+        }
+        read(names.join(u','), params);
+    }
+}
+
+} // namespace
+
+QString StockBalSourceSql()
+{
+    QStringList branches;
+    for (const TBranch& b : kBranches)
+        branches << QString::fromLatin1(b.Sql);
+    return grouped(branches, 1);
+}
+
+void StockBalApplyBill(TDatabase& db, const QString& masterTable, int billId, int sign)
+{
+    QStringList branches;
+    for (const TBranch& b : kBranches)
+        if (b.Master && masterTable.compare(QLatin1String(b.Master), Qt::CaseInsensitive) == 0)
+            branches << QString::fromLatin1(b.Sql) + QStringLiteral(" and m.Id=:Id");
+    if (branches.isEmpty())
+        throw EZnError(QStringLiteral("没有单据表 %1").arg(masterTable));
+    // rows in key order: two bills saved at once by two programs lock them in the same order
+    db.Execute(QStringLiteral("insert into stockbal (HouseId, WareId, Qty, Fund) %1 order by HouseId, WareId"
+                              " on conflict (HouseId, WareId) do update set Qty=stockbal.Qty+excluded.Qty, Fund=stockbal.Fund+excluded.Fund")
+                   .arg(grouped(branches, sign)),
+               {MakeParam(QStringLiteral("Id"), billId)});
+}
+
+void RebuildStockBal(TDatabase& db)
+{
+    db.Execute(QStringLiteral("delete from stockbal"));
+    db.Execute(QStringLiteral("insert into stockbal (HouseId, WareId, Qty, Fund) ") + StockBalSourceSql());
+}
+
+void RepairStockBal(TDatabase& db)
+{
+    InTransaction(db, [&] {
+        db.LockTable(QStringLiteral("stockbal"));
+        RebuildStockBal(db);
+    });
+}
+
+std::vector<TStockBalDiff> CompareStockBal(TDatabase& db, int qtyDecimals)
+{
+    TBalances kept, bills;
+    readInto(db, QStringLiteral("select HouseId, WareId, Qty, Fund from stockbal"), kept);
+    readInto(db, StockBalSourceSql(), bills);
+    const auto same = [qtyDecimals](const TStockBalance& a, const TStockBalance& b) {
+        return RoundTo(a.Qty, qtyDecimals) == RoundTo(b.Qty, qtyDecimals) && RoundTo(a.Fund, 2) == RoundTo(b.Fund, 2);
+    };
+    std::vector<TStockBalDiff> out;
+    const auto add = [&](quint64 key, int house, const TStockBalance& k, const TStockBalance& b) {
+        if (!same(k, b))
+            out.push_back({house, int(quint32(key)), k.Qty, k.Fund, b.Qty, b.Fund});
+    };
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        const auto bill = bills.constFind(it.key());
+        add(it.key(), it->first, it->second, bill == bills.cend() ? TStockBalance{} : bill->second);
+    }
+    for (auto it = bills.cbegin(); it != bills.cend(); ++it)
+        if (!kept.contains(it.key()))
+            add(it.key(), it->first, {}, it->second);
+    std::sort(out.begin(), out.end(), [](const TStockBalDiff& a, const TStockBalDiff& b) {
+        return std::pair(a.HouseId, a.WareId) < std::pair(b.HouseId, b.WareId);
+    });
+    return out;
+}
+
+QHash<int, TStockBalance> ReadStockBal(TDatabase& db, int houseId, const QList<int>& wares)
+{
+    QHash<int, TStockBalance> out;
+    const bool oneHouse = houseId >= 1;
+    const auto read = [&](const QString& wareCondition, TDBParameters params) {
+        QString sql = oneHouse ? QStringLiteral("select WareId, Qty, Fund from stockbal where HouseId=:H")
+                               : QStringLiteral("select WareId, sum(Qty), sum(Fund) from stockbal where 1=1");
+        if (!wareCondition.isEmpty())
+            sql += QStringLiteral(" and WareId in (%1)").arg(wareCondition);
+        if (!oneHouse)
+            sql += QStringLiteral(" group by WareId");
+        else
+            params << MakeParam(QStringLiteral("H"), houseId);
+        for (QSqlQuery q = db.Select(sql, params); q.next();)
+            out.insert(q.value(0).toInt(), {q.value(1).toDouble(), q.value(2).toDouble()});
+    };
+    if (wares.isEmpty())
+        read(QString(), {});
+    else
+        inChunks(wares, read);
+    return out;
+}
+
+QHash<int, TStockBalance> ReadWareStockBal(TDatabase& db, int wareId)
+{
+    QHash<int, TStockBalance> out;
+    for (QSqlQuery q = db.Select(QStringLiteral("select HouseId, Qty, Fund from stockbal where WareId=:W"),
+                                 {MakeParam(QStringLiteral("W"), wareId)});
+         q.next();)
+        out.insert(q.value(0).toInt(), {q.value(1).toDouble(), q.value(2).toDouble()});
+    return out;
+}
+
+QDate LastBillDate(TDatabase& db)
+{
+    QDate last;
+    for (const char* master : {"putin", "takeout", "move", "regulate"}) {
+        const QDate d = db.SelectValue(QStringLiteral("select max(BizDate) from %1").arg(QLatin1String(master))).toDate();
+        if (d.isValid() && (!last.isValid() || d > last))
+            last = d;
+    }
+    return last;
+}
+
+bool StockBalCovers(TDatabase& db, const QDate& date)
+{
+    if (!date.isValid())
+        return false;
+    const QDate last = LastBillDate(db);
+    return !last.isValid() || date >= last;
+}
+
+int CountLowStock(TDatabase& db, const TRounding& rounding)
+{
+    // a superset in SQL (rounding moves a quantity by at most a half), the exact rule below
+    QSqlQuery q = db.Select(QStringLiteral(
+        "select w.MinQty, w.MaxQty, s.Qty from ware w left join (select WareId, sum(Qty) as Qty from stockbal group by WareId) s"
+        " on s.WareId=w.Id where coalesce(w.MinQty,0) > coalesce(s.Qty,0) - 0.5"));
+    int count = 0;
+    while (q.next()) {
+        const double qty = RoundTo(q.value(2).isNull() ? 0.0 : q.value(2).toDouble(), rounding.QtyDecimals);
+        const double minQty = q.value(0).isNull() ? 0.0 : q.value(0).toDouble();
+        const double maxQty = q.value(1).isNull() ? 0.0 : q.value(1).toDouble();
+        if (KeepStockRow(qty, minQty, maxQty, false, true))
+            ++count;
+    }
+    return count;
+}

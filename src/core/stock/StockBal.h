@@ -1,0 +1,60 @@
+#pragma once
+
+#include "CostCalc.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <vector>
+
+class TDatabase;
+
+// Table stockbal holds the stock of every ware in every warehouse after all bills and
+// carry-forward balances: quantity and amount, summed as the stock lists sum them. Whatever
+// writes bills or balances keeps it in the same transaction, so reading the stock now is one
+// indexed read instead of a walk over the whole history.
+
+// Adds (sign 1) or takes away (sign -1) the lines of one bill as the database holds them now.
+// `masterTable` is the bill's master table: putin, takeout, move or regulate.
+void StockBalApplyBill(TDatabase& db, const QString& masterTable, int billId, int sign);
+// Computes the whole table again from the bills and balances (inside the caller's transaction).
+void RebuildStockBal(TDatabase& db);
+// The same in a transaction of its own.
+void RepairStockBal(TDatabase& db);
+
+// One warehouse and ware where the table and the bills disagree.
+struct TStockBalDiff {
+    int HouseId = 0;
+    int WareId = 0;
+    double KeptQty = 0, KeptFund = 0;     // in stockbal
+    double BillQty = 0, BillFund = 0;     // computed from the bills
+};
+// Every disagreement beyond the rounding of quantities (`qtyDecimals`) and amounts (cents).
+std::vector<TStockBalDiff> CompareStockBal(TDatabase& db, int qtyDecimals);
+
+// ReadStockBal reads the wares it is given this many at a time.
+constexpr int kStockBalChunk = 500;
+
+struct TStockBalance {
+    double Qty = 0;
+    double Fund = 0;
+};
+// The kept stock per ware in warehouse `houseId` (below 1: all warehouses together), unrounded;
+// with `wares` only those wares. A ware without stock has no entry.
+QHash<int, TStockBalance> ReadStockBal(TDatabase& db, int houseId, const QList<int>& wares = {});
+// The kept stock per warehouse of one ware.
+QHash<int, TStockBalance> ReadWareStockBal(TDatabase& db, int wareId);
+
+// The latest business date of any bill; null without bills. The stock at any date from it on
+// is the kept stock.
+QDate LastBillDate(TDatabase& db);
+// Whether the stock at the end of `date` is the kept stock.
+bool StockBalCovers(TDatabase& db, const QDate& date);
+
+// How many wares have a total stock below their lower limit (and not above an upper limit),
+// as the stock lists' "only short wares" choice selects them.
+int CountLowStock(TDatabase& db, const TRounding& rounding = {});
+
+// The grouped stock statement over every bill and balance: HouseId, WareId, Qty, Fund.
+QString StockBalSourceSql();

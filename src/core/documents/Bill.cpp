@@ -1,4 +1,5 @@
 #include "Bill.h"
+#include "BillLog.h"
 
 #include "data/Format.h"
 #include "data/Prompt.h"
@@ -530,7 +531,9 @@ bool TBill::Save()
         m_db->BeginTrans();
         // Writers of this kind wait here, so max + 1 and the code stay unique between programs.
         m_db->LockTable(m_kind.MasterTable);
-        if (m_state == bsNew) {
+        const bool isNew = m_state == bsNew;
+        const TBillImage before = isNew ? TBillImage() : ReadBillImage(*m_db, m_kind, m_master->IdFld->AsInteger());
+        if (isNew) {
             if (!m_master->InsertMaster())
                 throw EZnError(BillText::SaveFailed);
         } else if (!m_master->UpdateMaster()) {
@@ -539,6 +542,7 @@ bool TBill::Save()
         ok = m_details->SaveDetails(m_master->IdFld->AsInteger());
         if (!ok)
             throw EStaleBill();
+        RecordBillSave(*this, isNew ? nullptr : &before);
         const int house = m.FieldByName(m_kind.StockHouseField)->AsInteger();
         if (m_stock->CheckStock(house, d)) {
             m_db->CommitTrans();
@@ -603,6 +607,7 @@ void TBill::CheckBill(bool check)
              MakeParam(QStringLiteral("Stamp"), m_master->StampFld->AsLargeInt())});
         if (n != 1)
             throw EStaleBill();
+        RecordBillCheck(*this, check, time);
         m_db->CommitTrans();
         TDataSet& m = *m_master->DataSet();
         const QScopedValueRollback quiet(m_quiet, true);
@@ -648,6 +653,7 @@ bool TBill::Delete()
         // Only the bill as it was loaded; its row is locked before its lines go.
         if (m_db->ExecSql(QStringLiteral("update %1 set Stamp=Stamp where Id=:Id and Stamp=:Stamp").arg(m_kind.MasterTable), key) != 1)
             throw EStaleBill();
+        RecordBillDelete(*this, ReadBillImage(*m_db, m_kind, id));
         m_db->Execute(QStringLiteral("delete from %1 where MastId=:MastId").arg(m_kind.DetailTable), {MakeParam(QStringLiteral("MastId"), id)});
         if (m_db->ExecSql(QStringLiteral("delete") + master, key) != 1)
             throw EStaleBill();

@@ -1,5 +1,9 @@
 #include "Backup.h"
 
+#include "services/OpLog.h"
+
+#include <QFileInfo>
+
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
@@ -71,6 +75,9 @@ void BackupDatabase(TDatabase& db, const QString& file)
     if (!db.Connected())
         db.SetConnected(true);
     db.Dialect().Backup(db, file);
+    TOpLogEntry entry(OpAction::Backup, OpKind::Database, QString(), QFileInfo(file).fileName());
+    entry.Change(QStringLiteral("备份文件"), QString(), QDir::toNativeSeparators(file));
+    RecordOpQuietly(db, entry);
 }
 
 void RestoreDatabase(TDatabase& db, const QString& file)
@@ -79,6 +86,10 @@ void RestoreDatabase(TDatabase& db, const QString& file)
         db.SetConnected(true);
     const QString folder = BackupFolder(LoadBackupSettings(db).BackDir);
     db.Dialect().Restore(db, file, folder);
+    // written into the database as restored, after its own last entry
+    TOpLogEntry entry(OpAction::Restore, OpKind::Database, QString(), QFileInfo(file).fileName());
+    entry.Change(QStringLiteral("恢复自"), QString(), QDir::toNativeSeparators(file));
+    RecordOpQuietly(db, entry);
 }
 
 bool BackupOnExit(TDatabase& db, const QDate& today)

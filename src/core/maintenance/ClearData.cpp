@@ -1,5 +1,7 @@
 #include "ClearData.h"
 
+#include "services/OpLog.h"
+
 #include "data/Database.h"
 #include "data/QuerySet.h"
 
@@ -19,5 +21,10 @@ void ClearData(TDatabase& db, bool withMasterData)
     InTransaction(db, [&] {
         for (const QString& table : tables)
             db.Execute(QStringLiteral("delete from ") + table);
+        // the operations log itself is kept
+        TOpLogEntry entry(OpAction::Init, OpKind::Database);
+        entry.Change(QStringLiteral("清除"), QString(),
+                     withMasterData ? QStringLiteral("单据和基础资料") : QStringLiteral("单据"));
+        RecordOp(db, entry);
     });
 }

@@ -1,5 +1,9 @@
 #include "WareClassSet.h"
 
+#include "services/OpLog.h"
+
+#include <QSqlQuery>
+
 #include "MasterSet.h"
 
 #include <QHash>
@@ -87,6 +91,9 @@ QString TWareClassSet::AddClass(const QString& fatherCode, const QString& name)
         db.Execute(QStringLiteral("insert into wareclass(Code,Name,[Note])values(:Code,:Name,:Note)"),
                    {MakeParam(QStringLiteral("Code"), code), MakeParam(QStringLiteral("Name"), name),
                     MakeParam(QStringLiteral("Note"), QVariant(QMetaType(QMetaType::QString)))});
+        TOpLogEntry entry(OpAction::Add, OpKind::WareClass, code, name);
+        entry.Change(QStringLiteral("名称"), QString(), name);
+        RecordOp(db, entry);
     });
     Open();
     return code;
@@ -94,10 +101,19 @@ QString TWareClassSet::AddClass(const QString& fatherCode, const QString& name)
 
 void TWareClassSet::RenameClass(const QString& code, const QString& name)
 {
-    database().Execute(QStringLiteral("update wareclass set Name=:Name,[Note]=:Note where Code=:Code"),
-                       {MakeParam(QStringLiteral("Name"), name),
-                        MakeParam(QStringLiteral("Note"), QVariant(QMetaType(QMetaType::QString))),
-                        MakeParam(QStringLiteral("Code"), code)});
+    TDatabase& db = database();
+    InSaveTransaction(db, [&] {
+        const QString old = db.SelectValue(QStringLiteral("select Name from wareclass where Code=:Code"),
+                                           {MakeParam(QStringLiteral("Code"), code)})
+                                .toString();
+        db.Execute(QStringLiteral("update wareclass set Name=:Name,[Note]=:Note where Code=:Code"),
+                   {MakeParam(QStringLiteral("Name"), name),
+                    MakeParam(QStringLiteral("Note"), QVariant(QMetaType(QMetaType::QString))),
+                    MakeParam(QStringLiteral("Code"), code)});
+        TOpLogEntry entry(OpAction::Change, OpKind::WareClass, code, name);
+        entry.Change(QStringLiteral("名称"), old, name);
+        RecordOp(db, entry);
+    });
     Open();
 }
 
@@ -106,7 +122,17 @@ void TWareClassSet::DeleteClass(const QString& code)
     // an empty code would match every class
     if (code.isEmpty() || IsSpecialClassCode(code))
         return;
-    database().Execute(QStringLiteral("delete from wareclass where Code like :Code escape '!'"),
-                       {MakeParam(QStringLiteral("Code"), EscapeLike(code) + QStringLiteral("%"))});
+    TDatabase& db = database();
+    InSaveTransaction(db, [&] {
+        TOpLogEntry entry(OpAction::Delete, OpKind::WareClass, code, GetPath(code));
+        // the class and every class under it
+        QSqlQuery q = db.Select(QStringLiteral("select Code,Name from wareclass where Code like :Code escape '!' order by Code"),
+                                {MakeParam(QStringLiteral("Code"), EscapeLike(code) + QStringLiteral("%"))});
+        while (q.next())
+            entry.Change(q.value(0).toString(), q.value(1).toString(), QString());
+        db.Execute(QStringLiteral("delete from wareclass where Code like :Code escape '!'"),
+                   {MakeParam(QStringLiteral("Code"), EscapeLike(code) + QStringLiteral("%"))});
+        RecordOp(db, entry);
+    });
     Open();
 }

@@ -190,6 +190,7 @@ QString DefaultTemplateTitle(int groupId)
     case ReportGroup::Move: return QStringLiteral("调拨单");
     case ReportGroup::Regulate: return QStringLiteral("盘点单");
     case ReportGroup::StockShortage: return QStringLiteral("库存不足清单");
+    case ReportGroup::OpLog: return QStringLiteral("操作日志");
     default: return QStringLiteral("列表");
     }
 }

@@ -7,4 +7,5 @@ constexpr int Takeout = 5;
 constexpr int Move = 13;
 constexpr int Regulate = 15;
 constexpr int StockShortage = 108;
+constexpr int OpLog = 410;   // the operations log window, also its grid layout
 }

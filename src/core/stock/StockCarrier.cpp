@@ -1,5 +1,7 @@
 #include "StockCarrier.h"
 
+#include "services/OpLog.h"
+
 #include "data/Database.h"
 #include "data/Format.h"
 
@@ -175,6 +177,11 @@ void TStockCarrier::Carry(const QDate& endDate)
             m_result.Bills += db.ExecSql(QStringLiteral("delete from %1 where BizDate<=:D").arg(QLatin1String(master)), date);
         }
         checkCancel();
+        TOpLogEntry entry(OpAction::Carry, OpKind::Database, QString(), endDate.toString(Qt::ISODate));
+        entry.Change(QStringLiteral("截止日期"), QString(), endDate.toString(Qt::ISODate));
+        entry.Change(QStringLiteral("结转单据数"), QString(), QString::number(m_result.Bills));
+        entry.Change(QStringLiteral("结存行数"), QString(), QString::number(m_result.Balances));
+        RecordOp(db, entry);
         step(QStringLiteral("正在提交..."));
         db.CommitTrans();
     } catch (...) {

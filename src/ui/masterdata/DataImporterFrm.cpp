@@ -390,6 +390,7 @@ void TDataImporterFrm::saveRows()
     DBGrid1->View()->CommitEditor();
     setBusy(true);
     try {
+        m_importer->SourceFile = edtExcelFile1->text().trimmed();
         m_importer->SaveRows(progress());
     } catch (...) {
         setBusy(false);

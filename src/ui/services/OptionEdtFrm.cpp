@@ -3,6 +3,7 @@
 #include "services/Captions.h"
 #include "services/DisplayFormats.h"
 #include "services/KeyValue.h"
+#include "services/OpLog.h"
 #include "services/SettingKeys.h"
 #include "base/ActionGuard.h"
 #include "base/FileDialogs.h"
@@ -91,6 +92,13 @@ TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent), TFrmCommon(this
                                    SettingKey::NegativeStock, "CbxNegativeStock");
         auto* negative = new QFormLayout;
         negative->addRow(QStringLiteral("负库存控制"), CbxNegativeStock);
+        SpnOpLogDays = new QSpinBox(this);
+        SpnOpLogDays->setObjectName(QStringLiteral("SpnOpLogDays"));
+        SpnOpLogDays->setRange(0, 36500);
+        SpnOpLogDays->setSpecialValueText(QStringLiteral("永久保留"));
+        SpnOpLogDays->setSuffix(QStringLiteral(" 天"));
+        SpnOpLogDays->setValue(OpLogKeepDays(Db()));
+        negative->addRow(QStringLiteral("操作日志保留"), SpnOpLogDays);
 
         auto* prices = new QGroupBox(QStringLiteral("在编制单据时对单价的选项"), common);
         auto* pl = new QFormLayout(prices);
@@ -231,6 +239,7 @@ void TOptionEdtFrm::WriteSettings()
         TKeyValue::SetValue(key, m_captionEdits.value(key)->text());
     TKeyValue::SetValue(14, EdtBatchNo->text());
     TKeyValue::SetValue(SettingKey::NegativeStock, CbxNegativeStock->currentIndex());
+    SetOpLogKeepDays(Db(), SpnOpLogDays->value());
     TKeyValue::SetValue(SettingKey::ReportAddress, EdtReportAddress->text().trimmed());
     TKeyValue::SetValue(SettingKey::CalculatorProgram, EdtCalculator->text().trimmed());
     TKeyValue::SetValue(SettingKey::TextEditorProgram, EdtTextEditor->text().trimmed());

@@ -31,6 +31,7 @@ public:
     QSpinBox* SpnQtyDecimals;      // key 6
     QSpinBox* SpnPriceDecimals;    // key 7
     QComboBox* CbxNegativeStock;   // key 15
+    QSpinBox* SpnOpLogDays;        // days the operations log keeps; 0 forever
     QComboBox* CbxPutinPrice;      // key 8
     QComboBox* CbxTakeoutPrice;    // key 9
     QComboBox* CbxMovePrice;       // key 18

@@ -118,6 +118,7 @@ private:
     void cmdOptions();
     void cmdOperators();
     void cmdHouseRights();
+    void cmdOpLog();
     void cmdChangePassword();
     void cmdChooseDesktop();
     void cmdBackup();

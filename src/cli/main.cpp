@@ -13,6 +13,7 @@
 #include "maintenance/Migration.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/import/Importers.h"
+#include "services/OpLogSet.h"
 #include "services/Operator.h"
 #include "services/Rights.h"
 #include "shell/AppInit.h"
@@ -104,6 +105,7 @@ const QString ProgramHelp = QStringLiteral(
     "  restore  从备份恢复数据库 (sa)\n"
     "  carry    库存结转: 截止日期前的单据转为期初结存并删除\n"
     "  migrate  把单机版数据库迁移到 PostgreSQL 服务器上空的数据库\n"
+    "  log      操作日志: 谁在什么时候改了什么\n"
     "\n"
     "输出: --format text|csv|tsv|json|xlsx, --output FILE (文本格式默认为标准输出)\n"
     "退出码: 0 成功, 1 发现问题或操作被拒绝, 2 用法错误. 错误写在标准错误上:\n"
@@ -142,8 +144,15 @@ const QList<TCommandHelp>& Commands()
         {QStringLiteral("check"), QStringLiteral("znck-cli check [--format F] [--output FILE]"),
          QStringLiteral("库存自检, 只读不写: 每个仓库每种商品按明细账计算的结存等于汇总的结存;\n"
                         "每张单据都有明细, 每行明细都有主单; 单号和货号不重复; 较早的结转没有留下结存.\n"
-                        "列出发现的问题 (关键字: stock-mismatch, orphan-line, empty-bill, duplicate-code, old-carry);\n"
+                        "操作日志的校验链完整: 在程序之外修改、删除或插入的日志报出第一条的位置.\n"
+                        "列出发现的问题 (关键字: stock-mismatch, orphan-line, empty-bill, duplicate-code, old-carry, oplog-chain);\n"
                         "有任何发现时退出码为 1. 登录时需要库存查询权限.\n")},
+        {QStringLiteral("log"),
+         QStringLiteral("znck-cli log --from D1 --to D2 [--user ID] [--action A] [--format F] [--output FILE]"),
+         QStringLiteral("操作日期在 D1 到 D2 之间的操作日志, 从早到晚: 时间、操作员、动作、对象和改动的字段 (原值→新值).\n"
+                        "  --user ID    只看一个操作员\n"
+                        "  --action A   只看一种动作 (新增, 修改, 删除, 审核, 取消审核, 登录, 登录失败, 导入, 结转, ...)\n"
+                        "登录时需要查看操作日志权限. 日志的校验链由 check 检查.\n")},
         {QStringLiteral("bills"),
          QStringLiteral("znck-cli bills putin|takeout|move|regulate --from D1 --to D2 [--list bills|lines|wares] [条件] [--format F] [--output FILE]"),
          QStringLiteral("业务日期在 D1 到 D2 之间的单据:\n"
@@ -638,6 +647,27 @@ int CmdCheck(const TGlobal& g)
     return findings.empty() ? 0 : 1;
 }
 
+int CmdLog(const TGlobal& g)
+{
+    TArgs args(g.Rest, QStringList{QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("user"), QStringLiteral("action")} + OutputOptions, {});
+    NoPositional(args);
+    const TPeriod p = PeriodOf(args);
+    FormatOf(args);
+    TOpLogCriteria criteria;
+    criteria.From = p.From;
+    criteria.To = p.To;
+    criteria.LoginId = args.Value(QStringLiteral("user"));
+    criteria.Action = args.Value(QStringLiteral("action"));
+    if (!criteria.Action.isEmpty() && !OpAction::All().contains(criteria.Action))
+        Usage(QStringLiteral("未知的动作 %1 (%2)").arg(criteria.Action, OpAction::All().join(QStringLiteral(", "))));
+    Open(g);
+    RequireRight(rtViewOpLog);
+    TOpLogSet set;
+    set.Query(criteria, 0);
+    Output(*set.DataSet(), args);
+    return 0;
+}
+
 struct TBillKindArg {
     QString Name;
     TBillKind Kind;
@@ -917,6 +947,7 @@ int CmdImport(const TGlobal& g)
     }
     try {
         TCountBar bar(QStringLiteral("正在保存"));
+        importer->SourceFile = QFileInfo(fileName).absoluteFilePath();
         importer->SaveRows([&](int p, int c) { bar.Step(p, c); });
     } catch (const EZnError& e) {
         Refuse(QStringLiteral("refused"), oneLine(e.Message()));
@@ -1201,6 +1232,8 @@ int Run(const QStringList& arguments)
         return CmdCarry(g);
     if (g.Command == QLatin1String("migrate"))
         return CmdMigrate(g);
+    if (g.Command == QLatin1String("log"))
+        return CmdLog(g);
     return CmdLedger(g);
 }
 
@@ -1213,6 +1246,7 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     TStderrPrompter prompter;
     SetPrompter(&prompter);
+    SetOpLogProgram(QStringLiteral("znck-cli"));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     int code = 0;

@@ -33,7 +33,12 @@ QString shown(const TDataSet& ds, const QString& column, const QVariant& value)
     for (int i = 0; i < ds.FieldCount(); ++i) {
         const TField* f = ds.Fields(i);
         if (f->FieldKind() == TFieldKind::Lookup && f->LookupDataSet && f->KeyFields.compare(column, Qt::CaseInsensitive) == 0) {
-            const QString name = OpLogValue(f->LookupDataSet->Lookup(f->LookupKeyFields, {value}, f->LookupResultField));
+            QString name;
+            try {
+                name = OpLogValue(f->LookupDataSet->Lookup(f->LookupKeyFields, {value}, f->LookupResultField));
+            } catch (const EZnError&) {
+                // a list not open: the key itself says enough
+            }
             return name.isEmpty() ? text : name;
         }
     }

@@ -90,7 +90,7 @@ void append(TDatabase& db, const TOpLogEntry& entry, const TTail& tail)
     e.Id = tail.Id + 1;
     const QDateTime now = db.ServerNow();
     e.Time = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    e.Parts[0] = CurrentOperator().LoginId;
+    e.Parts[0] = entry.LoginId.isEmpty() ? CurrentOperator().LoginId : entry.LoginId;
     e.Parts[1] = program();
     e.Parts[2] = QSysInfo::machineHostName();
     e.Parts[3] = entry.Action;

@@ -71,6 +71,7 @@ struct TOpLogEntry {
     QString ObjId;
     QString ObjName;   // code and/or name, or what the action worked on (a file, a date)
     QList<TOpLogField> Fields;
+    QString LoginId;   // who did it when nobody is logged in yet (a failed login); else the operator
 
     // Adds the field unless old and new are the same.
     void Change(const QString& caption, const QString& oldValue, const QString& newValue)

@@ -153,7 +153,9 @@ bool LoginOperator(const QString& loginId, const QString& password)
     candidate.LoadOperator(loginId);
     // the attempt is recorded by the login id typed, never with the password
     if (!candidate.CheckPassword(password)) {
-        RecordOpQuietly(Db(), TOpLogEntry(OpAction::LoginFailed, OpKind::Operator, loginId, loginId));
+        TOpLogEntry failed(OpAction::LoginFailed, OpKind::Operator, loginId, loginId);
+        failed.LoginId = loginId;
+        RecordOpQuietly(Db(), failed);
         return false;
     }
     CurrentOperator() = candidate;

@@ -1,6 +1,7 @@
 #include "BillFixture.h"
 
 #include "documents/BillLog.h"
+#include "stock/uWareStockSet.h"
 #include "services/OpLog.h"
 
 #include <QSqlQuery>

@@ -171,6 +171,7 @@ TEST_P(OpLogTest, LoginsAndFailedLoginsAreRecordedWithoutThePassword)
     QSqlQuery q = Db().Select("select Action,LoginId,ObjId,coalesce(Fields,'') from oplog order by Id");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "登录失败");
+    EXPECT_EQ(q.value(1).toString(), "Bob");   // as typed: nobody was logged in
     EXPECT_EQ(q.value(2).toString(), "Bob");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "登录");

@@ -32,7 +32,8 @@ QString shown(const TDataSet& ds, const QString& column, const QVariant& value)
     }
     for (int i = 0; i < ds.FieldCount(); ++i) {
         const TField* f = ds.Fields(i);
-        if (f->FieldKind() == TFieldKind::Lookup && f->LookupDataSet && f->KeyFields.compare(column, Qt::CaseInsensitive) == 0) {
+        if (f->FieldKind() == TFieldKind::Lookup && f->LookupDataSet && f->LookupDataSet->Active()
+            && f->KeyFields.compare(column, Qt::CaseInsensitive) == 0) {
             QString name;
             try {
                 name = OpLogValue(f->LookupDataSet->Lookup(f->LookupKeyFields, {value}, f->LookupResultField));
@@ -151,18 +152,22 @@ void RecordBillSave(TBill& bill, const TBillImage* before)
                          now ? shown(d, column, now->value(i)) : QString());
         }
     };
+    // A line is itself while it keeps its key and its ware: a removed line's key may go to a new
+    // line of the same save, and a line given another ware reads as one removed and one added.
+    const qsizetype wareColumn = kind.DetailColumns.indexOf(QStringLiteral("WareId"));
+    auto sameLine = [&](qint64 key) {
+        const auto was = before->Lines.constFind(key), now = after.Lines.constFind(key);
+        return was != before->Lines.cend() && now != after.Lines.cend()
+            && (wareColumn < 0 || was->value(wareColumn).toLongLong() == now->value(wareColumn).toLongLong());
+    };
     for (auto line = before->Lines.cbegin(); line != before->Lines.cend(); ++line) {
-        const auto now = after.Lines.constFind(line.key());
-        if (now == after.Lines.cend())
+        if (sameLine(line.key()))
+            lineFields(after.LineNames.value(line.key()), &*line, &after.Lines[line.key()]);
+        else
             lineFields(QStringLiteral("删除行 ") + before->LineNames.value(line.key()), &*line, nullptr);
-        else {
-            entry.Change(after.LineNames.value(line.key()) + QStringLiteral(": ") + QStringLiteral("货品"),
-                         before->LineNames.value(line.key()), after.LineNames.value(line.key()));
-            lineFields(after.LineNames.value(line.key()), &*line, &*now);
-        }
     }
     for (auto line = after.Lines.cbegin(); line != after.Lines.cend(); ++line)
-        if (!before->Lines.contains(line.key()))
+        if (!sameLine(line.key()))
             lineFields(QStringLiteral("新增行 ") + after.LineNames.value(line.key()), nullptr, &*line);
     RecordOp(db, entry);
 }

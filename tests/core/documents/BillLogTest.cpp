@@ -1,6 +1,7 @@
 #include "BillFixture.h"
 
 #include "documents/BillLog.h"
+#include "masterdata/MasterData.h"
 #include "stock/uWareStockSet.h"
 #include "services/OpLog.h"
 
@@ -143,6 +144,7 @@ TEST_P(BillLogTest, EachKindsLifeIsRecordedOneEntryPerChange)
 
 TEST_P(BillLogTest, StocktakeAndNamesOfLookedUpKeys)
 {
+    LoadMasterData();   // as the program has its lists open
     TRegulateBill bill;
     bill.NewBill();
     FillMaster(bill, 1);
@@ -157,6 +159,7 @@ TEST_P(BillLogTest, StocktakeAndNamesOfLookedUpKeys)
     EXPECT_EQ(e[0].Kind, "盘点单");
     const QString house = Db().SelectValue("select Name from warehouse where Id=1").toString();
     EXPECT_TRUE(has(e[0], "仓库", "", house)) << e[0].Fields.size();
+    CloseMasterData();
 }
 
 TEST_P(BillLogTest, RefusedAndStaleSavesLeaveNoEntry)

@@ -170,7 +170,6 @@ TEST_P(SchemaVersionTest, EarlierReleaseIsUpgradedAfterABackup)
     EXPECT_EQ(DatabaseVersion(Db()), SchemaVersion);
     auto after = TableChecksums(Db());
     after.remove("dbversion");
-    after.remove("oplog");
     EXPECT_EQ(after, before);
 
     // the backup holds the database as it was before

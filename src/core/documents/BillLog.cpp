@@ -162,7 +162,7 @@ void RecordBillSave(TBill& bill, const TBillImage* before)
     };
     for (auto line = before->Lines.cbegin(); line != before->Lines.cend(); ++line) {
         if (sameLine(line.key()))
-            lineFields(after.LineNames.value(line.key()), &*line, &after.Lines[line.key()]);
+            lineFields(after.LineNames.value(line.key()), &*line, &*after.Lines.constFind(line.key()));
         else
             lineFields(QStringLiteral("删除行 ") + before->LineNames.value(line.key()), &*line, nullptr);
     }

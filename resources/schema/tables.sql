@@ -384,3 +384,22 @@ create table [backup] (
 create table dbversion (
   Version integer not null
 );
+
+-- Who changed what and when: one row per change, written in the change's own transaction.
+-- Each row's Hash covers its content and the previous row's Hash, so a row changed, removed
+-- or inserted by other means than the program breaks the chain.
+create table oplog (
+  Id integer not null primary key,
+  LogTime {timestamp} not null,
+  LoginId varchar(50),
+  Program varchar(20),
+  Computer varchar(100),
+  Action varchar(20),
+  ObjKind varchar(20),
+  ObjId varchar(40),
+  ObjName varchar(200),
+  Fields text,
+  Hash varchar(64) not null
+);
+create index ix_oplog_LogTime on oplog (LogTime);
+create index ix_oplog_LoginId on oplog (LoginId);

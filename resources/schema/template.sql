@@ -74,7 +74,7 @@ insert into Company (Id, CompanyName, Manager, Tel, Fax, Address, Zip, Profile, 
 -- The superuser, with an empty password, every right in the order of the operator editor and a
 -- first personal desktop of the commands a new installation starts with.
 insert into [operator] (LoginId, [Password], Name, Contact, [Note], Rights, Menus, Houses)
-  values ('sa', '', '系统管理员', '', '', ',13,,14,,10,,9,,12,,11,,15,,8,,30,,16,,26,,17,,27,,18,,28,,19,,29,,20,,21,,23,,24,,31,,25,,10000,,100001,,10002,,10003,,10004,,10008,,10006,,10005,,10007,', '首次使用=0,0
+  values ('sa', '', '系统管理员', '', '', ',13,,14,,10,,9,,12,,11,,15,,8,,30,,16,,26,,17,,27,,18,,28,,19,,29,,20,,21,,23,,24,,31,,25,,10000,,100001,,10002,,10003,,10004,,10008,,10006,,10005,,10007,,10009,', '首次使用=0,0
 公司信息=0,0
 系统设置=0,0
 操作员及权限=0,0

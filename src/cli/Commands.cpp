@@ -17,6 +17,7 @@ const QList<const TCliCommand*>& CliCommands()
         &RestoreCommand(),
         &CarryCommand(),
         &MigrateCommand(),
+        &LogCommand(),
     };
     return table;
 }

@@ -33,5 +33,6 @@ const TCliCommand& BackupCommand();
 const TCliCommand& RestoreCommand();
 const TCliCommand& CarryCommand();
 const TCliCommand& MigrateCommand();
+const TCliCommand& LogCommand();
 
 } // namespace cli

@@ -5,6 +5,7 @@
 
 #include "data/Errors.h"
 #include "data/Prompt.h"
+#include "services/OpLog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -127,6 +128,7 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     TStderrPrompter prompter;
     SetPrompter(&prompter);
+    SetOpLogProgram(QStringLiteral("znck-cli"));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     int code = 0;

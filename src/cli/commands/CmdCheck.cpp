@@ -74,8 +74,9 @@ const TCliCommand& CheckCommand()
                        "每张单据都有明细, 每行明细都有主单; 单号和货号不重复; 较早的结转没有留下结存;\n"
                        "到日期 D (默认今天) 为止, 每种商品按单据金额统计的结存金额等于按成本计价的金额\n"
                        "(不等时结转会改变它, 例如手工输入的出库单价、月末一次加权平均法的月中出库).\n"
+                       "操作日志的校验链完整: 在程序之外修改、删除或插入的日志报出第一条的位置.\n"
                        "列出发现的问题 (关键字: stock-mismatch, stockbal-mismatch, orphan-line, empty-bill, duplicate-code,\n"
-                       "old-carry, value-differs); 有任何发现时退出码为 1. 登录时需要库存查询权限.\n"
+                       "old-carry, value-differs, oplog-chain); 有任何发现时退出码为 1. 登录时需要库存查询权限.\n"
                        "--repair 先按单据重新计算库存表, 再检查 (需要系统管理员).\n"),
         CmdCheck};
     return command;

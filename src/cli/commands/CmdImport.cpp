@@ -65,6 +65,7 @@ int CmdImport(const TGlobal& g)
     }
     try {
         TCountBar bar(QStringLiteral("正在保存"));
+        importer->SourceFile = QFileInfo(fileName).absoluteFilePath();
         importer->SaveRows([&](int p, int c) { bar.Step(p, c); });
     } catch (const EZnError& e) {
         Refuse(QStringLiteral("refused"), OneLine(e.Message()));

@@ -1,4 +1,5 @@
 #include "Bill.h"
+#include "BillLog.h"
 
 #include "data/ChangeWatch.h"
 #include "data/Format.h"
@@ -544,10 +545,12 @@ bool TBill::Save()
         m_db->BeginTrans();
         // Writers of this kind wait here, so max + 1 and the code stay unique between programs.
         m_db->LockTable(m_kind.MasterTable);
+        const bool isNew = m_state == bsNew;
+        const TBillImage before = isNew ? TBillImage() : ReadBillImage(*m_db, m_kind, m_master->IdFld->AsInteger());
         // the kept stock follows the bill: the lines it had go out here, the lines it has come in below
-        if (m_state != bsNew)
+        if (!isNew)
             StockBalApplyBill(*m_db, m_kind.MasterTable, m_master->IdFld->AsInteger(), -1);
-        if (m_state == bsNew) {
+        if (isNew) {
             if (!m_master->InsertMaster())
                 throw EZnError(BillText::SaveFailed);
         } else if (!m_master->UpdateMaster()) {
@@ -558,6 +561,7 @@ bool TBill::Save()
             throw EStaleBill();
         NoteChange(*m_db, m_kind.MasterTable, m_master->IdFld->Value());
         StockBalApplyBill(*m_db, m_kind.MasterTable, m_master->IdFld->AsInteger(), 1);
+        RecordBillSave(*this, isNew ? nullptr : &before);
         const int house = m.FieldByName(m_kind.StockHouseField)->AsInteger();
         if (m_stock->CheckStock(house, d)) {
             m_db->CommitTrans();
@@ -623,6 +627,7 @@ void TBill::CheckBill(bool check)
         if (n != 1)
             throw EStaleBill();
         NoteChange(*m_db, m_kind.MasterTable, m_master->IdFld->Value());
+        RecordBillCheck(*this, check, time);
         m_db->CommitTrans();
         TDataSet& m = *m_master->DataSet();
         const QScopedValueRollback quiet(m_quiet, true);
@@ -669,6 +674,7 @@ bool TBill::Delete()
         if (m_db->ExecSql(QStringLiteral("update %1 set Stamp=Stamp where Id=:Id and Stamp=:Stamp").arg(m_kind.MasterTable), key) != 1)
             throw EStaleBill();
         StockBalApplyBill(*m_db, m_kind.MasterTable, id, -1);
+        RecordBillDelete(*this, ReadBillImage(*m_db, m_kind, id));
         m_db->Execute(QStringLiteral("delete from %1 where MastId=:MastId").arg(m_kind.DetailTable), {MakeParam(QStringLiteral("MastId"), id)});
         if (m_db->ExecSql(QStringLiteral("delete") + master, key) != 1)
             throw EStaleBill();

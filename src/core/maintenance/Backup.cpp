@@ -1,5 +1,9 @@
 #include "Backup.h"
 
+#include "services/OpLog.h"
+
+#include <QFileInfo>
+
 #include "data/Database.h"
 #include "data/DbBackup.h"
 #include "data/Errors.h"
@@ -99,6 +103,9 @@ void BackupDatabase(TDatabase& db, const QString& file)
         db.SetConnected(true);
     RemoveLeftovers(db, {QFileInfo(file).absolutePath()});
     db.Dialect().Backup(db, file);
+    TOpLogEntry entry(OpAction::Backup, OpKind::Database, QString(), QFileInfo(file).fileName());
+    entry.Change(QStringLiteral("备份文件"), QString(), QDir::toNativeSeparators(file));
+    RecordOpQuietly(db, entry);
 }
 
 void AfterRestore(TDatabase& restored)
@@ -127,7 +134,12 @@ QString RestoreDatabase(TDatabase& db, const QString& file)
     const QString folder = BackupFolder(dir);
     RemoveLeftovers(db, {folder});
     // the engine's own restore, with this program's work on the restored data inside it
-    return db.IsSqlServer() ? PgRestore(db, file, folder, AfterRestore) : SqliteRestore(db, file, folder, AfterRestore);
+    const QString result = db.IsSqlServer() ? PgRestore(db, file, folder, AfterRestore) : SqliteRestore(db, file, folder, AfterRestore);
+    // written into the database as restored, after its own last entry
+    TOpLogEntry entry(OpAction::Restore, OpKind::Database, QString(), QFileInfo(file).fileName());
+    entry.Change(QStringLiteral("恢复自"), QString(), QDir::toNativeSeparators(file));
+    RecordOpQuietly(db, entry);
+    return result;
 }
 
 bool BackupOnExit(TDatabase& db, const QDate& today)

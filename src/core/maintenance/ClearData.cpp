@@ -1,6 +1,7 @@
 #include "ClearData.h"
 
 #include "data/ChangeWatch.h"
+#include "services/OpLog.h"
 
 #include "data/Database.h"
 #include "data/QuerySet.h"
@@ -23,5 +24,10 @@ void ClearData(TDatabase& db, bool withMasterData)
             db.Execute(QStringLiteral("delete from ") + table);
             NoteChange(db, table);
         }
+        // the operations log itself is kept
+        TOpLogEntry entry(OpAction::Init, OpKind::Database);
+        entry.Change(QStringLiteral("清除"), QString(),
+                     withMasterData ? QStringLiteral("单据和基础资料") : QStringLiteral("单据"));
+        RecordOp(db, entry);
     });
 }

@@ -1,5 +1,7 @@
 #include "Migration.h"
 
+#include "services/OpLog.h"
+
 #include "data/Database.h"
 #include "data/DbDialect.h"
 #include "data/PgDriver.h"
@@ -472,6 +474,10 @@ QList<TMigratedTable> TMigration::Run()
         }
         // the kept stock made again from the copied bills: a file of an older release had none
         RebuildStockBal(target);
+        TOpLogEntry entry(OpAction::Migrate, OpKind::Database, QString(), where);
+        entry.Change(QStringLiteral("迁移自"), QString(), m_source.Dialect().Describe(m_source.ConnectionString()));
+        entry.Change(QStringLiteral("数据表"), QString(), QString::number(result.size()));
+        RecordOp(target, entry);
         progress.Table.clear();
         tell();
         target.CommitTrans();

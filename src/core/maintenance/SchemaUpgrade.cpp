@@ -6,6 +6,7 @@
 #include "data/QuerySet.h"
 #include "data/Schema.h"
 #include "stock/StockBal.h"
+#include "services/OpLog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -49,6 +50,14 @@ const QList<TSchemaStep>& Steps()
                            "create index ix_stockbal_WareId on stockbal (WareId);\n"
                            "insert into stockbal (HouseId, WareId, Qty, Fund) %1;")
                 .arg(StockBalSourceSql())},
+        // the operations log
+        {3, QStringLiteral("create table oplog (\n  Id integer not null primary key,\n  LogTime {timestamp} not null,\n"
+                           "  LoginId varchar(50),\n  Program varchar(20),\n  Computer varchar(100),\n  Action varchar(20),\n"
+                           "  ObjKind varchar(20),\n  ObjId varchar(40),\n  ObjName varchar(200),\n  Fields text,\n"
+                           "  Hash varchar(64) not null\n);\n"
+                           "create index ix_oplog_LogTime on oplog (LogTime);\n"
+                           "create index ix_oplog_LoginId on oplog (LoginId);"),
+         [](TDatabase& db) { return !DatabaseTables(db).contains(QStringLiteral("oplog"), Qt::CaseInsensitive); }},
     };
     return steps;
 }
@@ -81,6 +90,10 @@ QString EnsureSchemaVersion(TDatabase& db)
             db.Execute(QStringLiteral("delete from dbversion"));
             db.Execute(QStringLiteral("insert into dbversion (Version) values (:Version)"),
                        {MakeParam(QStringLiteral("Version"), SchemaVersion)});
+            TOpLogEntry entry(OpAction::Upgrade, OpKind::Database);
+            entry.Change(QStringLiteral("数据库版本"), QString::number(version), QString::number(SchemaVersion));
+            entry.Change(QStringLiteral("升级前备份"), QString(), QDir::toNativeSeparators(backup));
+            RecordOp(db, entry);
         });
     } catch (const EZnError& e) {
         throw EZnError(QStringLiteral("数据库升级失败,数据库保持原样(升级前的备份在 %1):\r\n%2")

@@ -1,6 +1,7 @@
 #include "MasterSet.h"
 
 #include "data/ChangeWatch.h"
+#include "services/OpLog.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,7 +33,40 @@ bool sameStored(const TField* f, const QVariant& a, const QVariant& b)
     }
 }
 
+// The log's name for the rows of a master table.
+QString logKind(const QString& table)
+{
+    static const QHash<QString, QString> kinds{
+        {QStringLiteral("ware"), OpKind::Ware},           {QStringLiteral("warehouse"), OpKind::House},
+        {QStringLiteral("supplier"), OpKind::Supplier},   {QStringLiteral("client"), OpKind::Client},
+        {QStringLiteral("department"), OpKind::Dept},     {QStringLiteral("employee"), OpKind::Employee},
+    };
+    return kinds.value(table.toLower(), table);
+}
+
 } // namespace
+
+template <class Base>
+void TIdMasterSet<Base>::recordOp(const QString& action, int id, const QVariantList* was, const QVariantList* now)
+{
+    const TDataSet& ds = *this->m_ds;
+    QString code, name;
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        const QString value = OpLogValue((now ? now : was)->value(i));
+        if (ds.Fields(i)->FieldName.compare(QLatin1String("Code"), Qt::CaseInsensitive) == 0)
+            code = value;
+        else if (ds.Fields(i)->FieldName.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0)
+            name = value;
+    }
+    TOpLogEntry entry(action, logKind(m_sql.Table), QString::number(id), (code + u' ' + name).trimmed());
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        const TField* f = ds.Fields(i);
+        if (f->FieldKind() != TFieldKind::Data || f == IdFld)
+            continue;
+        entry.Change(f->DisplayLabel(), was ? OpLogValue(was->value(i)) : QString(), now ? OpLogValue(now->value(i)) : QString());
+    }
+    RecordOp(*this->m_database, entry);
+}
 
 template <class Base>
 void TIdMasterSet<Base>::Open()
@@ -133,6 +167,8 @@ void TIdMasterSet<Base>::Save()
                 if (db.ExecSql(m_sql.Update, Params(m_sql.Update, id)) != 1)
                     throw EStaleRow();
                 NoteChange(db, m_sql.Table, id);
+                const QVariantList now = rowValues();
+                recordOp(OpAction::Change, id, loaded != m_loaded.cend() ? &*loaded : &now, &now);
             });
             m_loaded.remove(id);
         } else {
@@ -140,6 +176,8 @@ void TIdMasterSet<Base>::Save()
                 id = int(db.NextKey(m_sql.Table));
                 db.Execute(m_sql.Insert, Params(m_sql.Insert, id));
                 NoteChange(db, m_sql.Table, id);
+                const QVariantList now = rowValues();
+                recordOp(OpAction::Add, id, nullptr, &now);
             });
         }
         ds.Edit();
@@ -168,10 +206,12 @@ void TIdMasterSet<Base>::Delete()
     const int id = IdFld->AsInteger();
     InSaveTransaction(db, [&] {
         const auto loaded = m_loaded.constFind(id);
-        checkLoaded(id, loaded != m_loaded.cend() ? *loaded : rowValues());
+        const QVariantList was = loaded != m_loaded.cend() ? *loaded : rowValues();
+        checkLoaded(id, was);
         if (db.ExecSql(m_sql.Delete, {MakeParam(QStringLiteral("Id"), id)}) != 1)
             throw EStaleRow();
         NoteChange(db, m_sql.Table, id);
+        recordOp(OpAction::Delete, id, &was, nullptr);
     });
     m_loaded.remove(id);
     ds.Delete();

@@ -75,6 +75,9 @@ private:
     // there with the values it had when loaded.
     void checkLoaded(int id, const QVariantList& loaded);
     QVariantList rowValues() const;   // the data fields of the current row
+    // Inside the write transaction: the log's entry of the row `id`, from its values before
+    // (`was`) and after (`now`); null for a row added or deleted.
+    void recordOp(const QString& action, int id, const QVariantList* was, const QVariantList* now);
 
     QHash<int, QVariantList> m_loaded;   // rows being edited: their values as loaded
 };

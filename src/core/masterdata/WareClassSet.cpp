@@ -1,6 +1,9 @@
 #include "WareClassSet.h"
 
 #include "data/ChangeWatch.h"
+#include "services/OpLog.h"
+
+#include <QSqlQuery>
 
 #include "MasterSet.h"
 
@@ -90,6 +93,9 @@ QString TWareClassSet::AddClass(const QString& fatherCode, const QString& name)
                    {MakeParam(QStringLiteral("Code"), code), MakeParam(QStringLiteral("Name"), name),
                     MakeParam(QStringLiteral("Note"), QVariant(QMetaType(QMetaType::QString)))});
         NoteChange(db, QStringLiteral("wareclass"), code);
+        TOpLogEntry entry(OpAction::Add, OpKind::WareClass, code, name);
+        entry.Change(QStringLiteral("名称"), QString(), name);
+        RecordOp(db, entry);
     });
     Open();
     return code;
@@ -97,11 +103,20 @@ QString TWareClassSet::AddClass(const QString& fatherCode, const QString& name)
 
 void TWareClassSet::RenameClass(const QString& code, const QString& name)
 {
-    database().Execute(QStringLiteral("update wareclass set Name=:Name,[Note]=:Note where Code=:Code"),
-                       {MakeParam(QStringLiteral("Name"), name),
-                        MakeParam(QStringLiteral("Note"), QVariant(QMetaType(QMetaType::QString))),
-                        MakeParam(QStringLiteral("Code"), code)});
-    NoteChange(database(), QStringLiteral("wareclass"), code);
+    TDatabase& db = database();
+    InSaveTransaction(db, [&] {
+        const QString old = db.SelectValue(QStringLiteral("select Name from wareclass where Code=:Code"),
+                                           {MakeParam(QStringLiteral("Code"), code)})
+                                .toString();
+        db.Execute(QStringLiteral("update wareclass set Name=:Name,[Note]=:Note where Code=:Code"),
+                   {MakeParam(QStringLiteral("Name"), name),
+                    MakeParam(QStringLiteral("Note"), QVariant(QMetaType(QMetaType::QString))),
+                    MakeParam(QStringLiteral("Code"), code)});
+        TOpLogEntry entry(OpAction::Change, OpKind::WareClass, code, name);
+        entry.Change(QStringLiteral("名称"), old, name);
+        RecordOp(db, entry);
+        NoteChange(db, QStringLiteral("wareclass"), code);
+    });
     Open();
 }
 
@@ -110,8 +125,18 @@ void TWareClassSet::DeleteClass(const QString& code)
     // an empty code would match every class
     if (code.isEmpty() || IsSpecialClassCode(code))
         return;
-    database().Execute(QStringLiteral("delete from wareclass where Code like :Code escape '!'"),
-                       {MakeParam(QStringLiteral("Code"), EscapeLike(code) + QStringLiteral("%"))});
-    NoteChange(database(), QStringLiteral("wareclass"), code);
+    TDatabase& db = database();
+    InSaveTransaction(db, [&] {
+        TOpLogEntry entry(OpAction::Delete, OpKind::WareClass, code, GetPath(code));
+        // the class and every class under it
+        QSqlQuery q = db.Select(QStringLiteral("select Code,Name from wareclass where Code like :Code escape '!' order by Code"),
+                                {MakeParam(QStringLiteral("Code"), EscapeLike(code) + QStringLiteral("%"))});
+        while (q.next())
+            entry.Change(q.value(0).toString(), q.value(1).toString(), QString());
+        db.Execute(QStringLiteral("delete from wareclass where Code like :Code escape '!'"),
+                   {MakeParam(QStringLiteral("Code"), EscapeLike(code) + QStringLiteral("%"))});
+        RecordOp(db, entry);
+        NoteChange(db, QStringLiteral("wareclass"), code);
+    });
     Open();
 }

@@ -1,6 +1,7 @@
 #include "WareSet.h"
 
 #include "data/ChangeWatch.h"
+#include "services/OpLog.h"
 
 #include "IdFlds.h"
 #include "WareClassSet.h"
@@ -202,9 +203,16 @@ bool TWareSet::MoveToClass(const QString& classCode)
         return false;
     m_ds->CheckBrowseMode();
     const QVariant code = classCode.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(classCode);
-    const int changed = Database().ExecSql(QStringLiteral("update ware set ClassId=:ClassId where Id=:Id"),
-                                           {MakeParam(QStringLiteral("ClassId"), code),
-                                            MakeParam(QStringLiteral("Id"), IdFld->Value())});
+    int changed = 0;
+    InSaveTransaction(Database(), [&] {
+        changed = Database().ExecSql(QStringLiteral("update ware set ClassId=:ClassId where Id=:Id"),
+                                     {MakeParam(QStringLiteral("ClassId"), code), MakeParam(QStringLiteral("Id"), IdFld->Value())});
+        if (changed != 1)
+            return;
+        TOpLogEntry entry(OpAction::Change, OpKind::Ware, IdFld->AsString(), (CodeFld->AsString() + u' ' + NameFld->AsString()).trimmed());
+        entry.Change(ClassIdFld->DisplayLabel(), ClassIdFld->AsString(), classCode);
+        RecordOp(Database(), entry);
+    });
     if (changed != 1)
         return false;
     NoteChange(Database(), QStringLiteral("ware"), IdFld->Value());

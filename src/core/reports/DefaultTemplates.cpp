@@ -295,6 +295,7 @@ QString DefaultTemplateTitle(int groupId)
     case ReportGroup::StockShortage: return QStringLiteral("库存不足清单");
     case ReportGroup::WareLabel: return QStringLiteral("货品标签 40×30");
     case ReportGroup::CountSheet: return QStringLiteral("盘点表");
+    case ReportGroup::OpLog: return QStringLiteral("操作日志");
     default: return QStringLiteral("列表");
     }
 }

@@ -5,6 +5,7 @@
 #include "grid/GridExport.h"
 #include "services/Company.h"
 #include "services/Operator.h"
+#include "services/OpLog.h"
 #include "services/Rights.h"
 
 
@@ -76,23 +77,42 @@ int TRep::NewTemplate(const QString& title, int groupId)
         Database().Execute(QStringLiteral("insert into report(Id,GrpId,Title)values(:Id,:GroupId,:Title)"),
                            {MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("GroupId"), groupId),
                             MakeParam(QStringLiteral("Title"), title)});
+        TOpLogEntry entry(OpAction::Add, OpKind::Report, QString::number(id), title);
+        entry.Change(QStringLiteral("报表组"), QString(), QString::number(groupId));
+        RecordOp(Database(), entry);
     };
-    if (Database().InTransaction())
-        add();
-    else
-        InTransaction(Database(), add);
+    InWriteTransaction(Database(), add);
     return id;
 }
 
+namespace {
+QString storedTitle(TDatabase& db, int id)
+{
+    return db.SelectValue(QStringLiteral("select Title from report where Id=:Id"), {MakeParam(QStringLiteral("Id"), id)}).toString();
+}
+} // namespace
+
 void TRep::DeleteTemplate(int id)
 {
-    Database().Execute(QStringLiteral("delete from report where Id=:Id"), {MakeParam(QStringLiteral("Id"), id)});
+    InWriteTransaction(Database(), [&] {
+        const QString title = storedTitle(Database(), id);
+        Database().Execute(QStringLiteral("delete from report where Id=:Id"), {MakeParam(QStringLiteral("Id"), id)});
+        TOpLogEntry entry(OpAction::Delete, OpKind::Report, QString::number(id), title);
+        entry.Change(QStringLiteral("名称"), title, QString());
+        RecordOp(Database(), entry);
+    });
 }
 
 void TRep::RenameTemplate(int id, const QString& title)
 {
-    Database().Execute(QStringLiteral("update report set Title=:Title where Id=:Id"),
-                       {MakeParam(QStringLiteral("Title"), title), MakeParam(QStringLiteral("Id"), id)});
+    InWriteTransaction(Database(), [&] {
+        const QString old = storedTitle(Database(), id);
+        Database().Execute(QStringLiteral("update report set Title=:Title where Id=:Id"),
+                           {MakeParam(QStringLiteral("Title"), title), MakeParam(QStringLiteral("Id"), id)});
+        TOpLogEntry entry(OpAction::Change, OpKind::Report, QString::number(id), title);
+        entry.Change(QStringLiteral("名称"), old, title);
+        RecordOp(Database(), entry);
+    });
 }
 
 void TRep::SaveTemplate()
@@ -100,11 +120,22 @@ void TRep::SaveTemplate()
     const QByteArray bytes = m_report.ToJson();
     const TDBParameters id{MakeParam(QStringLiteral("Id"), m_tag)};
     const TxDBParameters blob{MakeBlobParam(QStringLiteral("Fr3File"), bytes)};
-    QSqlQuery q = Database().Select(QStringLiteral("select 1 from report where Id=:Id"), id);
-    if (q.next())
-        Database().Execute(QStringLiteral("update report set Fr3File=:Fr3File where Id=:Id"), id, blob);
-    else
-        Database().Execute(QStringLiteral("insert into report (Fr3File,Id)values(:Fr3File,:Id)"), id, blob);
+    InWriteTransaction(Database(), [&] {
+        QSqlQuery q = Database().Select(QStringLiteral("select Title, Fr3File from report where Id=:Id"), id);
+        const bool exists = q.next();
+        const QString title = exists ? q.value(0).toString() : m_report.Title;
+        const qsizetype oldSize = exists ? q.value(1).toByteArray().size() : 0;
+        q.finish();
+        if (exists)
+            Database().Execute(QStringLiteral("update report set Fr3File=:Fr3File where Id=:Id"), id, blob);
+        else
+            Database().Execute(QStringLiteral("insert into report (Fr3File,Id)values(:Fr3File,:Id)"), id, blob);
+        // the layout itself is too large to show; its size tells a change apart
+        TOpLogEntry entry(exists ? OpAction::Change : OpAction::Add, OpKind::Report, QString::number(m_tag), title);
+        entry.Fields << TOpLogField{QStringLiteral("模板内容"), exists ? QStringLiteral("%1 字节").arg(oldSize) : QString(),
+                                    QStringLiteral("%1 字节").arg(bytes.size())};
+        RecordOp(Database(), entry);
+    });
 }
 
 void TRep::SaveToFile(const QString& fileName) const

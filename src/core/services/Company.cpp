@@ -1,6 +1,7 @@
 #include "Company.h"
 
 #include "data/ChangeWatch.h"
+#include "OpLog.h"
 
 #include "data/Database.h"
 
@@ -44,16 +45,35 @@ void TCompany::Save()
         MakeParam(QStringLiteral("Address"), Address),         MakeParam(QStringLiteral("Zip"), Zip),
         MakeParam(QStringLiteral("Profile"), Profile),         MakeParam(QStringLiteral("Updated"), Updated),
         MakeParam(QStringLiteral("Id"), Id)};
-    if (Exists())
-        m_database->Execute(QStringLiteral("update Company set CompanyName=:CompanyName,Manager=:Manager,Tel=:Tel,"
-                                           "Fax=:Fax,Address=:Address,Zip=:Zip,Profile=:Profile,Updated=:Updated "
-                                           "where Id=:Id"),
-                            params);
-    else
-        m_database->Execute(QStringLiteral("insert into Company(Id,CompanyName,Manager,Tel,Fax,Address,Zip,Profile,Updated) "
-                                           "values (:Id,:CompanyName,:Manager,:Tel,:Fax,:Address,:Zip,:Profile,:Updated)"),
-                            params);
-    NoteChange(*m_database, QStringLiteral("company"), Id);
+    InWriteTransaction(*m_database, [&] {
+        static const char* const columns[] = {"CompanyName", "Manager", "Tel", "Fax", "Address", "Zip", "Profile"};
+        static const char* const captions[] = {"公司名称", "负责人", "电话", "传真", "地址", "邮编", "简介"};
+        QStringList old(7);
+        QSqlQuery q = m_database->Select(QStringLiteral("select CompanyName,Manager,Tel,Fax,Address,Zip,Profile from Company where Id=:Id"),
+                                         {MakeParam(QStringLiteral("Id"), Id)});
+        const bool exists = q.next();
+        for (int i = 0; exists && i < 7; ++i)
+            old[i] = q.value(i).toString();
+        q.finish();
+        if (exists)
+            m_database->Execute(QStringLiteral("update Company set CompanyName=:CompanyName,Manager=:Manager,Tel=:Tel,"
+                                               "Fax=:Fax,Address=:Address,Zip=:Zip,Profile=:Profile,Updated=:Updated "
+                                               "where Id=:Id"),
+                                params);
+        else
+            m_database->Execute(QStringLiteral("insert into Company(Id,CompanyName,Manager,Tel,Fax,Address,Zip,Profile,Updated) "
+                                               "values (:Id,:CompanyName,:Manager,:Tel,:Fax,:Address,:Zip,:Profile,:Updated)"),
+                                params);
+        TOpLogEntry entry(exists ? OpAction::Change : OpAction::Add, OpKind::Company, QString::number(Id), CompanyName);
+        for (int i = 0; i < 7; ++i) {
+            const QString column = QString::fromLatin1(columns[i]);
+            for (const TDBParameter& p : params)
+                if (p.Name == column)
+                    entry.Change(QString::fromUtf8(captions[i]), old[i], p.Value.toString());
+        }
+        RecordOp(*m_database, entry);
+        NoteChange(*m_database, QStringLiteral("company"), Id);
+    });
 }
 
 bool TCompany::IsFilled() const

@@ -1,5 +1,7 @@
 #include "HouseRights.h"
 
+#include "OpLog.h"
+
 #include "Rights.h"
 #include "data/Prompt.h"
 
@@ -60,6 +62,10 @@ void THouseRightSet::SaveChanges()
             m_database->Execute(QStringLiteral("update [operator] set Houses=:Changeds where LoginId=:LoginId"),
                                 {MakeParam(QStringLiteral("Changeds"), changed),
                                  MakeParam(QStringLiteral("LoginId"), LoginIdField->ValueAt(row))});
+            const QString login = LoginIdField->ValueAt(row).toString();
+            TOpLogEntry entry(OpAction::Change, OpKind::Operator, login, login);
+            entry.Change(QStringLiteral("仓库权限"), HousesField->ValueAt(row).toString(), changed);
+            RecordOp(*m_database, entry);
         }
     });
     // what is stored now is the new starting point

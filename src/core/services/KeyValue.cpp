@@ -1,6 +1,9 @@
 #include "KeyValue.h"
 
 #include "data/ChangeWatch.h"
+#include "OpLog.h"
+
+#include <QSqlQuery>
 
 QVariant TKeyValue::GetValue(int key, TDatabase& db)
 {
@@ -48,13 +51,18 @@ void TKeyValue::SetValue(int key, const QVariant& value, TDatabase& db)
         stored = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     else if (value.isValid() && !value.isNull())
         stored = value.toString();
-    const bool exists = db.SelectValue(QStringLiteral("select KeyId from keyvalue where KeyId=:KeyId"),
-                                       {MakeParam(QStringLiteral("KeyId"), key)}).isValid();
-    if (!exists)
-        db.Execute(QStringLiteral("insert into keyvalue(KeyId, [Value]) values (:KeyId, :Value)"),
-                   {MakeParam(QStringLiteral("KeyId"), key), MakeParam(QStringLiteral("Value"), stored)});
-    else
-        db.Execute(QStringLiteral("update keyvalue set [Value]=:Value where KeyId=:KeyId"),
-                   {MakeParam(QStringLiteral("Value"), stored), MakeParam(QStringLiteral("KeyId"), key)});
-    NoteChange(db, QStringLiteral("keyvalue"), key);
+    InWriteTransaction(db, [&] {
+        QSqlQuery q = db.Select(QStringLiteral("select [Value] from keyvalue where KeyId=:KeyId"), {MakeParam(QStringLiteral("KeyId"), key)});
+        const bool exists = q.next();
+        const QString old = exists ? q.value(0).toString() : QString();
+        q.finish();
+        if (!exists)
+            db.Execute(QStringLiteral("insert into keyvalue(KeyId, [Value]) values (:KeyId, :Value)"),
+                       {MakeParam(QStringLiteral("KeyId"), key), MakeParam(QStringLiteral("Value"), stored)});
+        else
+            db.Execute(QStringLiteral("update keyvalue set [Value]=:Value where KeyId=:KeyId"),
+                       {MakeParam(QStringLiteral("Value"), stored), MakeParam(QStringLiteral("KeyId"), key)});
+        RecordSettingChange(db, key, old, stored.toString());
+        NoteChange(db, QStringLiteral("keyvalue"), key);
+    });
 }

@@ -1,6 +1,7 @@
 #include "KeyValue2.h"
 
 #include "data/ChangeWatch.h"
+#include "OpLog.h"
 
 #include "data/Errors.h"
 
@@ -50,13 +51,18 @@ void TKeyValue2::SetBool(int key, bool value) { store(key, 0, value); }
 void TKeyValue2::store(int key, int vint, bool vbool)
 {
     LocateKey(key);
-    Database().Execute(QStringLiteral("update keyvalue set Vstr=:Vstr, Vint=:Vint, Vfloat=:Vfloat, Vbool=:Vbool where KeyId=:KeyId"),
-                       {MakeParam(QStringLiteral("Vstr"), QString(QLatin1String(""))),
-                        MakeParam(QStringLiteral("Vint"), vint),
-                        MakeParam(QStringLiteral("Vfloat"), 0.0),
-                        MakeParam(QStringLiteral("Vbool"), vbool),
-                        MakeParam(QStringLiteral("KeyId"), key)});
-    NoteChange(Database(), QStringLiteral("keyvalue"), key);
+    const QString old = !Vbool->IsNull() && Vbool->AsBoolean() ? QStringLiteral("是")
+                                                                : QString::number(Vint->IsNull() ? 0 : Vint->AsInteger());
+    InWriteTransaction(Database(), [&] {
+        Database().Execute(QStringLiteral("update keyvalue set Vstr=:Vstr, Vint=:Vint, Vfloat=:Vfloat, Vbool=:Vbool where KeyId=:KeyId"),
+                           {MakeParam(QStringLiteral("Vstr"), QString(QLatin1String(""))),
+                            MakeParam(QStringLiteral("Vint"), vint),
+                            MakeParam(QStringLiteral("Vfloat"), 0.0),
+                            MakeParam(QStringLiteral("Vbool"), vbool),
+                            MakeParam(QStringLiteral("KeyId"), key)});
+        RecordSettingChange(Database(), key, old, vbool ? QStringLiteral("是") : QString::number(vint));
+        NoteChange(Database(), QStringLiteral("keyvalue"), key);
+    });
     // keep the loaded row equal to the table without reading it again
     m_ds->Edit();
     Vstr->SetValue(QString(QLatin1String("")));

@@ -1,15 +1,46 @@
 #include "Operator.h"
 
+#include "OpLog.h"
 #include "PasswordHash.h"
 #include "Rights.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
 
 #include <QDebug>
+#include <QSqlQuery>
 
 namespace {
 
 const QString SuperUser = QStringLiteral("sa");
+
+TOperatorValues storedOperator(TDatabase& db, const QString& loginId)
+{
+    QSqlQuery q = db.Select(QStringLiteral("select LoginId,Name,Contact,[Note],Rights from operator where LoginId=:LoginId"),
+                            {MakeParam(QStringLiteral("LoginId"), loginId)});
+    TOperatorValues v;
+    if (q.next())
+        v = {q.value(0).toString(), QString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+             q.value(4).toString()};
+    return v;
+}
+
+// Inside the write: the log's entry, from the values before and after (null: none).
+void recordOperator(TOperatorSet& set, const QString& action, const TOperatorValues* was, const TOperatorValues* now)
+{
+    const TOperatorValues empty;
+    const TOperatorValues& a = was ? *was : empty;
+    const TOperatorValues& b = now ? *now : empty;
+    TOpLogEntry entry(action, OpKind::Operator, (now ? b : a).LoginId, (now ? b : a).Name);
+    entry.Change(set.UserIdField->DisplayLabel(), a.LoginId, b.LoginId);
+    entry.Change(set.NameField->DisplayLabel(), a.Name, b.Name);
+    entry.Change(set.ContactField->DisplayLabel(), a.Contact, b.Contact);
+    entry.Change(set.NoteField->DisplayLabel(), a.Note, b.Note);
+    entry.Change(set.RightsField->DisplayLabel(), a.Rights, b.Rights);
+    // that it changed, never the password nor its hash
+    if (now && !now->Password.isEmpty())
+        entry.Change(set.PasswdField->DisplayLabel(), QString(), QStringLiteral("(已更改)"));
+    RecordOp(set.Database(), entry);
+}
 
 } // namespace
 
@@ -95,7 +126,12 @@ bool TOperator::ChangePassword(const QString& current, const QString& newPasswor
         return false;
     }
     try {
-        storePassword(HashPassword(newPassword));
+        InTransaction(Db(), [&] {
+            storePassword(HashPassword(newPassword));
+            TOpLogEntry entry(OpAction::Change, OpKind::Operator, LoginId, Name);
+            entry.Change(QStringLiteral("密码"), QString(), QStringLiteral("(已更改)"));
+            RecordOp(Db(), entry);
+        });
     } catch (const EZnError& e) {
         ShowInfo(e.Message());
         return false;
@@ -115,9 +151,20 @@ bool LoginOperator(const QString& loginId, const QString& password)
     // Checked on a private operator first, so a failed attempt leaves the current one as it was.
     TOperator candidate;
     candidate.LoadOperator(loginId);
-    if (!candidate.CheckPassword(password))
+    // the attempt is recorded by the login id typed, never with the password
+    if (!candidate.CheckPassword(password)) {
+        TOpLogEntry failed(OpAction::LoginFailed, OpKind::Operator, loginId, loginId);
+        failed.LoginId = loginId;
+        RecordOpQuietly(Db(), failed);
         return false;
+    }
     CurrentOperator() = candidate;
+    RecordOpQuietly(Db(), TOpLogEntry(OpAction::Login, OpKind::Operator, candidate.LoginId, candidate.Name));
+    try {
+        PurgeOpLog(Db(), OpLogKeepDays(Db()));
+    } catch (const EZnError&) {
+        // old entries wait for the next login
+    }
     return true;
 }
 
@@ -159,12 +206,15 @@ void TOperatorSet::Add(const TOperatorValues& v)
         throw EZnError(QStringLiteral("登陆名 %1 已经存在.").arg(other.toString()));
 
     const QString hash = HashPassword(v.Password);
-    Database().Execute(
-        QStringLiteral("insert into operator(LoginId,[Password],Name,Contact,[Note],Rights)"
-                       "values(:LoginId,:Password,:Name,:Contact,:Note,:Rights)"),
-        {MakeParam(QStringLiteral("LoginId"), v.LoginId), MakeParam(QStringLiteral("Password"), hash),
-         MakeParam(QStringLiteral("Name"), v.Name), MakeParam(QStringLiteral("Contact"), v.Contact),
-         MakeParam(QStringLiteral("Note"), v.Note), MakeParam(QStringLiteral("Rights"), v.Rights)});
+    InTransaction(Database(), [&] {
+        Database().Execute(
+            QStringLiteral("insert into operator(LoginId,[Password],Name,Contact,[Note],Rights)"
+                           "values(:LoginId,:Password,:Name,:Contact,:Note,:Rights)"),
+            {MakeParam(QStringLiteral("LoginId"), v.LoginId), MakeParam(QStringLiteral("Password"), hash),
+             MakeParam(QStringLiteral("Name"), v.Name), MakeParam(QStringLiteral("Contact"), v.Contact),
+             MakeParam(QStringLiteral("Note"), v.Note), MakeParam(QStringLiteral("Rights"), v.Rights)});
+        recordOperator(*this, OpAction::Add, nullptr, &v);
+    });
     m_ds->Append();
     UserIdField->SetValue(v.LoginId);
     PasswdField->SetValue(hash);
@@ -182,19 +232,23 @@ void TOperatorSet::Update(const TOperatorValues& v)
         MakeParam(QStringLiteral("Note"), v.Note), MakeParam(QStringLiteral("Rights"), v.Rights),
         MakeParam(QStringLiteral("LoginId"), v.LoginId)};
     QString hash;
-    if (v.Password.isEmpty()) {
-        // the editor never shows the stored password: empty means "keep it"
-        Database().Execute(QStringLiteral("update operator set Name=:Name,Contact=:Contact,[Note]=:Note,"
-                                          "Rights=:Rights where LoginId=:LoginId"),
-                           common);
-    } else {
-        hash = HashPassword(v.Password);
-        TDBParameters params = common;
-        params.append(MakeParam(QStringLiteral("Password"), hash));
-        Database().Execute(QStringLiteral("update operator set [Password]=:Password,Name=:Name,Contact=:Contact,"
-                                          "[Note]=:Note,Rights=:Rights where LoginId=:LoginId"),
-                           params);
-    }
+    InTransaction(Database(), [&] {
+        const TOperatorValues was = storedOperator(Database(), v.LoginId);
+        if (v.Password.isEmpty()) {
+            // the editor never shows the stored password: empty means "keep it"
+            Database().Execute(QStringLiteral("update operator set Name=:Name,Contact=:Contact,[Note]=:Note,"
+                                              "Rights=:Rights where LoginId=:LoginId"),
+                               common);
+        } else {
+            hash = HashPassword(v.Password);
+            TDBParameters params = common;
+            params.append(MakeParam(QStringLiteral("Password"), hash));
+            Database().Execute(QStringLiteral("update operator set [Password]=:Password,Name=:Name,Contact=:Contact,"
+                                              "[Note]=:Note,Rights=:Rights where LoginId=:LoginId"),
+                               params);
+        }
+        recordOperator(*this, OpAction::Change, &was, &v);
+    });
     if (!m_ds->Locate(UserIdField->FieldName, v.LoginId))
         return;
     m_ds->Edit();
@@ -218,8 +272,12 @@ void TOperatorSet::CheckDelete(const QString& loginId) const
 void TOperatorSet::Delete(const QString& loginId)
 {
     CheckDelete(loginId);
-    Database().Execute(QStringLiteral("delete from operator where LoginId=:LoginId"),
-                       {MakeParam(QStringLiteral("LoginId"), loginId)});
+    InTransaction(Database(), [&] {
+        const TOperatorValues was = storedOperator(Database(), loginId);
+        Database().Execute(QStringLiteral("delete from operator where LoginId=:LoginId"),
+                           {MakeParam(QStringLiteral("LoginId"), loginId)});
+        recordOperator(*this, OpAction::Delete, &was, nullptr);
+    });
     if (m_ds->Locate(UserIdField->FieldName, loginId))
         m_ds->Delete();
 }

@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "data/ChangeWatch.h"
+#include "OpLog.h"
 
 namespace {
 const QString SelectOptions = QStringLiteral("select * from options order by [Key]");
@@ -85,13 +86,24 @@ void TPickListSet::SaveAll()
 {
     ensureOpen();
     m_ds->CheckBrowseMode();
-    for (int k = 0; k < m_ds->RecordCount(); ++k) {
-        const int row = m_ds->RowAt(k);
-        Database().Execute(QStringLiteral("update options set List=:List where [Key]=:Key"),
-                           {MakeParam(QStringLiteral("List"), List->ValueAt(row)),
-                            MakeParam(QStringLiteral("Key"), Key->ValueAt(row))});
-    }
-    NoteChange(Database(), QStringLiteral("options"));
+    TDatabase& db = Database();
+    InWriteTransaction(db, [&] {
+        for (int k = 0; k < m_ds->RecordCount(); ++k) {
+            const int row = m_ds->RowAt(k);
+            const TDBParameters key{MakeParam(QStringLiteral("Key"), Key->ValueAt(row))};
+            const QString old = db.SelectValue(QStringLiteral("select List from options where [Key]=:Key"), key).toString();
+            const QString now = List->ValueAt(row).toString();
+            if (old == now)
+                continue;
+            db.Execute(QStringLiteral("update options set List=:List where [Key]=:Key"),
+                       {MakeParam(QStringLiteral("List"), List->ValueAt(row)), key.first()});
+            TOpLogEntry entry(OpAction::Change, OpKind::Setting, Key->ValueAt(row).toString(),
+                              QStringLiteral("选项列表 %1").arg(Key->ValueAt(row).toInt()));
+            entry.Change(QStringLiteral("列表"), old, now);
+            RecordOp(db, entry);
+        }
+        NoteChange(db, QStringLiteral("options"));
+    });
 }
 
 void TPickListSet::Reset()

@@ -9,4 +9,5 @@ constexpr int Regulate = 15;
 constexpr int StockShortage = 108;
 constexpr int WareLabel = 120;     // 货品标签, from the ware list and put-in bills
 constexpr int CountSheet = 121;    // 盘点表, from stocktake bills
+constexpr int OpLog = 410;   // the operations log window, also its grid layout
 }

@@ -35,6 +35,7 @@ const QList<TRightInfo>& AllRights()
         {rtSaveColumns, QStringLiteral("列样式保存"), true},
         {rtBackupSettings, QStringLiteral("备份设置"), true},
         {rtToolsMenu, QStringLiteral("工具菜单设置"), true},
+        {rtViewOpLog, QStringLiteral("查看操作日志"), true},
     };
     return rights;
 }

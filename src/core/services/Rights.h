@@ -38,6 +38,7 @@ enum TRight : int {
     rtSaveColumns = 10006,
     rtToolsMenu = 10007,
     rtChooseColumns = 10008,
+    rtViewOpLog = 10009,      // the operations log window and command
 };
 
 struct TRightInfo {

@@ -26,4 +26,5 @@ constexpr int PickerAdvancedSearch = 36;
 constexpr int SupplierListSearchField = 37;
 constexpr int ClientListSearchField = 38;
 constexpr int WareListSearchField = 39;
+constexpr int OpLogKeepDays = 60;   // days the operations log keeps entries; 0: forever
 } // namespace SettingKey

@@ -3,6 +3,7 @@
 #include "StockBal.h"
 #include "Totals.h"
 #include "data/ChangeWatch.h"
+#include "services/OpLog.h"
 
 #include "data/Database.h"
 #include "data/Format.h"
@@ -227,6 +228,11 @@ void TStockCarrier::Carry(const QDate& endDate)
         checkCancel();
         // the balances now stand for the folded bills, at their costing value
         RebuildStockBal(db);
+        TOpLogEntry entry(OpAction::Carry, OpKind::Database, QString(), endDate.toString(Qt::ISODate));
+        entry.Change(QStringLiteral("截止日期"), QString(), endDate.toString(Qt::ISODate));
+        entry.Change(QStringLiteral("结转单据数"), QString(), QString::number(m_result.Bills));
+        entry.Change(QStringLiteral("结存行数"), QString(), QString::number(m_result.Balances));
+        RecordOp(db, entry);
         step(QStringLiteral("正在提交..."));
         NoteChange(db, QStringLiteral("carry"), mastId);
         db.CommitTrans();

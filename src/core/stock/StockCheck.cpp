@@ -1,5 +1,7 @@
 #include "StockCheck.h"
 
+#include "services/OpLog.h"
+
 #include "CostCalc.h"
 #include "StockBal.h"
 #include "Totals.h"
@@ -131,6 +133,10 @@ std::vector<TStockFinding> CheckStock(TDatabase& db, const std::function<void(in
     checkCarry(db, out);
     checkStockBal(db, out);
     checkStock(db, out, progress);
+    // the operations log's chain: an entry changed, removed or inserted by other means
+    const TOpLogCheck log = VerifyOpLog(db);
+    if (!log.Ok)
+        out.push_back({QStringLiteral("oplog-chain"), QStringLiteral("操作日志: ") + log.Problem});
     return out;
 }
 

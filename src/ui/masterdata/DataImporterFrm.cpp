@@ -391,6 +391,7 @@ void TDataImporterFrm::saveRows()
     setBusy(true);
     const int rows = m_importer->DataSet()->RecordCount();
     try {
+        m_importer->SourceFile = edtExcelFile1->text().trimmed();
         m_importer->SaveRows(progress());
     } catch (...) {
         setBusy(false);

@@ -3,6 +3,7 @@
 #include "services/Captions.h"
 #include "services/DisplayFormats.h"
 #include "services/KeyValue.h"
+#include "services/OpLog.h"
 #include "services/SettingKeys.h"
 #include "services/StartValues.h"
 #include "base/ActionGuard.h"
@@ -110,6 +111,13 @@ TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent), TFrmCommon(this
         ChkLowStockDesktop->setChecked(TKeyValue::GetBool(SettingKey::LowStockDesktop, true));
         negative->addRow(QString(), ChkLowStockStatus);
         negative->addRow(QString(), ChkLowStockDesktop);
+        SpnOpLogDays = new QSpinBox(this);
+        SpnOpLogDays->setObjectName(QStringLiteral("SpnOpLogDays"));
+        SpnOpLogDays->setRange(0, 36500);
+        SpnOpLogDays->setSpecialValueText(QStringLiteral("永久保留"));
+        SpnOpLogDays->setSuffix(QStringLiteral(" 天"));
+        SpnOpLogDays->setValue(OpLogKeepDays(Db()));
+        negative->addRow(QStringLiteral("操作日志保留"), SpnOpLogDays);
 
         auto* prices = new QGroupBox(QStringLiteral("在编制单据时对单价的选项"), common);
         auto* pl = new QFormLayout(prices);
@@ -259,6 +267,7 @@ void TOptionEdtFrm::WriteSettings()
     TKeyValue::SetValue(SettingKey::NegativeStock, CbxNegativeStock->currentIndex());
     TKeyValue::SetValue(SettingKey::LowStockStatus, ChkLowStockStatus->isChecked());
     TKeyValue::SetValue(SettingKey::LowStockDesktop, ChkLowStockDesktop->isChecked());
+    SetOpLogKeepDays(Db(), SpnOpLogDays->value());
     TKeyValue::SetValue(SettingKey::ReportAddress, EdtReportAddress->text().trimmed());
     TKeyValue::SetValue(SettingKey::CalculatorProgram, EdtCalculator->text().trimmed());
     TKeyValue::SetValue(SettingKey::TextEditorProgram, EdtTextEditor->text().trimmed());

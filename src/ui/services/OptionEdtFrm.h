@@ -39,6 +39,7 @@ public:
     QComboBox* CbxNegativeStock;   // key 15
     QCheckBox* ChkLowStockStatus;  // key 43
     QCheckBox* ChkLowStockDesktop; // key 44
+    QSpinBox* SpnOpLogDays;        // days the operations log keeps; 0 forever
     QComboBox* CbxPutinPrice;      // key 8
     QComboBox* CbxTakeoutPrice;    // key 9
     QLabel* LblTakeoutPriceNote;

@@ -14,6 +14,7 @@
 #include "services/HouseRightsFrm.h"
 #include "services/KeyValue.h"
 #include "services/LoginFrm.h"
+#include "services/OpLogFrm.h"
 #include "services/Operator.h"
 #include "services/OperatorsFrm.h"
 #include "services/OptionEdtFrm.h"
@@ -189,6 +190,7 @@ QList<Tmain1Frm::TMenuDef> Tmain1Frm::commandTable()
          {{QStringLiteral("系统设置"), rtOptions, &M::cmdOptions},
           {QStringLiteral("操作员及权限"), rtOperators, &M::cmdOperators},
           {QStringLiteral("操作员与仓库权限"), rtHouseLimits, &M::cmdHouseRights},
+          {QStringLiteral("操作日志"), rtViewOpLog, &M::cmdOpLog},
           {QStringLiteral("更改我的密码"), 0, &M::cmdChangePassword},
           {QStringLiteral("设置我的个人桌面"), 0, &M::cmdChooseDesktop},
           {QString(), 0, nullptr},
@@ -595,6 +597,7 @@ void Tmain1Frm::cmdDBConfig()
 
 void Tmain1Frm::cmdOperators() { OpenOperatorsFrm(this); }
 void Tmain1Frm::cmdHouseRights() { OpenHouseRightsFrm(this); }
+void Tmain1Frm::cmdOpLog() { OpenOpLog(this); }
 void Tmain1Frm::cmdChangePassword() { ChangeMyPassword(this); }
 void Tmain1Frm::cmdChooseDesktop() { ChooseDesktop(); }
 void Tmain1Frm::cmdRelogin() { Login(false, {}); }

@@ -120,6 +120,7 @@ private:
     void cmdOptions();
     void cmdOperators();
     void cmdHouseRights();
+    void cmdOpLog();
     void cmdChangePassword();
     void cmdChooseDesktop();
     void cmdBackup();

@@ -10,6 +10,7 @@
 #include "data/Schema.h"
 #include "documents/BillQuery.h"
 #include "masterdata/IdFlds.h"
+#include "services/OpLog.h"
 #include "services/Operator.h"
 #include "shell/AppInit.h"
 #include "stock/StockSets.h"
@@ -351,7 +352,12 @@ TEST_P(CliTest, CheckIsCleanOnTheDemoDataAndFindsEachInjectedFault)
         {"wares edited to a costing method the ledger walk does not know",
          {QStringLiteral("update ware set CostId=99 where Id in (select WareId from putindl d, putin m where m.Id=d.MastId)")},
          QStringLiteral("stock-mismatch")},
+
+        {"an operations log entry edited by hand", {QStringLiteral("update oplog set ObjName='x' where Id=2")},
+         QStringLiteral("oplog-chain")},
     };
+    for (int k = 1; k <= 3; ++k)
+        RecordOp(Db(), TOpLogEntry(OpAction::Change, OpKind::Ware, QString::number(k), QStringLiteral("W%1").arg(k)));
     int before = 0;
     for (const Fault& f : faults) {
         for (const QString& sql : f.Sql) {
@@ -385,6 +391,46 @@ TEST_P(CliTest, CheckRepairMakesTheKeptStockAgainFromTheBills)
     const TRun repaired = Cli({QStringLiteral("check"), QStringLiteral("--repair")});
     EXPECT_EQ(repaired.Code, 0) << repaired.Out.toStdString() << repaired.Err.toStdString();
     EXPECT_TRUE(repaired.Err.contains(QStringLiteral("库存表已按单据重新计算"))) << repaired.Err.toStdString();
+}
+
+// The log for an operator with its right, by period, operator and action; the failed login of
+// the try without the right is there too, without the password.
+TEST_P(CliTest, LogListsTheEntriesForAnOperatorWithTheRight)
+{
+    InitDemo();
+    TOperatorSet ops;
+    ops.Open();
+    ops.Add({QStringLiteral("clerk"), QStringLiteral("s3cret"), QStringLiteral("库管"), {}, {}, QStringLiteral(",21,")});
+    ops.Add({QStringLiteral("boss"), QStringLiteral("b0ss-pw"), QStringLiteral("老板"), {}, {}, QStringLiteral(",10009,")});
+    const QString clerkPw = WriteFile(QStringLiteral("clerk.pw"), "s3cret\n");
+    const QString bossPw = WriteFile(QStringLiteral("boss.pw"), "b0ss-pw\n");
+    const QString badPw = WriteFile(QStringLiteral("bad.pw"), "wrong-pw\n");
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QStringList log{QStringLiteral("log"), QStringLiteral("--from"), today, QStringLiteral("--to"), today};
+
+    const TRun refused = Cli(QStringList{QStringLiteral("--user"), QStringLiteral("clerk"), QStringLiteral("--password-file"), clerkPw} + log);
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_TRUE(refused.Err.startsWith(QStringLiteral("错误[no-right]: "))) << refused.Err.toStdString();
+    EXPECT_EQ(Cli(QStringList{QStringLiteral("--user"), QStringLiteral("boss"), QStringLiteral("--password-file"), badPw} + log).Code, 1);
+
+    const QStringList boss{QStringLiteral("--user"), QStringLiteral("boss"), QStringLiteral("--password-file"), bossPw};
+    const TRun all = Cli(boss + log + QStringList{QStringLiteral("--format"), QStringLiteral("csv")});
+    ASSERT_EQ(all.Code, 0) << all.Err.toStdString();
+    const QList<QStringList> rows = ParseCsv(all.Out);
+    const QStringList actions = CsvColumn(rows, QStringLiteral("Action"));
+    // the two operators added, the clerk's login, the boss's failed and good logins
+    EXPECT_EQ(actions, (QStringList{"新增", "新增", "登录", "登录失败", "登录"})) << all.Out.toStdString();
+    EXPECT_EQ(CsvColumn(rows, QStringLiteral("Program")).mid(2), (QStringList{"znck-cli", "znck-cli", "znck-cli"}));
+    EXPECT_FALSE(all.Out.contains(QStringLiteral("wrong-pw")) || all.Out.contains(QStringLiteral("s3cret")));
+
+    const TRun failed = Cli(boss + log + QStringList{QStringLiteral("--action"), QStringLiteral("登录失败"), QStringLiteral("--user"),
+                                                     QStringLiteral("BOSS"), QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(failed.Code, 0) << failed.Err.toStdString();
+    const QJsonArray entries = QJsonDocument::fromJson(failed.Out.toUtf8()).array();
+    ASSERT_EQ(entries.size(), 1) << failed.Out.toStdString();
+    EXPECT_EQ(entries[0].toObject().value(QStringLiteral("ObjId")).toString(), "boss");
+    const TRun wrong = Cli(boss + log + QStringList{QStringLiteral("--action"), QStringLiteral("偷看")});
+    EXPECT_EQ(wrong.Code, 2);
 }
 
 // The values of one column of a result, in its order.
@@ -739,7 +785,8 @@ TEST(CliUsage, WrongUsageExitsTwoAndHelpExitsZero)
     EXPECT_FALSE(QFile::exists(home.File(QStringLiteral("none.db"))));
 
     for (const QString& command : {QString(), QStringLiteral("init"), QStringLiteral("stock"), QStringLiteral("totals"), QStringLiteral("ledger"),
-                                   QStringLiteral("check"), QStringLiteral("bills"), QStringLiteral("post"), QStringLiteral("backup"), QStringLiteral("restore")}) {
+                                   QStringLiteral("check"), QStringLiteral("bills"), QStringLiteral("post"), QStringLiteral("backup"), QStringLiteral("restore"),
+                                   QStringLiteral("log")}) {
         const TRun r = RunCli(command.isEmpty() ? QStringList{QStringLiteral("--help")} : QStringList{command, QStringLiteral("--help")}, home.Path());
         EXPECT_EQ(r.Code, 0) << command.toStdString();
         EXPECT_TRUE(r.Out.startsWith(QStringLiteral("用法: znck-cli"))) << r.Out.toStdString();

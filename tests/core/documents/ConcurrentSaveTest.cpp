@@ -1,4 +1,5 @@
 #include "BillFixture.h"
+#include "services/OpLog.h"
 
 #include <QSet>
 #include <atomic>
@@ -55,6 +56,9 @@ TEST_P(BillTest, SavesRunningAtOnceNeverShareIdsKeysOrCodesAndStoreWholeBills)
     EXPECT_EQ(Count("select count(*) from putin m where (select count(*) from putindl d where d.MastId=m.Id)<>3"), 0);
     EXPECT_EQ(Count("select count(*) from putindl d inner join putin m on d.MastId=m.Id "
                     "where d.WareId<m.HouseId*10+1 or d.WareId>m.HouseId*10+3"), 0);
+    // each save's entry continued the one chain
+    EXPECT_EQ(Count("select count(*) from oplog where ObjKind='入库单'"), 2 * billsPerProgram);
+    EXPECT_TRUE(VerifyOpLog(Db()).Ok);
     QSet<QString> codes;
     for (QSqlQuery q = Db().Select("select Code from putin"); q.next();)
         codes.insert(q.value(0).toString());

@@ -6,9 +6,11 @@
 #include "maintenance/Backup.h"
 #include "maintenance/DBUpgrade.h"
 #include "maintenance/SchemaUpgrade.h"
+#include "services/OpLog.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QUuid>
 
 namespace {
@@ -155,7 +157,9 @@ TEST_P(SchemaVersionTest, NewDatabaseHasTheProgramsVersion)
 
 TEST_P(SchemaVersionTest, EarlierReleaseIsUpgradedAfterABackup)
 {
-    Db().Execute("drop table dbversion");   // as the first release made it
+    // as the first release made it
+    Db().Execute("drop table dbversion");
+    Db().Execute("drop table oplog");
     SaveBackupSettings(Db(), {btNone, m_folder.path()});
     const auto before = TableChecksums(Db());
     ASSERT_EQ(DatabaseVersion(Db()), 0);
@@ -194,9 +198,29 @@ TEST_P(SchemaVersionTest, AVersion1DatabaseGainsTheCountedStocktakeColumnsKeepin
     EXPECT_EQ(Db().SelectValue("select CountQty-BookQty from regulatedl").toDouble(), 2);
 }
 
+TEST_P(SchemaVersionTest, UpgradeAddsTheOperationsLogWithAnEntrySayingSo)
+{
+    Db().Execute("drop table oplog");
+    Db().Execute("update dbversion set Version=1");
+    SaveBackupSettings(Db(), {btNone, m_folder.path()});
+
+    EnsureSchemaVersion(Db());
+    EXPECT_EQ(DatabaseVersion(Db()), SchemaVersion);
+    QSqlQuery q = Db().Select("select Action, ObjKind, Fields from oplog");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), OpAction::Upgrade);
+    EXPECT_EQ(q.value(1).toString(), OpKind::Database);
+    const auto fields = ParseOpLogFields(q.value(2).toString());
+    ASSERT_FALSE(fields.isEmpty());
+    EXPECT_EQ(fields[0], (TOpLogField{"数据库版本", "1", QString::number(SchemaVersion)}));
+    EXPECT_FALSE(q.next());
+    EXPECT_TRUE(VerifyOpLog(Db()).Ok);
+}
+
 TEST_P(SchemaVersionTest, FailingUpgradeLeavesTheDatabaseAsItWas)
 {
     Db().Execute("drop table dbversion");
+    Db().Execute("drop table oplog");
     SaveBackupSettings(Db(), {btNone, m_folder.path()});
     Db().BeforeStatement = [](const QString& sql) {
         if (sql.startsWith("insert into dbversion"))

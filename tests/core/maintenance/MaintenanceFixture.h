@@ -39,6 +39,8 @@ inline QMap<QString, QByteArray> TableChecksums(TDatabase& db)
         : "select name from sqlite_master where type='table' and name not like 'sqlite%'");
     while (list.next())
         tables << list.value(0).toString().toLower();
+    // the operations log grows with every backup, restore and change it records: its own tests see to it
+    tables.removeAll(QStringLiteral("oplog"));
     QMap<QString, QByteArray> sums;
     for (const QString& t : tables) {
         QSqlQuery q = db.Select("select * from \"" + t + "\"");

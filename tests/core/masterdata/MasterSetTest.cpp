@@ -1,6 +1,7 @@
 #include "MasterDataFixture.h"
 
 #include "services/Captions.h"
+#include "services/OpLog.h"
 
 #include <functional>
 #include <memory>
@@ -110,6 +111,54 @@ TEST_P(MasterSetTest, InsertTakesTheLargestIdPlusOneUpdateAndDeleteWriteThrough)
         s.Open();
         EXPECT_EQ(s.Ds->RecordCount(), 4);
     }
+}
+
+// Each write of a master row is one entry with its old and new values; a refused one none.
+TEST_P(MasterSetTest, EveryWriteIsLoggedWithOldAndNewValues)
+{
+    for (const char* sql : BillBase)
+        exec(sql);
+    for (const SetCase& c : Sets) {
+        SCOPED_TRACE(c.Table);
+        exec("delete from oplog");
+        TSetUnderTest s = c.Make();
+        s.Open();
+        const QString label = s.Ds->FieldByName("Name")->DisplayLabel();
+        appendNamed(s, "甲");
+        const int id = s.Id->AsInteger();
+        s.Ds->Edit();
+        s.Ds->FieldByName("Name")->SetValue("甲二");
+        s.Save();
+        s.Delete();
+        exec(c.Insert);
+        exec(c.Reference);
+        s.Open();
+        ASSERT_TRUE(s.Ds->Locate("Id", 1));
+        EXPECT_FALSE(DeleteMasterRow(s.Delete));   // refused: no entry
+
+        QSqlQuery q = Db().Select("select Action,ObjId,ObjName,Fields from oplog order by Id");
+        const struct {
+            const char* Action;
+            const char* Name;
+            TOpLogField Field;
+        } expected[] = {
+            {"新增", "甲", {label, "", "甲"}},
+            {"修改", "甲二", {label, "甲", "甲二"}},
+            {"删除", "甲二", {label, "甲二", ""}},
+        };
+        for (const auto& e : expected) {
+            ASSERT_TRUE(q.next()) << e.Action;
+            EXPECT_EQ(q.value(0).toString(), e.Action);
+            EXPECT_EQ(q.value(1).toString(), QString::number(id));
+            EXPECT_TRUE(q.value(2).toString().endsWith(e.Name)) << q.value(2).toString().toStdString();
+            const auto fields = ParseOpLogFields(q.value(3).toString());
+            EXPECT_TRUE(fields.contains(e.Field)) << e.Action << " " << q.value(3).toString().toStdString();
+            if (QString(e.Action) == "修改")
+                EXPECT_EQ(fields.size(), 1);   // only what changed
+        }
+        EXPECT_FALSE(q.next());
+    }
+    EXPECT_TRUE(VerifyOpLog(Db()).Ok);
 }
 
 TEST_P(MasterSetTest, ReferencedRowIsRefusedWithTheIntegrityMessageAndStays)
@@ -239,6 +288,17 @@ TEST_P(MasterSetTest, InOutTypesSaveOnlyWhileEditingAndRefuseReferencedDeletesWi
     outTypes.NameFld->SetValue("报废出库");
     outTypes.SaveTakeoutType();
     EXPECT_EQ(Db().SelectValue("select Name from takeoutype where Id=4").toString(), "报废出库");
+
+    // added, renamed, deleted; the refused delete left nothing
+    QStringList log;
+    for (QSqlQuery q = Db().Select("select Action,ObjKind,ObjName,Fields from oplog order by Id"); q.next();)
+        log << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}.join('|');
+    EXPECT_EQ(log, (QStringList{
+                       R"(新增|出入库类型|入库类型 退料入库|[["类别","","退料入库"],["必须填入对方单位","","是"],["必须填入相关部门","","否"]])",
+                       R"(修改|出入库类型|入库类型 退料|[["类别","退料入库","退料"]])",
+                       R"(删除|出入库类型|入库类型 退料|[["类别","退料",""],["必须填入对方单位","是",""],["必须填入相关部门","否",""]])",
+                       R"(新增|出入库类型|出库类型 报废出库|[["类别","","报废出库"],["必须填入对方单位","","否"],["必须填入相关部门","","否"]])",
+                   }));
 }
 
 TEST_P(MasterSetTest, SignsComePlusOneFirstAndAreReadOnly)

@@ -56,9 +56,9 @@ TEST(RightsTest, TheTableIsInEditorOrderAndGivesTheSuperusersRightsText)
     // the template's "sa" row was written in the editor's order; the two must never drift apart
     EXPECT_EQ(BuildRightsText(numbers),
               QStringLiteral(",13,,14,,10,,9,,12,,11,,15,,8,,30,,16,,26,,17,,27,,18,,28,,19,,29,,20,,21,,23,,24,,31,"
-                             ",25,,10000,,100001,,10002,,10003,,10004,,10008,,10006,,10005,,10007,"));
+                             ",25,,10000,,100001,,10002,,10003,,10004,,10008,,10006,,10005,,10007,,10009,"));
     EXPECT_EQ(BusinessRights().size(), 23);
-    EXPECT_EQ(SystemRights().size(), 9);
+    EXPECT_EQ(SystemRights().size(), 10);
     EXPECT_EQ(BusinessRights().last().Number, rtSeeStockPrice);
     EXPECT_EQ(SystemRights().first().Number, rtCompany);
     EXPECT_EQ(RightCaption(rtOperators), QStringLiteral("操作员及权限管理"));

@@ -1,5 +1,9 @@
 #include "Importers.h"
 
+#include "services/OpLog.h"
+
+#include <QFileInfo>
+
 #include "data/QuerySet.h"
 #include "data/Statistics.h"
 #include "masterdata/ClientSet.h"
@@ -476,6 +480,10 @@ void TDataImporter::SaveRows(const TImportProgress& progress)
                 if (progress)
                     progress(done, count);
             });
+            TOpLogEntry entry(OpAction::Import, Caption(), QString(), QFileInfo(SourceFile).fileName());
+            entry.Change(QStringLiteral("文件"), QString(), SourceFile);
+            entry.Change(QStringLiteral("行数"), QString(), QString::number(count));
+            RecordOp(m_set->Database(), entry);
         });
     } catch (const EZnError& e) {
         // nothing was stored: the Ids handed out meanwhile go, so a second try inserts again

@@ -61,6 +61,8 @@ public:
     // with the largest Id plus 1. On a failure nothing is stored, the Ids given meanwhile are
     // cleared (a second try inserts every row again) and the message names the row.
     virtual void SaveRows(const TImportProgress& progress = {});
+    // The file the rows came from, named in the operations log's entry of the import.
+    QString SourceFile;
 
     // One example value per target field, for the template workbook.
     QStringList ExampleRow() const;

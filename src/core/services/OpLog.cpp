@@ -1,0 +1,345 @@
+#include "OpLog.h"
+
+#include "Operator.h"
+#include "SettingKeys.h"
+
+#include "data/QuerySet.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlQuery>
+#include <QSysInfo>
+
+namespace {
+
+const QString Table = QStringLiteral("oplog");
+const QString Columns = QStringLiteral("Id,LogTime,LoginId,Program,Computer,Action,ObjKind,ObjId,ObjName,Fields,Hash");
+
+// What a purge entry names about where the chain now starts.
+const QString StartIdCaption = QStringLiteral("日志起点 Id");
+const QString StartHashCaption = QStringLiteral("起点前哈希");
+
+QString& program()
+{
+    static QString name = QStringLiteral("znck");
+    return name;
+}
+
+// One stored entry, every value as the hash sees it.
+struct TStored {
+    qint64 Id = 0;
+    QString Time;
+    QString Parts[8];   // LoginId .. Fields
+    QString Hash;
+};
+
+// Times are hashed as text with milliseconds, the precision both engines keep.
+QString timeText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const QString text = v.toString();
+    QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : text;
+}
+
+QString hashOf(const TStored& e, const QString& previousHash)
+{
+    QStringList parts{QString::number(e.Id), e.Time};
+    for (const QString& p : e.Parts)
+        parts << p;
+    parts << previousHash;
+    return QString::fromLatin1(
+        QCryptographicHash::hash(parts.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+TStored readStored(const QSqlQuery& q)
+{
+    TStored e;
+    e.Id = q.value(0).toLongLong();
+    e.Time = timeText(q.value(1));
+    for (int i = 0; i < 8; ++i)
+        e.Parts[i] = q.value(2 + i).toString();
+    e.Hash = q.value(10).toString();
+    return e;
+}
+
+struct TTail {
+    qint64 Id = 0;
+    QString Hash;
+};
+
+TTail lastEntry(TDatabase& db)
+{
+    QSqlQuery q = db.Select(QStringLiteral("select Id, Hash from oplog where Id=(select max(Id) from oplog)"));
+    TTail tail;
+    if (q.next()) {
+        tail.Id = q.value(0).toLongLong();
+        tail.Hash = q.value(1).toString();
+    }
+    return tail;
+}
+
+// Inside the transaction, the log locked: writes `entry` after `tail`.
+void append(TDatabase& db, const TOpLogEntry& entry, const TTail& tail)
+{
+    TStored e;
+    e.Id = tail.Id + 1;
+    const QDateTime now = db.ServerNow();
+    e.Time = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    e.Parts[0] = entry.LoginId.isEmpty() ? CurrentOperator().LoginId : entry.LoginId;
+    e.Parts[1] = program();
+    e.Parts[2] = QSysInfo::machineHostName();
+    e.Parts[3] = entry.Action;
+    e.Parts[4] = entry.ObjKind;
+    e.Parts[5] = entry.ObjId;
+    e.Parts[6] = entry.ObjName.left(200);
+    e.Parts[7] = OpLogFieldsText(entry.Fields);
+    e.Hash = hashOf(e, tail.Hash);
+    // the stored time must read back as the hashed text: milliseconds only
+    const QDateTime stored = QDateTime::fromString(e.Time, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    db.Execute(QStringLiteral("insert into oplog(%1) values(:Id,:LogTime,:LoginId,:Program,:Computer,:Action,:ObjKind,"
+                              ":ObjId,:ObjName,:Fields,:Hash)")
+                   .arg(Columns),
+               {MakeParam(QStringLiteral("Id"), e.Id), MakeParam(QStringLiteral("LogTime"), stored),
+                MakeParam(QStringLiteral("LoginId"), e.Parts[0]), MakeParam(QStringLiteral("Program"), e.Parts[1]),
+                MakeParam(QStringLiteral("Computer"), e.Parts[2]), MakeParam(QStringLiteral("Action"), e.Parts[3]),
+                MakeParam(QStringLiteral("ObjKind"), e.Parts[4]), MakeParam(QStringLiteral("ObjId"), e.Parts[5]),
+                MakeParam(QStringLiteral("ObjName"), e.Parts[6]), MakeParam(QStringLiteral("Fields"), e.Parts[7]),
+                MakeParam(QStringLiteral("Hash"), e.Hash)});
+}
+
+} // namespace
+
+void InWriteTransaction(TDatabase& db, const std::function<void()>& work)
+{
+    if (db.InTransaction())
+        work();
+    else
+        InTransaction(db, work);
+}
+
+QStringList OpAction::All()
+{
+    return {Add, Change, Delete, Check, Uncheck, Login, LoginFailed, Import, Carry, Init, Backup, Restore, Upgrade, Migrate, Purge};
+}
+
+void SetOpLogProgram(const QString& name) { program() = name; }
+QString OpLogProgram() { return program(); }
+
+void RecordOp(TDatabase& db, const TOpLogEntry& entry)
+{
+    InWriteTransaction(db, [&] {
+        // the same lock for every writer, so each entry follows the one really last
+        db.LockTable(Table);
+        append(db, entry, lastEntry(db));
+    });
+}
+
+void RecordSettingChange(TDatabase& db, int key, const QString& old, const QString& now)
+{
+    TOpLogEntry entry(OpAction::Change, OpKind::Setting, QString::number(key), QStringLiteral("设置 %1").arg(key));
+    entry.Change(QStringLiteral("值"), old, now);
+    if (!entry.Fields.isEmpty())
+        RecordOp(db, entry);
+}
+
+void RecordOpQuietly(TDatabase& db, const TOpLogEntry& entry)
+{
+    // a transaction of its own, or a savepoint of the caller's: a failure spoils neither
+    try {
+        InTransaction(db, [&] { RecordOp(db, entry); });
+    } catch (const EZnError&) {
+    }
+}
+
+QString OpLogValue(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("是") : QStringLiteral("否");
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default:
+        return v.toString();
+    }
+}
+
+QString OpLogFieldsText(const QList<TOpLogField>& fields)
+{
+    if (fields.isEmpty())
+        return {};
+    QJsonArray rows;
+    for (const TOpLogField& f : fields)
+        rows.append(QJsonArray{f.Caption, f.Old, f.New});
+    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+}
+
+QList<TOpLogField> ParseOpLogFields(const QString& text)
+{
+    QList<TOpLogField> fields;
+    const QJsonArray rows = QJsonDocument::fromJson(text.toUtf8()).array();
+    for (const QJsonValue& row : rows) {
+        const QJsonArray r = row.toArray();
+        fields << TOpLogField{r.at(0).toString(), r.at(1).toString(), r.at(2).toString()};
+    }
+    return fields;
+}
+
+QString OpLogWhere(const TOpLogCriteria& c, TDBParameters* params)
+{
+    QString where = QStringLiteral("1=1");
+    if (c.From.isValid()) {
+        where += QStringLiteral(" and LogTime>=:From");
+        *params << MakeParam(QStringLiteral("From"), QDateTime(c.From, QTime(0, 0)));
+    }
+    if (c.To.isValid()) {
+        where += QStringLiteral(" and LogTime<:To");
+        *params << MakeParam(QStringLiteral("To"), QDateTime(c.To.addDays(1), QTime(0, 0)));
+    }
+    if (!c.LoginId.isEmpty()) {
+        where += QStringLiteral(" and lower(LoginId)=:LoginId");
+        *params << MakeParam(QStringLiteral("LoginId"), c.LoginId.toLower());
+    }
+    if (!c.Action.isEmpty()) {
+        where += QStringLiteral(" and Action=:Action");
+        *params << MakeParam(QStringLiteral("Action"), c.Action);
+    }
+    if (!c.ObjKind.isEmpty()) {
+        where += QStringLiteral(" and ObjKind=:ObjKind");
+        *params << MakeParam(QStringLiteral("ObjKind"), c.ObjKind);
+    }
+    if (!c.Text.isEmpty()) {
+        where += QStringLiteral(" and (ObjName like :Text escape '!' or ObjId like :Text escape '!' or Fields like :Text escape '!')");
+        QString pattern = c.Text;
+        pattern.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
+        *params << MakeParam(QStringLiteral("Text"), u'%' + pattern + u'%');
+    }
+    if (c.BelowId > 0) {
+        where += QStringLiteral(" and Id<:BelowId");
+        *params << MakeParam(QStringLiteral("BelowId"), c.BelowId);
+    }
+    return where;
+}
+
+TOpLogCheck VerifyOpLog(TDatabase& db)
+{
+    TOpLogCheck result;
+    // where the chain starts: the first entry ever, or where the last purge left it
+    qint64 expected = 1;
+    QString previous;
+    const QVariant purge = db.SelectValue(
+        QStringLiteral("select Fields from oplog where Id=(select max(Id) from oplog where Action=:Action)"),
+        {MakeParam(QStringLiteral("Action"), OpAction::Purge)});
+    if (!purge.isNull()) {
+        for (const TOpLogField& f : ParseOpLogFields(purge.toString())) {
+            if (f.Caption == StartIdCaption)
+                expected = f.New.toLongLong();
+            else if (f.Caption == StartHashCaption)
+                previous = f.New;
+        }
+    }
+
+    QSqlQuery q = db.Select(QStringLiteral("select %1 from oplog order by Id").arg(Columns));
+    auto fail = [&](qint64 position, qint64 id, const QString& problem) {
+        result.Ok = false;
+        result.Position = position;
+        result.Id = id;
+        result.Problem = problem;
+    };
+    bool more = q.next();
+    while (more) {
+        const TStored e = readStored(q);
+        const qint64 position = ++result.Entries;
+        more = q.next();
+        const bool sound = hashOf(e, previous) == e.Hash;
+        if (e.Id < expected) {
+            fail(position, e.Id, QStringLiteral("第 %1 条日志(Id %2)是在程序之外插入的.").arg(position).arg(e.Id));
+            break;
+        }
+        if (e.Id > expected) {
+            // a genuine entry after a gap still carries the chain on to the next one
+            if (!more && !sound)
+                fail(position, e.Id, QStringLiteral("第 %1 条日志(Id %2)是在程序之外插入的.").arg(position).arg(e.Id));
+            else
+                fail(position, e.Id, QStringLiteral("第 %1 条日志(Id %2)之前的日志(Id %3 至 %4)在程序之外被删除.")
+                                         .arg(position).arg(e.Id).arg(expected).arg(e.Id - 1));
+            break;
+        }
+        if (!sound) {
+            if (more)
+                fail(position, e.Id, QStringLiteral("第 %1 条日志(Id %2)在程序之外被修改.").arg(position).arg(e.Id));
+            else
+                fail(position, e.Id, QStringLiteral("第 %1 条日志(Id %2)在程序之外被修改或插入.").arg(position).arg(e.Id));
+            break;
+        }
+        previous = e.Hash;
+        ++expected;
+    }
+    return result;
+}
+
+int OpLogKeepDays(TDatabase& db)
+{
+    return db.SelectValue(QStringLiteral("select Vint from keyvalue where KeyId=:KeyId"),
+                          {MakeParam(QStringLiteral("KeyId"), SettingKey::OpLogKeepDays)})
+        .toInt();
+}
+
+void SetOpLogKeepDays(TDatabase& db, int days)
+{
+    if (days < 0)
+        throw EZnError(QStringLiteral("操作日志的保留天数不能小于 0."));
+    InWriteTransaction(db, [&] {
+        const int old = OpLogKeepDays(db);
+        const TDBParameters params{MakeParam(QStringLiteral("KeyId"), SettingKey::OpLogKeepDays),
+                                   MakeParam(QStringLiteral("Vint"), days)};
+        if (db.ExecSql(QStringLiteral("update keyvalue set Vint=:Vint where KeyId=:KeyId"), params) == 0)
+            db.Execute(QStringLiteral("insert into keyvalue(KeyId,Vint) values(:KeyId,:Vint)"), params);
+        TOpLogEntry entry(OpAction::Change, OpKind::Setting, QString::number(SettingKey::OpLogKeepDays),
+                          QStringLiteral("操作日志保留天数"));
+        entry.Change(QStringLiteral("保留天数"), QString::number(old), QString::number(days));
+        if (!entry.Fields.isEmpty())
+            RecordOp(db, entry);
+    });
+}
+
+int PurgeOpLog(TDatabase& db, int keepDays, const QDate& today)
+{
+    if (keepDays <= 0)
+        return 0;
+    int removed = 0;
+    InWriteTransaction(db, [&] {
+        db.LockTable(Table);
+        const TTail tail = lastEntry(db);
+        const QDateTime cutoff((today.isValid() ? today : db.ServerNow().date()).addDays(-keepDays), QTime(0, 0));
+        const QVariant kept = db.SelectValue(QStringLiteral("select min(Id) from oplog where LogTime>=:Cutoff"),
+                                             {MakeParam(QStringLiteral("Cutoff"), cutoff)});
+        const qint64 start = kept.isNull() ? tail.Id + 1 : kept.toLongLong();
+        const QVariant first = db.SelectValue(QStringLiteral("select min(Id) from oplog"));
+        if (first.isNull() || start <= first.toLongLong())
+            return;
+        const QString startHash = db.SelectValue(QStringLiteral("select Hash from oplog where Id=:Id"),
+                                                 {MakeParam(QStringLiteral("Id"), start - 1)})
+                                      .toString();
+        removed = db.ExecSql(QStringLiteral("delete from oplog where Id<:Id"), {MakeParam(QStringLiteral("Id"), start)});
+        TOpLogEntry entry(OpAction::Purge, OpKind::Log);
+        entry.Change(QStringLiteral("保留天数"), QString(), QString::number(keepDays));
+        entry.Change(QStringLiteral("清除条数"), QString(), QString::number(removed));
+        entry.Change(StartIdCaption, QString(), QString::number(start));
+        entry.Change(StartHashCaption, QString(), startHash);
+        // the chain goes on from the last entry, even when every earlier one was removed
+        append(db, entry, tail);
+    });
+    return removed;
+}

@@ -1,0 +1,265 @@
+#include "services/OpLog.h"
+#include "services/Operator.h"
+#include "services/PasswordHash.h"
+
+#include "TestDb.h"
+#include "data/Database.h"
+#include "data/Errors.h"
+#include "data/QuerySet.h"
+
+#include <QSqlQuery>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+class OpLogTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        CurrentOperator().Clear();
+        CurrentOperator().LoginId = QStringLiteral("sa");
+    }
+    void TearDown() override
+    {
+        CurrentOperator().Clear();
+        DbTest::TearDown();
+    }
+    static void record(int n, const QString& kind = OpKind::Ware)
+    {
+        for (int k = 1; k <= n; ++k) {
+            TOpLogEntry e(OpAction::Change, kind, QString::number(k), QStringLiteral("W%1").arg(k));
+            e.Change(QStringLiteral("名称"), QStringLiteral("旧%1").arg(k), QStringLiteral("新%1").arg(k));
+            RecordOp(Db(), e);
+        }
+    }
+    static int count(const QString& where = QStringLiteral("1=1"))
+    {
+        return Db().SelectValue(QStringLiteral("select count(*) from oplog where ") + where).toInt();
+    }
+    // The stored columns of entry `id` as they are, to copy into a forged row.
+    static QString rowValues(int id)
+    {
+        return QStringLiteral("select Id,LogTime,LoginId,Program,Computer,Action,ObjKind,ObjId,ObjName,Fields,Hash "
+                              "from oplog where Id=%1")
+            .arg(id);
+    }
+};
+
+TEST_P(OpLogTest, AnEntryHoldsWhoWhereWhatAndTheChangedFields)
+{
+    SetOpLogProgram(QStringLiteral("znck-cli"));
+    TOpLogEntry e(OpAction::Change, OpKind::Ware, QStringLiteral("7"), QStringLiteral("A01 螺丝"));
+    e.Change(QStringLiteral("名称"), QStringLiteral("螺丝"), QStringLiteral("螺钉"));
+    e.Change(QStringLiteral("单位"), QStringLiteral("个"), QStringLiteral("个"));   // unchanged: left out
+    e.Change(QStringLiteral("备注"), QString(), QStringLiteral("含\"引号\", 逗号"));
+    const QDateTime before = Db().ServerNow().addSecs(-1);
+    RecordOp(Db(), e);
+    SetOpLogProgram(QStringLiteral("znck"));
+
+    QSqlQuery q = Db().Select("select LogTime,LoginId,Program,Computer,Action,ObjKind,ObjId,ObjName,Fields from oplog");
+    ASSERT_TRUE(q.next());
+    const QDateTime at = q.value(0).typeId() == QMetaType::QDateTime
+        ? q.value(0).toDateTime()
+        : QDateTime::fromString(q.value(0).toString(), "yyyy-MM-dd HH:mm:ss.zzz");
+    EXPECT_GE(at, before);
+    EXPECT_LE(at, Db().ServerNow().addSecs(1));
+    EXPECT_EQ(q.value(1).toString(), "sa");
+    EXPECT_EQ(q.value(2).toString(), "znck-cli");
+    EXPECT_FALSE(q.value(3).toString().isEmpty());
+    EXPECT_EQ(q.value(4).toString(), "修改");
+    EXPECT_EQ(q.value(5).toString(), "货品");
+    EXPECT_EQ(q.value(6).toString(), "7");
+    EXPECT_EQ(q.value(7).toString(), "A01 螺丝");
+    const QList<TOpLogField> expected{{"名称", "螺丝", "螺钉"}, {"备注", "", "含\"引号\", 逗号"}};
+    EXPECT_EQ(ParseOpLogFields(q.value(8).toString()), expected);
+}
+
+TEST_P(OpLogTest, AnEntryLivesAndDiesWithItsTransaction)
+{
+    InTransaction(Db(), [] { record(1); });
+    EXPECT_EQ(count(), 1);
+    try {
+        InTransaction(Db(), [] {
+            record(2);
+            throw EZnError("refused");
+        });
+    } catch (const EZnError&) {
+    }
+    EXPECT_EQ(count(), 1);
+    record(1);   // outside a transaction: one of its own
+    EXPECT_EQ(count(), 2);
+    EXPECT_TRUE(VerifyOpLog(Db()).Ok);
+}
+
+TEST_P(OpLogTest, CheckFindsEveryChangeMadeOutsideTheProgramWithItsPosition)
+{
+    struct TCase {
+        const char* Name;
+        QStringList Sql;           // run on a log of entries 1..6
+        qint64 Position;
+        const char* Problem;
+    };
+    const QList<TCase> cases = {
+        {"value edited", {"update oplog set Fields=replace(Fields,'新3','新X') where Id=3"}, 3, "被修改"},
+        {"operator edited", {"update oplog set LoginId='bob' where Id=2"}, 2, "被修改"},
+        {"hash edited", {"update oplog set Hash='00' where Id=4"}, 4, "被修改"},
+        {"entry removed", {"delete from oplog where Id=3"}, 3, "Id 3 至 3)在程序之外被删除"},
+        {"first entry removed", {"delete from oplog where Id=1"}, 1, "Id 1 至 1)在程序之外被删除"},
+        {"last entry edited", {"update oplog set ObjName='x' where Id=6"}, 6, "被修改或插入"},
+        {"entry inserted at the end", {QStringLiteral("insert into oplog ") + rowValues(6).replace("select Id,", "select 9,")}, 7, "插入"},
+        {"entry inserted in front", {QStringLiteral("insert into oplog ") + rowValues(2).replace("select Id,", "select 0,")}, 1, "插入"},
+    };
+    for (const TCase& c : cases) {
+        Db().Execute("delete from oplog");
+        record(6);
+        ASSERT_TRUE(VerifyOpLog(Db()).Ok) << c.Name;
+        for (const QString& sql : c.Sql)
+            Db().Execute(sql);
+        const TOpLogCheck check = VerifyOpLog(Db());
+        EXPECT_FALSE(check.Ok) << c.Name;
+        EXPECT_EQ(check.Position, c.Position) << c.Name << " " << check.Problem.toStdString();
+        EXPECT_TRUE(check.Problem.contains(QString::fromUtf8(c.Problem))) << c.Name << " " << check.Problem.toStdString();
+    }
+}
+
+TEST_P(OpLogTest, PurgeRemovesOldEntriesAsAnEntryOfItsOwnAndTheChainGoesOn)
+{
+    record(5);
+    const QDate today = Db().ServerNow().date();
+    EXPECT_EQ(PurgeOpLog(Db(), 0, today.addDays(100)), 0);   // 0 days: kept forever
+    EXPECT_EQ(PurgeOpLog(Db(), 30, today), 0);                // nothing that old
+    EXPECT_EQ(count(), 5);
+
+    // 40 days on, a 30-day log drops all five
+    EXPECT_EQ(PurgeOpLog(Db(), 30, today.addDays(40)), 5);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(count(QStringLiteral("Action='清除旧日志' and Id=6")), 1);
+    TOpLogCheck check = VerifyOpLog(Db());
+    EXPECT_TRUE(check.Ok) << check.Problem.toStdString();
+    record(2);
+    check = VerifyOpLog(Db());
+    EXPECT_TRUE(check.Ok) << check.Problem.toStdString();
+    EXPECT_EQ(check.Entries, 3);
+
+    // and a row removed after the purge is still found
+    Db().Execute("delete from oplog where Id=7");
+    EXPECT_FALSE(VerifyOpLog(Db()).Ok);
+}
+
+TEST_P(OpLogTest, KeepDaysIsASettingWhoseChangeIsRecorded)
+{
+    EXPECT_EQ(OpLogKeepDays(Db()), 0);
+    SetOpLogKeepDays(Db(), 90);
+    EXPECT_EQ(OpLogKeepDays(Db()), 90);
+    EXPECT_EQ(count(QStringLiteral("ObjKind='系统设置' and Fields like '%90%'")), 1);
+    EXPECT_THROW(SetOpLogKeepDays(Db(), -1), EZnError);
+    EXPECT_EQ(OpLogKeepDays(Db()), 90);
+}
+
+TEST_P(OpLogTest, LoginsAndFailedLoginsAreRecordedWithoutThePassword)
+{
+    Db().Execute("insert into operator(LoginId,[Password],Name,Rights) values('Bob',:P,'鲍勃','')",
+                 {MakeParam("P", HashPassword("Secret-123", 1000))});
+    CurrentOperator().Clear();
+    EXPECT_FALSE(LoginOperator("Bob", "wrong-guess-9"));
+    EXPECT_TRUE(LoginOperator("bob", "Secret-123"));
+    QSqlQuery q = Db().Select("select Action,LoginId,ObjId,coalesce(Fields,'') from oplog order by Id");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "登录失败");
+    EXPECT_EQ(q.value(1).toString(), "Bob");   // as typed: nobody was logged in
+    EXPECT_EQ(q.value(2).toString(), "Bob");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "登录");
+    EXPECT_EQ(q.value(1).toString(), "Bob");
+    // no trace of either password anywhere in the log
+    EXPECT_EQ(count(QStringLiteral("Fields like '%Secret%' or Fields like '%wrong-guess%' or ObjName like '%wrong-guess%'")), 0);
+}
+
+TEST_P(OpLogTest, OperatorChangesAreRecordedWithOldAndNewValues)
+{
+    TOperatorSet set;
+    set.Add({"li", "pw-1", "李四", "123", "", ",1,"});
+    set.Update({"li", "pw-2", "李四", "456", "", ",1,2,"});
+    set.Delete("li");
+    QSqlQuery q = Db().Select("select Action,ObjId,Fields from oplog order by Id");
+    QStringList actions;
+    QList<QList<TOpLogField>> fields;
+    while (q.next()) {
+        actions << q.value(0).toString();
+        EXPECT_EQ(q.value(1).toString(), "li");
+        fields << ParseOpLogFields(q.value(2).toString());
+    }
+    EXPECT_EQ(actions, (QStringList{"新增", "修改", "删除"}));
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_TRUE(fields[1].contains(TOpLogField{"联系方式", "123", "456"}));
+    EXPECT_TRUE(fields[1].contains(TOpLogField{"权限", ",1,", ",1,2,"}));
+    EXPECT_TRUE(fields[1].contains(TOpLogField{"密码", "", "(已更改)"}));
+    EXPECT_TRUE(fields[2].contains(TOpLogField{"姓名", "李四", ""}));
+    EXPECT_EQ(count(QStringLiteral("Fields like '%pw-%'")), 0);
+}
+
+// Two programs writing at once each continue the chain.
+TEST_P(OpLogTest, TwoProgramsWritingAtOnceKeepOneChain)
+{
+    const QString cs = ConnectionString();
+    constexpr int perProgram = 25;
+    std::atomic<int> errors{0};
+    auto program = [&] {
+        try {
+            TDatabase db;
+            db.Open(cs);
+            for (int k = 0; k < perProgram; ++k)
+                RecordOp(db, TOpLogEntry(OpAction::Change, OpKind::Setting, QString::number(k)));
+            db.Close();
+        } catch (...) {
+            ++errors;
+        }
+    };
+    std::thread a(program);
+    std::thread b(program);
+    a.join();
+    b.join();
+    EXPECT_EQ(errors.load(), 0);
+    EXPECT_EQ(count(), 2 * perProgram);
+    const TOpLogCheck check = VerifyOpLog(Db());
+    EXPECT_TRUE(check.Ok) << check.Problem.toStdString();
+}
+
+TEST_P(OpLogTest, CriteriaSelectByDateOperatorActionKindAndText)
+{
+    record(3);
+    RecordOp(Db(), TOpLogEntry(OpAction::Delete, OpKind::Client, "9", "C9 100%_公司"));
+    const QDate today = Db().ServerNow().date();
+    struct TCase {
+        const char* Name;
+        TOpLogCriteria Criteria;
+        int Expected;
+    };
+    const QList<TCase> cases = {
+        {"today", {today, today}, 4},
+        {"yesterday", {today.addDays(-1), today.addDays(-1)}, 0},
+        {"operator in other case", {{}, {}, "SA"}, 4},
+        {"other operator", {{}, {}, "bob"}, 0},
+        {"action", {{}, {}, {}, OpAction::Delete}, 1},
+        {"kind", {{}, {}, {}, {}, OpKind::Ware}, 3},
+        {"text in a value", {{}, {}, {}, {}, {}, "新2"}, 1},
+        {"text in the object", {{}, {}, {}, {}, {}, "W3"}, 1},
+        {"like characters are literal", {{}, {}, {}, {}, {}, "100%_"}, 1},
+        {"like characters find nothing else", {{}, {}, {}, {}, {}, "%"}, 0 + 1},
+        {"older than an entry", {{}, {}, {}, {}, {}, {}, 3}, 2},
+    };
+    for (const TCase& c : cases) {
+        TDBParameters params;
+        const QString where = OpLogWhere(c.Criteria, &params);
+        EXPECT_EQ(Db().SelectValue("select count(*) from oplog where " + where, params).toInt(), c.Expected) << c.Name;
+    }
+}
+
+ZNCK_ON_BOTH_ENGINES(OpLogTest);
+
+} // namespace

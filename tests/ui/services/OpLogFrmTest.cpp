@@ -1,0 +1,142 @@
+#include "../../core/documents/BillFixture.h"
+
+#include "base/HelpViewerFrm.h"
+#include "documents/BillFrm.h"
+#include "grid/znDBGrid.h"
+#include "services/OpLogFrm.h"
+
+#include "data/DataSet.h"
+#include "data/Errors.h"
+#include "masterdata/MasterData.h"
+#include "services/OpLogSet.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+class OpLogFrmTest : public BillTest {
+protected:
+    void SetUp() override
+    {
+        BillTest::SetUp();
+        if (IsSkipped())
+            return;
+        LoadMasterData();
+        Db().Execute("delete from oplog");
+    }
+    void TearDown() override
+    {
+        closeBillWindows();
+        CloseMasterData();
+        BillTest::TearDown();
+    }
+    static QList<TBillFrm*> billWindows()
+    {
+        QList<TBillFrm*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TBillFrm*>(w); f && f->isVisible())
+                out << f;
+        return out;
+    }
+    static void closeBillWindows()
+    {
+        for (TBillFrm* f : billWindows())
+            f->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static QStringList detailRows(const TOpLogFrm& w)
+    {
+        QStringList rows;
+        for (int r = 0; r < w.Detail->rowCount(); ++r)
+            rows << w.Detail->item(r, 0)->text() + '|' + w.Detail->item(r, 1)->text() + '|' + w.Detail->item(r, 2)->text();
+        return rows;
+    }
+};
+
+TEST_P(OpLogFrmTest, OnlyAnOperatorWithTheRightSeesTheLog)
+{
+    LoginAs("clerk", ",16,");
+    TOpLogFrm* w = nullptr;
+    EXPECT_THROW(w = OpenOpLog(nullptr), EAbort);
+    EXPECT_FALSE(w);
+    EXPECT_EQ(Script->Last(), Info("对不起,您没有该功能的操作权限,请与管理员联系(10009)."));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TOpLogFrm*>(top) && top->isVisible());
+    // nor through the set itself
+    TOpLogSet set;
+    EXPECT_THROW(set.Query({}), EAbort);
+    EXPECT_FALSE(set.DataSet()->Active());
+
+    LoginAs("clerk", ",10009,");
+    QPointer<TOpLogFrm> ok = OpenOpLog(nullptr);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(HelpPageExists(ok->HelpTopic())) << ok->HelpTopic().toStdString();
+    ok->close();
+}
+
+TEST_P(OpLogFrmTest, CriteriaFindEntriesTheDetailShowsTheirFieldsAndEnterOpensTheBill)
+{
+    const int kept = StorePutin(1, {{1, 5, 2}});
+    TPutinBill gone;
+    gone.NewBill();
+    FillMaster(gone, 1);
+    AddRow(gone, 2, 1, 1);
+    ASSERT_TRUE(gone.Save());
+    ASSERT_TRUE(gone.Delete());
+
+    QPointer<TOpLogFrm> w = OpenOpLog(nullptr);
+    ASSERT_TRUE(w);
+    TDataSet& ds = *w->LogSet().DataSet();
+    ASSERT_EQ(ds.RecordCount(), 3);   // newest first: the delete, then both saves
+    EXPECT_EQ(w->LogSet().ActionFld->AsString(), "删除");
+    // the whole bill as it was
+    EXPECT_TRUE(std::any_of(detailRows(*w).cbegin(), detailRows(*w).cend(),
+                            [](const QString& r) { return r.endsWith(": 数量|1|"); }))
+        << detailRows(*w).join(' ').toStdString();
+
+    // by action
+    w->CmbAction->setCurrentIndex(w->CmbAction->findData(QStringLiteral("新增")));
+    w->BtnQuery->click();
+    ASSERT_EQ(ds.RecordCount(), 2);
+    ds.Last();   // the older: the bill still stored
+    EXPECT_EQ(w->LogSet().ObjIdFld->AsString(), QString::number(kept));
+    EXPECT_TRUE(std::any_of(detailRows(*w).cbegin(), detailRows(*w).cend(),
+                            [](const QString& r) { return r.endsWith(": 数量||5"); }))
+        << detailRows(*w).join(' ').toStdString();
+    QTest::keyClick(w->DBGrid->View(), Qt::Key_Return);
+    ASSERT_EQ(billWindows().size(), 1);
+    closeBillWindows();
+
+    // the deleted bill's entry says so and opens nothing
+    ds.First();
+    QTest::keyClick(w->DBGrid->View(), Qt::Key_Return);
+    EXPECT_TRUE(billWindows().isEmpty());
+    EXPECT_EQ(Script->Last(), Info("该单据已不存在."));
+
+    // by text, and none for a day without entries
+    w->CmbAction->setCurrentIndex(0);
+    w->EdtText->setText(QStringLiteral("LK"));
+    w->BtnQuery->click();
+    EXPECT_EQ(ds.RecordCount(), 3);
+    w->DtFrom->setDate(QDate::currentDate().addDays(-10));
+    w->DtTo->setDate(QDate::currentDate().addDays(-9));
+    w->BtnQuery->click();
+    EXPECT_EQ(ds.RecordCount(), 0);
+    EXPECT_EQ(w->Detail->rowCount(), 0);
+    // dates the wrong way round are refused before any query
+    w->DtFrom->setDate(QDate::currentDate());
+    w->BtnQuery->click();
+    EXPECT_EQ(Script->Last(), Info("开始日期不能晚于结束日期."));
+    w->close();
+}
+
+ZNCK_ON_BOTH_ENGINES(OpLogFrmTest);
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "data/ChangeWatch.h"
 #include "data/Prompt.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
@@ -35,7 +36,13 @@ TLiveView::TLiveView(QWidget* window, const QStringList& tables, THooks hooks)
             label->setVisible(!text.isEmpty());
         };
     }
-    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), window);
+    // a window whose own 刷新 already answers F5 keeps it: two F5 keys on one window would be
+    // ambiguous, and neither would fire
+    const QKeySequence f5Key(Qt::Key_F5);
+    for (const QAction* a : window->actions())
+        if (a->shortcuts().contains(f5Key))
+            return;
+    auto* f5 = new QShortcut(f5Key, window);
     f5->setContext(Qt::WindowShortcut);
     connect(f5, &QShortcut::activated, this, [this] { RunAction([this] { RefreshNow(); }); });
 }

@@ -595,7 +595,8 @@ int TznDBGrid::defaultWidth(int logicalIndex) const
 
 void TznDBGrid::fitToContent()
 {
-    const int rows = std::min(m_model->rowCount(), 200);
+    // the rows a screen shows: reading more would format texts nobody looks at
+    const int rows = std::min(m_model->rowCount(), std::max(20, m_view->viewport()->height() / std::max(1, m_view->verticalHeader()->defaultSectionSize())));
     if (rows == 0)
         return;
     const QFontMetrics fm = m_view->fontMetrics();

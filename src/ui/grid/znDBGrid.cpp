@@ -473,6 +473,7 @@ void TznDBGrid::SetColumnWidth(int column, int width)
     const int l = logicalOf(column);
     if (l < 0)
         return;
+    m_defaultLayout = false;   // a width chosen for the column: new data no longer resizes it
     if (m_header->isSectionHidden(l))
         m_hiddenWidths[l] = width;
     else
@@ -481,8 +482,10 @@ void TznDBGrid::SetColumnWidth(int column, int width)
 
 void TznDBGrid::MoveColumn(int from, int to)
 {
-    if (from >= 0 && from < ColumnCount() && to >= 0 && to < ColumnCount() && from != to)
+    if (from >= 0 && from < ColumnCount() && to >= 0 && to < ColumnCount() && from != to) {
+        m_defaultLayout = false;   // an arrangement of its own; ApplyLayout says again whether it is the default
         m_header->moveSection(from, to);
+    }
 }
 
 int TznDBGrid::FindColumn(const QString& fieldName) const

@@ -508,6 +508,7 @@ void TznDBGrid::SetColumnWidth(int column, int width)
     const int l = logicalOf(column);
     if (l < 0)
         return;
+    m_defaultLayout = false;   // a width chosen for the column: new data no longer resizes it
     if (m_header->isSectionHidden(l))
         m_hiddenWidths[l] = width;
     else
@@ -516,8 +517,10 @@ void TznDBGrid::SetColumnWidth(int column, int width)
 
 void TznDBGrid::MoveColumn(int from, int to)
 {
-    if (from >= 0 && from < ColumnCount() && to >= 0 && to < ColumnCount() && from != to)
+    if (from >= 0 && from < ColumnCount() && to >= 0 && to < ColumnCount() && from != to) {
+        m_defaultLayout = false;   // an arrangement of its own; ApplyLayout says again whether it is the default
         m_header->moveSection(from, to);
+    }
 }
 
 int TznDBGrid::FindColumn(const QString& fieldName) const
@@ -630,7 +633,8 @@ int TznDBGrid::defaultWidth(int logicalIndex) const
 
 void TznDBGrid::fitToContent()
 {
-    const int rows = std::min(m_model->rowCount(), 200);
+    // the rows a screen shows: reading more would format texts nobody looks at
+    const int rows = std::min(m_model->rowCount(), std::max(20, m_view->viewport()->height() / std::max(1, m_view->verticalHeader()->defaultSectionSize())));
     if (rows == 0)
         return;
     const QFontMetrics fm = m_view->fontMetrics();

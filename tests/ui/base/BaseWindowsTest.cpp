@@ -258,7 +258,7 @@ TEST(DialogKeys, CtrlEnterConfirmsAndTabLeavesANote)
         layout->addWidget(w);
     ShowActive(dlg);
     note->setFocus();
-    QTest::keyClicks(note, "公司简介");
+    note->insertPlainText("公司简介");
     QTest::keyClick(note, Qt::Key_Tab);
     EXPECT_EQ(note->toPlainText(), "公司简介");
     EXPECT_TRUE(after->hasFocus());

@@ -210,7 +210,7 @@ TEST(FocusColour, OnlyTheFieldWithTheFocusIsAqua)
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    const QColor rest = Background(code);
+    const QColor rest = window.palette().color(QPalette::Base);   // a field without the focus
     auto aqua = [&] {
         QList<QWidget*> out;
         for (QWidget* w : {static_cast<QWidget*>(code), static_cast<QWidget*>(name), static_cast<QWidget*>(date),

@@ -252,7 +252,7 @@ TEST_P(BillEntryTest, ATakeoutRefusedByTheStockCheckShowsTheShortageAndKeepsTheB
         script.Then([&](QDialog& d) {
             auto* w = qobject_cast<TStockNotEnoughDlgFrm*>(&d);
             ASSERT_TRUE(w) << d.metaObject()->className();
-            shortRows = w->Grid()->model()->rowCount();
+            shortRows = w->Grid()->View()->model()->rowCount();
             d.accept();
         });
         QTest::keyClick(frm.focusWidget(), Qt::Key_S, Qt::ControlModifier);

@@ -1,5 +1,7 @@
 #include "BillFrmFixture.h"
 
+#include <QKeyEvent>
+
 namespace {
 
 TEST_P(BillFrmTest, PutinTypedSavedReopenedCheckedAndUnchecked)
@@ -333,7 +335,11 @@ TEST_P(BillFrmTest, HeaderListsFindByLookupCodeAndName)
         ASSERT_TRUE(combo);
         combo->setFocus();
         QTest::qWait(1100);   // a pause starts a new search text
-        QTest::keyClicks(combo, c.Typed);
+        for (QChar ch : c.Typed) {
+            // typed text as a keyboard (or an input method) delivers it
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(combo, &press);
+        }
         EXPECT_EQ(combo->currentText(), c.Chosen);
         // chosen as a click would choose it: the bill has it
         EXPECT_EQ(frm->Bill().MasterSet().DataSet()->FieldByName(c.Field)->IsNull(), false);

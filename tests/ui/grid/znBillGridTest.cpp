@@ -14,6 +14,9 @@ class BillGridTest : public testing::Test, public TGridFixture<TznBillGrid> {
 protected:
     void SetUp() override
     {
+        // these cases address the fixture's columns in field order
+        grid->DefaultLeadingFields.clear();
+        grid->ApplyLayout(QString());
         ds.FieldByName("Name")->ReadOnly = true;
         grid->SetColumnReadOnly("Code", true);
         Show();

@@ -8,6 +8,7 @@
 #include "data/Schema.h"
 #include "documents/PutinBill.h"
 #include "maintenance/Migration.h"
+#include "services/OpLog.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareFlds.h"
 #include "services/Operator.h"
@@ -130,9 +131,12 @@ TEST_F(MigrationTest, EveryRowArrivesVerifiedAndTheNextKeysFollowTheCopiedOnes)
         const qint64 rows = m_source.SelectValue(QStringLiteral("select count(*) from \"%1\"").arg(t.Name)).toLongLong();
         EXPECT_EQ(t.SourceRows, rows);
         EXPECT_EQ(t.TargetRows, rows);
-        EXPECT_EQ(server.SelectValue(QStringLiteral("select count(*) from \"%1\"").arg(t.Name.toLower())).toLongLong(), rows);
+        // the server's log holds the migration's own entry after the copied ones
+        const qint64 extra = t.Name.compare(QStringLiteral("oplog"), Qt::CaseInsensitive) == 0 ? 1 : 0;
+        EXPECT_EQ(server.SelectValue(QStringLiteral("select count(*) from \"%1\"").arg(t.Name.toLower())).toLongLong(), rows + extra);
         EXPECT_EQ(t.SourceChecksum, t.TargetChecksum);
     }
+    EXPECT_TRUE(VerifyOpLog(server).Ok);
     EXPECT_GE(m_source.SelectValue("select count(*) from putin").toInt(), 3000);
     EXPECT_EQ(steps.last().Done, steps.last().Total);
 

@@ -9,6 +9,7 @@
 #include "documents/PutinBill.h"
 #include "maintenance/Migration.h"
 #include "stock/StockBal.h"
+#include "services/OpLog.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareFlds.h"
 #include "services/Operator.h"
@@ -131,13 +132,16 @@ TEST_F(MigrationTest, EveryRowArrivesVerifiedAndTheNextKeysFollowTheCopiedOnes)
         const qint64 rows = m_source.SelectValue(QStringLiteral("select count(*) from \"%1\"").arg(t.Name)).toLongLong();
         EXPECT_EQ(t.SourceRows, rows);
         EXPECT_EQ(t.TargetRows, rows);
+        // the server's log holds the migration's own entry after the copied ones
+        const qint64 extra = t.Name.compare(QStringLiteral("oplog"), Qt::CaseInsensitive) == 0 ? 1 : 0;
         EXPECT_EQ(t.SourceChecksum, t.TargetChecksum);
         // the kept stock is made again from the copied bills, whatever the file held
         if (t.Name == "stockbal")
             EXPECT_TRUE(CompareStockBal(server, 4).empty());
         else
-            EXPECT_EQ(server.SelectValue(QStringLiteral("select count(*) from \"%1\"").arg(t.Name.toLower())).toLongLong(), rows);
+            EXPECT_EQ(server.SelectValue(QStringLiteral("select count(*) from \"%1\"").arg(t.Name.toLower())).toLongLong(), rows + extra);
     }
+    EXPECT_TRUE(VerifyOpLog(server).Ok);
     EXPECT_GE(m_source.SelectValue("select count(*) from putin").toInt(), 3000);
     EXPECT_EQ(steps.last().Done, steps.last().Total);
 

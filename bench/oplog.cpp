@@ -194,7 +194,7 @@ void saveBench(benchmark::State& state, bool pg, bool edit, bool recordOnly)
         }
         ++n;
     }
-    note(state, state.name(), total, n);
+    note(state, std::string(edit ? "Edit" : "Save") + (recordOnly ? "Record" : "") + (pg ? "Postgres" : "Sqlite"), total, n);
 }
 
 void BM_Save20Sqlite(benchmark::State& s) { saveBench(s, false, false, false); }
@@ -271,7 +271,7 @@ void screenBench(benchmark::State& state, bool pg, const QString& text)
     state.counters["entries"] = rows;
     state.counters["shown"] = shown;
     state.counters["fill_s"] = fillSeconds;
-    note(state, state.name(), total, n);
+    note(state, std::string("Screen") + (pg ? "Postgres" : "Sqlite") + (text.isEmpty() ? "" : "Text"), total, n);
 }
 
 void BM_FirstScreenSqlite(benchmark::State& s) { screenBench(s, false, {}); }
@@ -308,10 +308,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    share("new 20-line bill, SQLite", "BM_Save20Sqlite/iterations:60/real_time", "BM_Record20Sqlite/iterations:60/real_time");
-    share("edited 20 lines, SQLite", "BM_Edit20Sqlite/iterations:60/real_time", "BM_RecordEdit20Sqlite/iterations:60/real_time");
-    share("new 20-line bill, PostgreSQL", "BM_Save20Postgres/iterations:60/real_time", "BM_Record20Postgres/iterations:60/real_time");
-    share("edited 20 lines, PostgreSQL", "BM_Edit20Postgres/iterations:60/real_time", "BM_RecordEdit20Postgres/iterations:60/real_time");
+    share("new 20-line bill, SQLite", "SaveSqlite", "SaveRecordSqlite");
+    share("edited 20 lines, SQLite", "EditSqlite", "EditRecordSqlite");
+    share("new 20-line bill, PostgreSQL", "SavePostgres", "SaveRecordPostgres");
+    share("edited 20 lines, PostgreSQL", "EditPostgres", "EditRecordPostgres");
     benchmark::Shutdown();
     return 0;
 }

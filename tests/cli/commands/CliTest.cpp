@@ -87,14 +87,7 @@ QList<QStringList> ParseCsv(const QString& text)
 }
 
 // The cells under the column titled `name`, from the row after the titles on.
-QStringList CsvColumn(const QList<QStringList>& rows, const QString& name)
-{
-    QStringList cells;
-    const int at = rows.isEmpty() ? -1 : int(rows.first().indexOf(name));
-    for (int i = 1; at >= 0 && i < rows.size(); ++i)
-        cells << rows[i].value(at);
-    return cells;
-}
+QStringList CsvColumn(const QList<QStringList>& rows, const QString& name);
 
 // The demonstration data made by the program's own init, on an empty database.
 class CliTest : public DbTest {

@@ -432,7 +432,7 @@ TEST_P(EditorsTest, NewWareStartsInTheChosenClassWithTheDefaultCostingMethod)
         {
             TModalScript modal;
             modal.Then([&](QDialog& d) {
-                auto& e = as<TWareEditorFrm>(d);
+                auto& e = static_cast<TWareEditorFrm&>(d);
                 className = e.edtClassName1->text();
                 classTip = e.edtClassName1->toolTip();
                 method = e.CostIndex();

@@ -391,7 +391,10 @@ TEST_P(CliTest, CheckRepairMakesTheKeptStockAgainFromTheBills)
     const TRun found = Cli({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("tsv")});
     EXPECT_EQ(found.Code, 1);
     EXPECT_TRUE(found.Out.contains(QStringLiteral("stockbal-mismatch\t"))) << found.Out.toStdString();
-    const TRun repaired = Cli({QStringLiteral("check"), QStringLiteral("--repair")});
+    // it writes, so it is sa's
+    const QString saPw = WriteFile(QStringLiteral("sa.pw"), "\n");
+    const TRun repaired = Cli({QStringLiteral("--user"), QStringLiteral("sa"), QStringLiteral("--password-file"), saPw,
+                               QStringLiteral("check"), QStringLiteral("--repair")});
     EXPECT_EQ(repaired.Code, 0) << repaired.Out.toStdString() << repaired.Err.toStdString();
     EXPECT_TRUE(repaired.Err.contains(QStringLiteral("库存表已按单据重新计算"))) << repaired.Err.toStdString();
 }

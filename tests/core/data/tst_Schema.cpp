@@ -150,7 +150,7 @@ const std::vector<TableColumns>& AllTables()
         {"putindl", {"dlId", "MastId", "WareId", "Qty", "Price", "Fund", "[dlNote]"}},
         {"takeoutdl", {"dlId", "MastId", "WareId", "Qty", "Price", "Fund", "[dlNote]", "Cost"}},
         {"movedl", {"dlId", "MastId", "WareId", "Qty", "Price", "Fund", "[dlNote]"}},
-        {"regulatedl", {"dlId", "MastId", "WareId", "InQty", "OutQty", "Price", "Fund", "[dlNote]"}},
+        {"regulatedl", {"dlId", "MastId", "WareId", "InQty", "OutQty", "Price", "Fund", "[dlNote]", "BookQty", "CountQty"}},
         {"carry", {"Id", "EndDate"}},
         {"carrydl", {"dlId", "MastId", "HouseId", "WareId", "Qty", "Price", "Fund"}},
         {"[operator]", {"LoginId", "[Password]", "Name", "Contact", "[Note]", "Rights", "Menus", "Houses"}},
@@ -241,7 +241,7 @@ TEST_P(SchemaTest, TemplateHoldsTheSuperuserWithEveryRight)
     // every right the operator editor offers, in its order, each wrapped in commas
     QString rights;
     for (int r : {13, 14, 10, 9, 12, 11, 15, 8, 30, 16, 26, 17, 27, 18, 28, 19, 29, 20, 21, 23, 24, 31, 25,
-                  10000, 100001, 10002, 10003, 10004, 10008, 10006, 10005, 10007})
+                  10000, 100001, 10002, 10003, 10004, 10008, 10006, 10005, 10007, 10009})
         rights += QStringLiteral(",%1,").arg(r);
     EXPECT_EQ(q.value(3).toString(), rights);
     EXPECT_EQ(q.value(4).toString(), "");   // no warehouse limit

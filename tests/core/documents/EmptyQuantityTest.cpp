@@ -4,6 +4,7 @@
 
 #include "BillFixture.h"
 
+#include "stock/StockBal.h"
 #include "stock/StockSets.h"
 #include "stock/Totals.h"
 
@@ -109,6 +110,7 @@ TEST_P(EmptyQuantityTest, AGainOrLossLineCountsWithTheOtherSideEmpty)
     // an older database holds NULL for the empty side: it counts as 0 all the same
     Db().Execute("update regulatedl set OutQty=NULL where WareId=5");
     Db().Execute("update regulatedl set InQty=NULL where WareId=6");
+    RebuildStockBal(Db());
     ExpectCounted("NULL in the database");
 }
 
@@ -138,6 +140,7 @@ TEST_P(EmptyQuantityTest, TheBalanceColumnFlagsARowThatDoesNotAddUp)
     // a stored line no bill window would make: a negative gain counts in the period's
     // movements but not in the stock, so the row no longer adds up
     Db().Execute("update regulatedl set InQty=-2 where WareId=5");
+    RebuildStockBal(Db());
     TPeriodWhere w;
     ThisMonth(w);
     TWareTotalSet all;

@@ -3,6 +3,7 @@
 
 #include "BillFixture.h"
 
+#include "stock/StockBal.h"
 #include "stock/uWareStockSet.h"
 
 #include <QScopeGuard>
@@ -56,6 +57,7 @@ TEST_P(StockRulesTest, AMoveIsCheckedAndPricedInItsSendingWarehouse)
     for (const auto& c : cases) {
         Db().Execute("delete from movedl");
         Db().Execute("delete from move");
+        RebuildStockBal(Db());
         Clear();
         TMoveBill bill;
         bill.PriceEditType = petCostPrice;
@@ -85,6 +87,7 @@ TEST_P(StockRulesTest, AStocktakeLossBeyondTheStockFollowsTheNegativeStockSettin
     for (const auto& c : cases) {
         Db().Execute("delete from regulatedl");
         Db().Execute("delete from regulate");
+        RebuildStockBal(Db());   // the kept stock follows the bills removed behind its back
         SetNegativeStockPolicy(c.policy);
         Clear();
         TRegulateBill bill;

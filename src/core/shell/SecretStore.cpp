@@ -204,8 +204,11 @@ void rewritePgPass(const QString& fileName, const TServerAccount& account, const
 
 void TPgPassStore::Write(const TServerAccount& account, const QString& password)
 {
+    // a named list: a range over the temporary's `<<` would outlive the temporary
+    QStringList values = accountFields(account);
+    values << password;
     QStringList fields;
-    for (const QString& f : accountFields(account) << password)
+    for (const QString& f : values)
         fields << escaped(f);
     rewritePgPass(m_fileName, account, fields.join(u':'));
 }

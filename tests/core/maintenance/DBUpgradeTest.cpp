@@ -180,11 +180,11 @@ TEST_P(SchemaVersionTest, EarlierReleaseIsUpgradedAfterABackup)
 TEST_P(SchemaVersionTest, AVersion1DatabaseGainsTheCountedStocktakeColumnsKeepingItsLines)
 {
     // a stocktake line as version 1 stored it
-    Db().Execute("insert into warehouse(Id,Name) values(1,'总仓')");
-    Db().Execute("insert into ware(Id,Code,Name) values(1,'W1','螺丝')");
-    Db().Execute("insert into employee(Id,Name) values(1,'张三')");
-    Db().Execute("insert into regulate(Id,Code,BizDate,HouseId,HandmanId,Billman) values(1,'PD0001','2008-01-31',1,1,'sa')");
-    Db().Execute("insert into regulatedl(dlId,MastId,WareId,InQty,OutQty,Price,Fund) values(1,1,1,2,0,5,10)");
+    Db().Execute("insert into warehouse(Id,Name) values(901,'总仓')");
+    Db().Execute("insert into ware(Id,Code,Name) values(901,'W901','螺丝')");
+    Db().Execute("insert into employee(Id,Name) values(901,'张三')");
+    Db().Execute("insert into regulate(Id,Code,BizDate,HouseId,HandmanId,Billman) values(901,'PD0901','2008-01-31',901,901,'sa')");
+    Db().Execute("insert into regulatedl(dlId,MastId,WareId,InQty,OutQty,Price,Fund) values(901,901,901,2,0,5,10)");
     Db().Execute("alter table regulatedl drop column BookQty");
     Db().Execute("alter table regulatedl drop column CountQty");
     Db().Execute("update dbversion set Version=1");
@@ -192,10 +192,10 @@ TEST_P(SchemaVersionTest, AVersion1DatabaseGainsTheCountedStocktakeColumnsKeepin
 
     EXPECT_FALSE(EnsureSchemaVersion(Db()).isEmpty());
     EXPECT_EQ(DatabaseVersion(Db()), SchemaVersion);
-    EXPECT_EQ(Db().SelectValue("select InQty from regulatedl where dlId=1").toDouble(), 2);
-    EXPECT_TRUE(Db().SelectValue("select CountQty from regulatedl where dlId=1").isNull());
-    Db().Execute("update regulatedl set BookQty=8, CountQty=10 where dlId=1");
-    EXPECT_EQ(Db().SelectValue("select CountQty-BookQty from regulatedl").toDouble(), 2);
+    EXPECT_EQ(Db().SelectValue("select InQty from regulatedl where dlId=901").toDouble(), 2);
+    EXPECT_TRUE(Db().SelectValue("select CountQty from regulatedl where dlId=901").isNull());
+    Db().Execute("update regulatedl set BookQty=8, CountQty=10 where dlId=901");
+    EXPECT_EQ(Db().SelectValue("select CountQty-BookQty from regulatedl where dlId=901").toDouble(), 2);
 }
 
 TEST_P(SchemaVersionTest, UpgradeAddsTheOperationsLogWithAnEntrySayingSo)

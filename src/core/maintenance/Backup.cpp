@@ -45,19 +45,28 @@ void SaveBackupSettings(TDatabase& db, const TBackupSettings& settings)
         db.Execute(QStringLiteral("insert into [backup] (TypeId, BackDir) values (:TypeId, :BackDir)"), params);
 }
 
+namespace {
+
+// A backup folder of the program's own making; every file in it is a copy of the whole database,
+// so a folder it creates is its owner's alone.
+QString ownBackupFolder(const QString& dir)
+{
+    const bool made = !QFileInfo::exists(dir);
+    if (!QDir().mkpath(dir))
+        throw EZnError(QStringLiteral("无法创建备份目录 %1").arg(QDir::toNativeSeparators(dir)));
+    if (made)
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return dir;
+}
+
+} // namespace
+
 QString BackupFolder(const QString& backDir)
 {
     QString dir = NormalizeBackupDir(backDir);
-    if (dir.isEmpty()) {
-        // "/" alone would be the root of the file system: an empty folder means our own
-        dir = HomeFolder() + QStringLiteral("/backup/");
-        const bool made = !QFileInfo::exists(dir);
-        if (!QDir().mkpath(dir))
-            throw EZnError(QStringLiteral("无法创建备份目录 %1").arg(QDir::toNativeSeparators(dir)));
-        // every file in it is a copy of the whole database
-        if (made)
-            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    // "/" alone would be the root of the file system: an empty folder means our own
+    if (dir.isEmpty())
+        dir = ownBackupFolder(HomeFolder() + QStringLiteral("/backup/"));
     return dir;
 }
 
@@ -122,15 +131,9 @@ QString RestoreDatabase(TDatabase& db, const QString& file)
     if (!db.Connected())
         db.SetConnected(true);
     QString dir = NormalizeBackupDir(LoadBackupSettings(db).BackDir);
-    if (dir.isEmpty() && !db.IsSqlServer()) {
-        // a database file keeps its safety copies beside it, whichever home folder runs the program
-        dir = QFileInfo(db.GetDataSource()).absolutePath() + QStringLiteral("/backup/");
-        const bool made = !QFileInfo::exists(dir);
-        if (!QDir().mkpath(dir))
-            throw EZnError(QStringLiteral("无法创建备份目录 %1").arg(QDir::toNativeSeparators(dir)));
-        if (made)
-            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    // a database file keeps its safety copies beside it, whichever home folder runs the program
+    if (dir.isEmpty() && !db.IsSqlServer())
+        dir = ownBackupFolder(QFileInfo(db.GetDataSource()).absolutePath() + QStringLiteral("/backup/"));
     const QString folder = BackupFolder(dir);
     RemoveLeftovers(db, {folder});
     // the engine's own restore, with this program's work on the restored data inside it

@@ -177,7 +177,9 @@ QString TDBConfiger::ConnectionString() const
         return QStringLiteral("Provider=QSQLITE;Data Source=%1;").arg(DefaultDatabasePath());
     if (ProviderIdx == pvDip)
         return FetchDipConnection();
-    return withPassword(ConnStr, MssqlPw);
+    // the server's password belongs to a server connection only, never to a database file's
+    const bool server = TDatabase::ConnectionValue(ConnStr, QStringLiteral("Provider")).compare(QStringLiteral("QPSQL"), Qt::CaseInsensitive) == 0;
+    return server ? withPassword(ConnStr, MssqlPw) : ConnStr;
 }
 
 QString TDBConfiger::FetchDipConnection() const

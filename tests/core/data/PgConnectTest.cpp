@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTcpServer>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -66,6 +67,27 @@ protected:
         admin.Open(Server());
         admin.Execute(sql);
     }
+    // The one login whose password the test cluster checks, with the password "right-one". Tests
+    // running side by side set it at once, which the server may refuse as a concurrent update.
+    QString PasswordCheckedRole()
+    {
+        const QString role = QStringLiteral("znck_pw_check");
+        for (int attempt = 0;; ++attempt) {
+            try {
+                try {
+                    Admin(QStringLiteral("create role %1 login").arg(role));
+                } catch (const EZnError&) {
+                    // made by an earlier run
+                }
+                Admin(QStringLiteral("alter role %1 password 'right-one'").arg(role));
+                return role;
+            } catch (const EZnError&) {
+                if (attempt == 20)
+                    throw;
+                QThread::msleep(50);
+            }
+        }
+    }
 };
 
 // Each usual failure gets its plain message, naming what to check, and never the password.
@@ -99,13 +121,7 @@ TEST_F(PgConnectTest, UsualFailuresGetPlainMessagesWithoutThePassword)
 // password is trusted and there is nothing to refuse.
 TEST_F(PgConnectTest, WrongPasswordIsToldAsSuch)
 {
-    const QString role = QStringLiteral("znck_pw_check");
-    try {
-        Admin(QStringLiteral("create role %1 login").arg(role));
-    } catch (const EZnError&) {
-        // made by an earlier run
-    }
-    Admin(QStringLiteral("alter role %1 password 'right-one'").arg(role));
+    const QString role = PasswordCheckedRole();
     const QString cs = With(With(Server(), "User ID", role), "Password", "wrong-one");
     const QString message = OpenError(cs);
     if (message.isEmpty())
@@ -119,13 +135,7 @@ TEST_F(PgConnectTest, WrongPasswordIsToldAsSuch)
 // it by itself, so the connection string carries no password at all.
 TEST_F(PgConnectTest, PasswordKeptInThePasswordFileReachesTheServer)
 {
-    const QString role = QStringLiteral("znck_pw_check");
-    try {
-        Admin(QStringLiteral("create role %1 login").arg(role));
-    } catch (const EZnError&) {
-        // made by an earlier run
-    }
-    Admin(QStringLiteral("alter role %1 password 'right-one'").arg(role));
+    const QString role = PasswordCheckedRole();
     QTemporaryDir dir;
     TPgPassStore store(dir.filePath(QStringLiteral("pgpass")));
     const QByteArray before = qgetenv("PGPASSFILE");

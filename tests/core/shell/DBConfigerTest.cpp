@@ -133,8 +133,9 @@ TEST_F(DBConfigerTest, ScrambledValuesAreUnreadableAndSurviveAnyCharacter)
         // "[db]" and its fourteen keys: the line break in the value started no line of its own.
         EXPECT_EQ(QString::fromUtf8(file).split(u'\n', Qt::SkipEmptyParts).size(), 15) << file.toStdString();
 
+        // without a server there is no login to keep a server password for: it is not kept at all
         const TDBConfiger back;
-        EXPECT_EQ(back.MssqlPw, c.MssqlPw);
+        EXPECT_TRUE(back.MssqlPw.isEmpty());
         EXPECT_EQ(back.JetFile, c.JetFile);
         EXPECT_EQ(back.JetPw, c.JetPw);
         EXPECT_EQ(back.ProviderIdx, 2);

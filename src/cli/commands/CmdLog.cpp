@@ -39,8 +39,8 @@ const TCliCommand& LogCommand()
         QStringLiteral("znck-cli log --from D1 --to D2 [--user ID] [--action A] [--format F] [--output FILE]"),
         QStringLiteral("操作日期在 D1 到 D2 之间的操作日志, 从早到晚: 时间、操作员、动作、对象和改动的字段 (原值→新值).\n"
                        "  --user ID    只看一个操作员\n"
-                       "  --action A   只看一种动作 (新增, 修改, 删除, 审核, 取消审核, 登录, 登录失败, 导入, 结转, ...)\n"
-                       "登录时需要查看操作日志权限. 日志的校验链由 check 检查.\n"),
+                       "  --action A   只看一种动作 (新增, 修改, 删除, 审核, 取消审核, 登陆, 登陆失败, 导入, 结转, ...)\n"
+                       "登陆时需要查看操作日志权限. 日志的校验链由 check 检查.\n"),
         CmdLog};
     return command;
 }

@@ -425,11 +425,11 @@ TEST_P(CliTest, LogListsTheEntriesForAnOperatorWithTheRight)
     const QList<QStringList> rows = ParseCsv(all.Out);
     const QStringList actions = CsvColumn(rows, QStringLiteral("Action"));
     // the two operators added, the clerk's login, the boss's failed and good logins
-    EXPECT_EQ(actions, (QStringList{"新增", "新增", "登录", "登录失败", "登录"})) << all.Out.toStdString();
+    EXPECT_EQ(actions, (QStringList{"新增", "新增", "登陆", "登陆失败", "登陆"})) << all.Out.toStdString();
     EXPECT_EQ(CsvColumn(rows, QStringLiteral("Program")).mid(2), (QStringList{"znck-cli", "znck-cli", "znck-cli"}));
     EXPECT_FALSE(all.Out.contains(QStringLiteral("wrong-pw")) || all.Out.contains(QStringLiteral("s3cret")));
 
-    const TRun failed = Cli(boss + log + QStringList{QStringLiteral("--action"), QStringLiteral("登录失败"), QStringLiteral("--user"),
+    const TRun failed = Cli(boss + log + QStringList{QStringLiteral("--action"), QStringLiteral("登陆失败"), QStringLiteral("--user"),
                                                      QStringLiteral("BOSS"), QStringLiteral("--format"), QStringLiteral("json")});
     ASSERT_EQ(failed.Code, 0) << failed.Err.toStdString();
     const QJsonArray entries = QJsonDocument::fromJson(failed.Out.toUtf8()).array();

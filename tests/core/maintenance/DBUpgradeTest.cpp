@@ -172,9 +172,13 @@ TEST_P(SchemaVersionTest, EarlierReleaseIsUpgradedAfterABackup)
     after.remove("dbversion");
     EXPECT_EQ(after, before);
 
-    // the backup holds the database as it was before
+    // the backup holds the data as it was before; restoring it brings that up to date again
     RestoreDatabase(Db(), backup);
-    EXPECT_EQ(DatabaseVersion(Db()), 0);
+    EXPECT_EQ(DatabaseVersion(Db()), SchemaVersion);
+    auto restored = TableChecksums(Db());
+    restored.remove("dbversion");
+    restored.remove("oplog");   // the restore's own entry
+    EXPECT_EQ(restored, before);
 }
 
 TEST_P(SchemaVersionTest, AVersion1DatabaseGainsTheCountedStocktakeColumnsKeepingItsLines)

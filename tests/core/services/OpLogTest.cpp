@@ -170,11 +170,11 @@ TEST_P(OpLogTest, LoginsAndFailedLoginsAreRecordedWithoutThePassword)
     EXPECT_TRUE(LoginOperator("bob", "Secret-123"));
     QSqlQuery q = Db().Select("select Action,LoginId,ObjId,coalesce(Fields,'') from oplog order by Id");
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString(), "登录失败");
+    EXPECT_EQ(q.value(0).toString(), "登陆失败");
     EXPECT_EQ(q.value(1).toString(), "Bob");   // as typed: nobody was logged in
     EXPECT_EQ(q.value(2).toString(), "Bob");
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString(), "登录");
+    EXPECT_EQ(q.value(0).toString(), "登陆");
     EXPECT_EQ(q.value(1).toString(), "Bob");
     // no trace of either password anywhere in the log
     EXPECT_EQ(count(QStringLiteral("Fields like '%Secret%' or Fields like '%wrong-guess%' or ObjName like '%wrong-guess%'")), 0);

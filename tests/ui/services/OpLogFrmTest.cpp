@@ -58,6 +58,11 @@ protected:
             rows << w.Detail->item(r, 0)->text() + '|' + w.Detail->item(r, 1)->text() + '|' + w.Detail->item(r, 2)->text();
         return rows;
     }
+    static bool hasDetailRowEnding(const TOpLogFrm& w, const QString& end)
+    {
+        const QStringList rows = detailRows(w);
+        return std::any_of(rows.cbegin(), rows.cend(), [&](const QString& r) { return r.endsWith(end); });
+    }
 };
 
 TEST_P(OpLogFrmTest, OnlyAnOperatorWithTheRightSeesTheLog)
@@ -97,9 +102,7 @@ TEST_P(OpLogFrmTest, CriteriaFindEntriesTheDetailShowsTheirFieldsAndEnterOpensTh
     ASSERT_EQ(ds.RecordCount(), 3);   // newest first: the delete, then both saves
     EXPECT_EQ(w->LogSet().ActionFld->AsString(), "删除");
     // the whole bill as it was
-    EXPECT_TRUE(std::any_of(detailRows(*w).cbegin(), detailRows(*w).cend(),
-                            [](const QString& r) { return r.endsWith(": 数量|1|"); }))
-        << detailRows(*w).join(' ').toStdString();
+    EXPECT_TRUE(hasDetailRowEnding(*w, QStringLiteral(": 数量|1|"))) << detailRows(*w).join(' ').toStdString();
 
     // by action
     w->CmbAction->setCurrentIndex(w->CmbAction->findData(QStringLiteral("新增")));
@@ -107,9 +110,7 @@ TEST_P(OpLogFrmTest, CriteriaFindEntriesTheDetailShowsTheirFieldsAndEnterOpensTh
     ASSERT_EQ(ds.RecordCount(), 2);
     ds.Last();   // the older: the bill still stored
     EXPECT_EQ(w->LogSet().ObjIdFld->AsString(), QString::number(kept));
-    EXPECT_TRUE(std::any_of(detailRows(*w).cbegin(), detailRows(*w).cend(),
-                            [](const QString& r) { return r.endsWith(": 数量||5"); }))
-        << detailRows(*w).join(' ').toStdString();
+    EXPECT_TRUE(hasDetailRowEnding(*w, QStringLiteral(": 数量||5"))) << detailRows(*w).join(' ').toStdString();
     QTest::keyClick(w->DBGrid->View(), Qt::Key_Return);
     ASSERT_EQ(billWindows().size(), 1);
     closeBillWindows();

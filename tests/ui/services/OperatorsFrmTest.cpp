@@ -277,9 +277,10 @@ TEST_P(OperatorsFrmTest, TheMenuCommandNeedsRight100001)
     TModalScript modal;
     modal.Then([](QDialog& d) {
         auto* rights = d.findChild<TOperatorEditorFrm*>()->lstRights;
-        EXPECT_EQ(rights->count(), 32);
+        EXPECT_EQ(rights->count(), 33);
         EXPECT_EQ(rights->item(0)->text(), QStringLiteral("仓库设置"));
         EXPECT_EQ(rights->item(31)->text(), QStringLiteral("工具菜单设置"));
+        EXPECT_EQ(rights->item(32)->text(), QStringLiteral("查看操作日志"));
         d.reject();
     });
     OpenOperatorsFrm();

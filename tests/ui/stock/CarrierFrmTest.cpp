@@ -147,7 +147,7 @@ TEST_P(CarrierFrmTest, ListsTheWaresWhoseValueTheRunWillChangeBeforeAsking)
     EXPECT_FALSE(RunCarry(frm));
     EXPECT_FALSE(frm.grdChanges->isVisible());
     EXPECT_TRUE(frm.lblChanges->text().contains(QStringLiteral("不改变")));
-    EXPECT_EQ(prompts.Last(), QStringLiteral("确定要结转至 2026-09-30 吗?"));
+    EXPECT_EQ(prompts.Last(), QStringLiteral("\r确定要结转至 2026-09-30 吗?"));
 
     // a take-out line typed above its cost (not under the moving average, where an issue's own price
     // is its cost): the stock's value by the bills drops below the costing value
@@ -166,7 +166,7 @@ TEST_P(CarrierFrmTest, ListsTheWaresWhoseValueTheRunWillChangeBeforeAsking)
     EXPECT_EQ(headers, (QStringList{"仓库", "货号", "品名", "结存数量", "按单据金额", "按成本计价", "差额"}));
     const double bills = frm.Changes().BillFundFld->AsFloat(), costing = frm.Changes().CarryFundFld->AsFloat();
     EXPECT_NEAR(costing - bills, Db().SelectValue("select Qty from takeoutdl where dlId=:Id", {MakeParam("Id", line)}).toDouble(), 0.001);
-    EXPECT_TRUE(prompts.Last().startsWith(QStringLiteral("结转将改变 1 项货品的结存金额")));
+    EXPECT_TRUE(prompts.Last().startsWith(QStringLiteral("\r结转将改变 1 项货品的结存金额")));
     EXPECT_TRUE(prompts.Last().contains(QStringLiteral("确定要结转至 2026-09-30 吗?")));
     EXPECT_GT(Folded(), 0);
 }

@@ -10,9 +10,10 @@
 #include <gtest/gtest.h>
 
 // Drives modal dialogs opened with exec(): each time a modal dialog is shown, the next step runs
-// inside its event loop. A dialog shown with no step left is cancelled and fails the test, so a
-// surprise window never hangs the run. Progress boxes are left alone: they appear only when the
-// work takes long (a loaded machine), close by themselves and are no step of the script.
+// inside its event loop. A dialog shown with no step left is cancelled and fails the test, and so
+// is a dialog whose step failed, so a surprise never hangs the run. Progress boxes are left
+// alone: they appear only when the work takes long (a loaded machine), close by themselves and
+// are no step of the script.
 class TModalScript : public QObject {
 public:
     using Step = std::function<void(QDialog&)>;
@@ -50,7 +51,11 @@ protected:
                         return;
                     }
                     Step step = Steps.takeFirst();
+                    const bool failedBefore = testing::Test::HasFailure();
                     step(*guard);
+                    // a step stopped by a failed assertion must not leave its dialog hanging the run
+                    if (!failedBefore && testing::Test::HasFailure() && guard && guard->isVisible())
+                        guard->reject();
                 });
             }
         }

@@ -394,8 +394,8 @@ TEST_P(MainWindowTest, ChooserAppliesChecksPerMenuAndOkStoresAndReloads)
         EXPECT_EQ(frm.windowTitle(), QStringLiteral("请选择您所常用的功能菜单"));
         ASSERT_EQ(frm.lstMenus->count(), 7);
         EXPECT_EQ(frm.lstMenus->item(0)->text(), QStringLiteral("文件(F)"));
-        // 文件: its fourteen entries less the two separators
-        ASSERT_EQ(frm.lstCommands->count(), 12);
+        // 文件: its fifteen entries less the two separators
+        ASSERT_EQ(frm.lstCommands->count(), 13);
         auto item = [&](const QString& caption) { return frm.lstCommands->findItems(caption, Qt::MatchExactly).value(0); };
         EXPECT_EQ(item("更改我的密码")->checkState(), Qt::Checked);
         EXPECT_EQ(item("系统设置")->checkState(), Qt::Unchecked);

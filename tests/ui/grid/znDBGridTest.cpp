@@ -37,9 +37,9 @@ TEST_F(DBGridTest, DefaultColumnsAreTheVisibleFieldsWithTheirLabels)
     EXPECT_EQ(grid->FindColumn("qty"), 2);
     EXPECT_EQ(grid->FindColumn("Secret"), -1);
     const QFontMetrics fm = grid->View()->fontMetrics();
-    // before any rows: a code's room (at most eight digits) or its title, and a little padding
+    // fitted to what it shows: the wider of its title and its values, and a little padding
     const int title = grid->View()->horizontalHeader()->fontMetrics().horizontalAdvance("编号");
-    EXPECT_EQ(grid->ColumnWidth(0), std::max(8 * fm.horizontalAdvance('0'), title) + 10);
+    EXPECT_EQ(grid->ColumnWidth(0), std::max(fm.horizontalAdvance("003"), title) + 10);
     EXPECT_GE(grid->ColumnWidth(1), grid->View()->horizontalHeader()->fontMetrics().horizontalAdvance("名称") + 4);
     EXPECT_TRUE(grid->LayoutIsDefault());
 }

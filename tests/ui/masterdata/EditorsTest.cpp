@@ -133,7 +133,7 @@ TEST_P(EditorsTest, WareEditorRoundsPricesToFourDecimalsOffersPickListsAndFollow
     EXPECT_EQ(e.cmbUnit1->itemText(0), QStringLiteral("个"));
     EXPECT_EQ(e.cmbCost1->count(), 4);
     EXPECT_EQ(e.cmbCost1->itemText(3), QStringLiteral("后进先出法"));
-    EXPECT_EQ(e.CostIndex(), -1);
+    EXPECT_EQ(e.CostIndex(), 1);   // the default costing method: a name is enough to save a new ware
 
     // prices to the nearest 1/10000, shown in their shortest form; quantities as typed
     e.show();
@@ -162,14 +162,14 @@ TEST_P(EditorsTest, WareEditorRoundsPricesToFourDecimalsOffersPickListsAndFollow
     // clearing keeps the class but empties everything else
     const QString code = SharedWareClassSet().AddClass(QString(), QStringLiteral("五金"));
     e.SetClassCode(code);
-    EXPECT_EQ(e.edtClassName1->text(), SharedWareClassSet().GetPath(code));
-    e.SetCostIndex(1);
+    EXPECT_EQ(e.edtClassName1->text(), QStringLiteral("五金"));   // the class's names, not its stored path
+    e.SetCostIndex(3);
     e.Clear();
     EXPECT_EQ(e.ClassCode(), code);
     EXPECT_FALSE(e.edtClassName1->text().isEmpty());
     EXPECT_TRUE(e.WareName().isEmpty());
     EXPECT_TRUE(e.edtInPrice1->text().isEmpty());
-    EXPECT_EQ(e.CostIndex(), -1);
+    EXPECT_EQ(e.CostIndex(), 1);
 }
 
 TEST_P(EditorsTest, ClientLabelsAreCaptionsSupplierHasNoLegalPersonEmployeeSexIsFree)

@@ -307,7 +307,7 @@ TEST_P(WareListTest, TreeChoosesAClassAndTypingSearchesEveryClass)
     EXPECT_EQ(frm->windowTitle(), QStringLiteral("货品"));
     EXPECT_EQ(frm->Grid->Tag, 114);
     EXPECT_EQ(toolBarTexts(frm->ToolBar1),
-              (QStringList{"?", "添加", "导入", "归类", "修改", "导出", "删除", "排序", "刷新", "打印", "?", "退出"}));
+              (QStringList{"?", "添加", "导入", "归类", "修改", "导出", "删除", "排序", "刷新", "打印", "打印标签", "?", "退出"}));
     EXPECT_EQ(menuTexts(frm->Grid->PopupMenuZn(), 8),
               (QStringList{"添加", "|", "修改", "归类", "删除...", "|", "属性", "|"}));
     EXPECT_EQ(shown().size(), 6);
@@ -503,12 +503,19 @@ TEST_P(ListWindowsTest, ListWindowKeys)
     rows->setFocus();
     struct Case {
         QWidget* Target;
-        int Key;
+        Qt::Key Key;
         bool Change;   // the editor opens on the current supplier, else empty for a new one
     };
     const Case cases[] = {{list, Qt::Key_Insert, false}, {list, Qt::Key_F2, true}, {rows, Qt::Key_Return, true}};
+    // the window manager gives the list back its focus when a dialog closes; offscreen, the test does
+    const auto refocus = [&] {
+        list->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+        rows->setFocus();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Key);
+        refocus();
         QString name = "none";
         {
             TModalScript modal;
@@ -522,6 +529,7 @@ TEST_P(ListWindowsTest, ListWindowKeys)
         EXPECT_NE(name, "none");
     }
     // Delete asks first; the answer here is no
+    refocus();
     prompter.Answers = {false};
     QTest::keyClick(rows, Qt::Key_Delete);
     EXPECT_TRUE(prompter.Last().contains("您确定要删除")) << prompter.Last().toStdString();

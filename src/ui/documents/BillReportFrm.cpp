@@ -113,6 +113,10 @@ TBillReportFrm::TBillReportFrm(const TBillReportKind& kind, QWidget* parent)
     DBGrid->setObjectName(QStringLiteral("DBGrid"));
     DBGrid->View()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid->View()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // a line query opens with the bill, then what the line moved: ware, quantity, price, amount
+    DBGrid->DefaultLeadingFields = {QStringLiteral("Code"),     QStringLiteral("BizDate"),    QStringLiteral("WareCode"),
+                                    QStringLiteral("WareName"), QStringLiteral("WarePartNo"), QStringLiteral("WareUnit"),
+                                    QStringLiteral("sQty"),     QStringLiteral("Price"),      QStringLiteral("sFund")};
     auto* box = static_cast<QVBoxLayout*>(layout());
     box->insertWidget(1, panel);
     delete box->replaceWidget(Grid, DBGrid);

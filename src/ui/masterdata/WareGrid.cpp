@@ -140,6 +140,8 @@ void TWareGrid::AddWareMenu(bool moveSelected)
 TWarePickGrid::TWarePickGrid(QWidget* parent) : TWareGrid(parent)
 {
     Tag = 102;
+    // what tells one ware from another when picking: code, name, spec and unit
+    DefaultLeadingFields = {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("PartNo"), QStringLiteral("Unit")};
     LoadLayout(Tag);
     AddWareMenu(false);
 }

@@ -179,9 +179,9 @@ TEST_P(ScreensTest, WorkingColumnsAreInSightAt1366x768)
         {"部门收发明细账", [](auto& w) { return openStock(TStockReport::DeptDetail, w); }, {}},
         {"入库单汇总", [](auto& w) { return openQuery(0, 0, w); }, {}},
         {"入库单明细", [](auto& w) { return openQuery(0, 1, w); },
-         {"WareCode", "WareName", "WarePartNo", "WareUnit", "Qty", "Price", "Fund"}},
+         {"WareCode", "WareName", "WarePartNo", "WareUnit", "sQty", "Price", "sFund"}},
         {"出库单明细", [](auto& w) { return openQuery(1, 1, w); },
-         {"WareCode", "WareName", "WarePartNo", "WareUnit", "Qty", "Price", "Fund"}},
+         {"WareCode", "WareName", "WarePartNo", "WareUnit", "sQty", "Price", "sFund"}},
     };
     for (const TGridCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -230,9 +230,8 @@ TEST_P(ScreensTest, BillLinesOpenInTheClerksOrderAndASavedLayoutStillWins)
 
 TEST_P(ScreensTest, TwoLevelTitlesAreGroupedInTheTitleRow)
 {
-    const int firstHouse = SharedHouseSet().DataSet()->FieldByName(QStringLiteral("Id"))->AsInteger();
     QPointer<QWidget> window;
-    TznDBGrid* grid = openStock(TStockReport::WareStockH, window, firstHouse);
+    TznDBGrid* grid = openStock(TStockReport::WareStock, window);   // a 数量 and 金额 under each warehouse
     auto* header = static_cast<TznGridHeader*>(grid->View()->horizontalHeader());
     ASSERT_TRUE(header->TwoLevels());
     // a grouped title row is two lines high

@@ -65,9 +65,10 @@ TEST_P(QueryPlanTest, HistoryIsReadInFileOrderAndOneWareThroughItsIndex)
          {"SCAN takeoutdl", "SCAN putindl", "SCAN regulatedl", "SCAN movedl",
           "SEARCH takeout USING INTEGER PRIMARY KEY", "SEARCH putin USING INTEGER PRIMARY KEY"},
          {"_BizDate", "ix_takeoutdl_MastId", "ix_putindl_MastId"}},
+        // each bill joined to its lines once, whichever side the statistics scan
         {"the kept stock made from the bills", StockBalSourceSql(),
          {"SCAN d", "SCAN carrydl", "USE TEMP B-TREE FOR GROUP BY"},
-         {"_WareId", "_BizDate", "_MastId"}},
+         {"_WareId", "_BizDate"}},
     };
     for (const bool analyzed : {false, true}) {
         if (analyzed)

@@ -2,6 +2,7 @@
 
 #include "StockBal.h"
 
+#include "data/Errors.h"
 #include "data/Format.h"
 #include "data/Prompt.h"
 #include "masterdata/IdFlds.h"
@@ -333,6 +334,9 @@ void TWareDetailSetH::Open(TPeriodWhere& where)
     QElapsedTimer timer;
     timer.start();
     where.PostEdits();
+    // a ledger of no ware would be a lone opening row that says nothing
+    if (where.WareId() <= 0)
+        throw EZnError(QStringLiteral("请先选择货品: 在货号框中输入货号或助查码, 或点\"...\"选择."));
     TDataSet& ds = *DataSet();
     TFill fill(ds);
     const int wareId = where.WareId(), house = where.HouseId2();

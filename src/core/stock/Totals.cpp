@@ -2,6 +2,7 @@
 
 #include "StockBal.h"
 
+#include "data/Errors.h"
 #include "data/Format.h"
 #include "data/Prompt.h"
 #include "masterdata/IdFlds.h"
@@ -241,6 +242,34 @@ bool TPeriodWhere::TakeWare(int wareId)
     for (int k = 0; k < 11; ++k)
         fields[k]->SetValue(q.value(k));
     return true;
+}
+
+void TPeriodWhere::TakeTypedWare(const QString& text)
+{
+    const QString typed = text.trimmed();
+    TDataSet& ds = *DataSet();
+    if (typed.isEmpty()) {
+        if (!InEditMode(ds))
+            ds.Edit();
+        for (TField* f : {WareIdFld, WareLookIdFld, WareBarCodeFld, WareCodeFld, WareNameFld, WarePartNoFld, WareBrandFld,
+                          WarePackageFld, WareUnitFld, WareLocationFld, WareMaxQtyFld, WareMinQtyFld})
+            f->Clear();
+        return;
+    }
+    const auto ids = [&](const QString& sql) {
+        QList<int> out;
+        for (QSqlQuery q = Db().Select(sql, {MakeParam(QStringLiteral("T"), typed)}); q.next();)
+            out << q.value(0).toInt();
+        return out;
+    };
+    QList<int> found = ids(QStringLiteral("select Id from ware where Code=:T"));
+    if (found.isEmpty())
+        found = ids(QStringLiteral("select Id from ware where upper(LookId)=upper(:T) order by Code"));
+    if (found.isEmpty())
+        throw EZnError(QStringLiteral("没有货号或助查码为\"%1\"的货品.").arg(typed));
+    if (found.size() > 1)
+        throw EZnError(QStringLiteral("助查码\"%1\"对应 %2 种货品, 请输入货号, 或点\"...\"选择.").arg(typed).arg(found.size()));
+    TakeWare(found.first());
 }
 
 QDate TPeriodWhere::BeginDate() const { return BeginDateFld->AsDate(); }

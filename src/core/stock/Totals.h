@@ -60,6 +60,9 @@ public:
     void ResetToMonth(const QDate& today = QDate::currentDate());
     // Fills WareId and the other ware fields from the ware `wareId`; false when there is none.
     bool TakeWare(int wareId);
+    // The ware a clerk types into the code box: its code, else its 助查码; empty text clears the
+    // ware. Throws, changing nothing, when no ware or several wares answer to the text.
+    void TakeTypedWare(const QString& text);
 
     QDate BeginDate() const;
     QDate EndDate() const;

@@ -89,7 +89,18 @@ TStockCriteriaFra::TStockCriteriaFra(TDataSet& record, const QList<TStockCriteri
         case TStockCriteriaItem::Class:
         case TStockCriteriaItem::Ware: {
             auto* edit = new QLineEdit(this);
-            edit->setReadOnly(true);
+            // the ware's code box takes a typed code or 助查码; its other boxes only show the ware
+            const bool typed = item.Kind == TStockCriteriaItem::Ware && item.Field.compare(QLatin1String("WareCode"), Qt::CaseInsensitive) == 0;
+            edit->setReadOnly(!typed);
+            if (typed) {
+                edit->setPlaceholderText(QStringLiteral("货号或助查码"));
+                connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+                    if (m_showing || !edit->isModified())
+                        return;
+                    edit->setModified(false);
+                    emit WareTyped(edit->text());
+                });
+            }
             control = edit;
             dots = new QToolButton(this);
             dots->setObjectName(QStringLiteral("btnPick") + item.Field);

@@ -45,6 +45,8 @@ signals:
     void Changed(const QString& field);
     // "..." of a ware item.
     void WarePickRequested();
+    // A code or 助查码 typed into the ware's code box (empty: the ware cleared).
+    void WareTyped(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -226,6 +227,7 @@ TStockReportFrm::TStockReportFrm(TStockReport kind, QWidget* parent) : TTblFrm(S
 
     connect(CriteriaFra, &TStockCriteriaFra::Submitted, this, [this] { QueryClick(); });
     connect(CriteriaFra, &TStockCriteriaFra::WarePickRequested, this, [this] { PickWareClick(); });
+    connect(CriteriaFra, &TStockCriteriaFra::WareTyped, this, [this](const QString& text) { TakeTypedWare(text); });
     connect(CriteriaFra, &TStockCriteriaFra::Changed, this, [this](const QString& field) {
         // a two-set window switches its set with the warehouse; the old results go
         if (m_slots.size() > 1 && field.compare(QLatin1String("HouseId2"), Qt::CaseInsensitive) == 0)
@@ -467,6 +469,12 @@ void TStockReportFrm::showTime()
 
 void TStockReportFrm::QueryClick()
 {
+    // a code typed but not yet taken (the query asked straight from the box) is taken first
+    if (auto* box = CriteriaFra->findChild<QLineEdit*>(QStringLiteral("edtWareCode")); box && box->isModified()) {
+        box->setModified(false);
+        if (!TakeTypedWare(box->text()))
+            return;
+    }
     // the set that applies as the warehouse stands at the click
     applySet();
     TSlot& slot = *m_slots[m_current];
@@ -592,6 +600,23 @@ void TStockReportFrm::PickWareClick()
     m_picker->show();
     m_picker->raise();
     m_picker->activateWindow();
+}
+
+bool TStockReportFrm::TakeTypedWare(const QString& text)
+{
+    bool taken = false;
+    RunAction([&] {
+        static_cast<TPeriodWhere*>(m_where.get())->TakeTypedWare(text);
+        taken = true;
+    });
+    if (!taken)
+        if (auto* box = CriteriaFra->findChild<QLineEdit*>(QStringLiteral("edtWareCode"))) {
+            box->setText(text);
+            box->setModified(true);
+            box->setFocus();
+            box->selectAll();
+        }
+    return taken;
 }
 
 void TStockReportFrm::closeEvent(QCloseEvent* event)

@@ -76,6 +76,9 @@ public:
     void WarePropClick();
     // "...": the ware picker beside the ware ledger.
     void PickWareClick();
+    // Takes the code or 助查码 typed into the ware's code box; false (said, the text kept for
+    // mending) when no ware or several answer to it.
+    bool TakeTypedWare(const QString& text);
     // Queries the open result again as it was asked, keeping the current row and the scroll.
     void RefreshInPlace();
 

@@ -1,6 +1,7 @@
 #include "stock/StockReportFrm.h"
 
 #include "../../core/reports/PdfText.h"
+#include "../services/DriveWindows.h"
 #include "../services/ModalScript.h"
 #include "ScriptedPrompter.h"
 #include "TestDb.h"
@@ -26,11 +27,13 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -244,6 +247,72 @@ TEST_P(StockReportFrmTest, RowsDrillDownIntoLedgersAndBills)
 
 // A warehouse chosen in the ware and class summaries picks the "H" set with its own grid; the
 // old results close, so printing needs a new query.
+// The ware ledger's code box takes a typed code or 助查码; no ware, or an unknown one, is said
+// before any query and the typed text stays to be mended.
+TEST_P(StockReportFrmTest, WareLedgerCodeBoxFindsTheWareAndAQueryNeedsOne)
+{
+    Db().Execute("insert into ware(Id,Code,Name,LookId) values(9901,'Z9901','甲','zzsame'),(9902,'Z9902','乙','zzsame'),"
+                 "(9903,'Z9903','丙','zzone')");
+    QPointer<TStockReportFrm> frm = OpenStockReport(TStockReport::WareDetail, nullptr);
+    frm->show();
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm));
+    Period(*frm);
+    auto& where = static_cast<TPeriodWhere&>(frm->Criteria());
+
+    frm->BtnQuery->click();
+    EXPECT_TRUE(prompts.Last().contains(QStringLiteral("请先选择货品"))) << prompts.Last().toStdString();
+    EXPECT_FALSE(frm->ResultSet()->Active());
+
+    auto* box = qobject_cast<QLineEdit*>(frm->CriteriaFra->Control(QStringLiteral("WareCode")));
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->isReadOnly());
+    const int ware = FirstWare();
+    const QString code = Db().SelectValue("select Code from ware where Id=:Id", {MakeParam("Id", ware)}).toString();
+    const struct {
+        QString Typed;
+        int Ware;               // the ware taken; 0: the one before stays
+        const char* Message;    // what a refusal says
+    } cases[] = {
+        {code, ware, nullptr},
+        {QStringLiteral("ZZONE"), 9903, nullptr},   // a 助查码, whatever its letter case
+        {QStringLiteral("zzsame"), 0, "对应 2 种货品"},
+        {QStringLiteral("没有这个"), 0, "没有货号或助查码为\"没有这个\"的货品"},
+    };
+    int before = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        prompts.Entries.clear();
+        box->setFocus();
+        box->selectAll();
+        TypeText(box, c.Typed);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(where.WareId(), c.Ware ? c.Ware : before);
+        if (c.Message) {
+            EXPECT_TRUE(prompts.Last().contains(QString::fromUtf8(c.Message))) << prompts.Last().toStdString();
+            EXPECT_EQ(box->text(), c.Typed);
+            EXPECT_TRUE(box->hasFocus());
+        } else {
+            EXPECT_TRUE(prompts.Entries.isEmpty()) << prompts.Last().toStdString();
+            EXPECT_EQ(where.WareCodeFld->AsString(), Db().SelectValue("select Code from ware where Id=:Id", {MakeParam("Id", c.Ware)}).toString());
+            before = c.Ware;
+        }
+    }
+    // the query asked straight from a box still holding an unknown text runs nothing
+    EXPECT_FALSE(frm->ResultSet()->Active());
+    frm->BtnQuery->click();
+    EXPECT_FALSE(frm->ResultSet()->Active());
+
+    // typed and queried at once
+    box->setFocus();
+    box->selectAll();
+    TypeText(box, code);
+    frm->BtnQuery->click();
+    EXPECT_EQ(where.WareId(), ware);
+    ASSERT_TRUE(frm->ResultSet()->Active());
+    EXPECT_GT(frm->ResultSet()->RecordCount(), 1);
+}
+
 TEST_P(StockReportFrmTest, AWarehousePicksTheOneWarehouseSets)
 {
     for (const TStockReport kind : {TStockReport::WareTotal, TStockReport::WclassTotal}) {

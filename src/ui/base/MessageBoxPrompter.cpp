@@ -20,6 +20,20 @@ QString TMessageBoxPrompter::Caption(TPromptKind kind)
 
 namespace {
 
+QString& captionInForce()
+{
+    static QString caption;
+    return caption;
+}
+
+} // namespace
+
+TPromptCaption::TPromptCaption(const QString& caption) : m_previous(captionInForce()) { captionInForce() = caption; }
+TPromptCaption::~TPromptCaption() { captionInForce() = m_previous; }
+QString TPromptCaption::Current() { return captionInForce(); }
+
+namespace {
+
 QMessageBox::Icon IconOf(TPromptKind kind)
 {
     switch (kind) {
@@ -43,7 +57,8 @@ bool TMessageBoxPrompter::Prompt(TPromptKind kind, const QString& text, TPromptB
     }
     // Parent on the active window so the box centres over it and blocks it.
     m_asker = QApplication::activeWindow();
-    QMessageBox box(IconOf(kind), Caption(kind), text, QMessageBox::NoButton, m_asker.data());
+    const QString caption = TPromptCaption::Current().isEmpty() ? Caption(kind) : TPromptCaption::Current();
+    QMessageBox box(IconOf(kind), caption, text, QMessageBox::NoButton, m_asker.data());
     box.setWindowModality(Qt::ApplicationModal);
 
     // Our own button texts: the Qt translations may be missing, and the mnemonics are fixed.

@@ -19,3 +19,19 @@ public:
 private:
     QPointer<QWidget> m_asker;   // the window active when the last box opened
 };
+
+// While it lives, the program's message boxes carry `caption` instead of their kind's: a window
+// whose own messages are titled "提示" says so around them.
+class TPromptCaption {
+public:
+    explicit TPromptCaption(const QString& caption);
+    ~TPromptCaption();
+    TPromptCaption(const TPromptCaption&) = delete;
+    TPromptCaption& operator=(const TPromptCaption&) = delete;
+
+    // The caption in force; empty when none.
+    static QString Current();
+
+private:
+    QString m_previous;
+};

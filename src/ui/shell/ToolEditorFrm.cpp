@@ -2,6 +2,7 @@
 
 #include "base/ActionGuard.h"
 #include "base/FileDialogs.h"
+#include "base/MessageBoxPrompter.h"
 #include "data/Prompt.h"
 
 #include <QFileInfo>
@@ -97,6 +98,7 @@ void TToolEditorFrm::accept()
         const bool web = m_webRadio->isChecked();
         const QStringList problems = CheckLinkInput(m_title->text(), web, m_address->text(), m_file->text());
         if (!problems.isEmpty()) {
+            const TPromptCaption tip(QStringLiteral("提示"));
             Prompter().Prompt(TPromptKind::Info, LinkInputMessage(problems), TPromptButtons::Ok);
             return;
         }

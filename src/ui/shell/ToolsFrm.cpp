@@ -2,6 +2,7 @@
 
 #include "base/ActionGuard.h"
 #include "ToolEditorFrm.h"
+#include "base/MessageBoxPrompter.h"
 #include "data/Prompt.h"
 #include "shell/Link.h"
 
@@ -93,6 +94,7 @@ QListWidgetItem* TToolsFrm::requireSelection()
 {
     QListWidgetItem* item = m_list->currentItem();
     if (!item || !item->isSelected()) {
+        const TPromptCaption tip(QStringLiteral("提示"));
         Prompter().Prompt(TPromptKind::Info, NoSelectionMessage(), TPromptButtons::Ok);
         Abort();
     }

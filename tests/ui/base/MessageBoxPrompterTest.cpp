@@ -141,6 +141,18 @@ TEST(MessageBoxPrompterFunctions, ShowInfoAndConfirmDeleteReachTheBox)
         ShowInfo(QStringLiteral("完成"));
         EXPECT_EQ(driver.Seen.Title, QStringLiteral("信息"));
     }
+    {
+        // a window whose messages say "提示" titles them so while it asks, and no longer
+        const TPromptCaption tip(QStringLiteral("提示"));
+        BoxDriver driver(QStringLiteral("确定"));
+        ShowInfo(QStringLiteral("完成"));
+        EXPECT_EQ(driver.Seen.Title, QStringLiteral("提示"));
+    }
+    {
+        BoxDriver driver(QStringLiteral("确定"));
+        ShowInfo(QStringLiteral("完成"));
+        EXPECT_EQ(driver.Seen.Title, QStringLiteral("信息"));
+    }
     SetPrompter(previous);
 }
 

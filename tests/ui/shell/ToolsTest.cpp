@@ -6,6 +6,7 @@
 #include "services/Operator.h"
 #include "shell/Link.h"
 #include "ScriptedPrompter.h"
+#include "base/MessageBoxPrompter.h"
 #include "TestDb.h"
 
 #include <QAction>
@@ -61,7 +62,15 @@ protected:
         return w;
     }
 
-    TScriptedPrompter Script;
+    // records the title each box would carry
+    struct TTitledScript : TScriptedPrompter {
+        QStringList Titles;
+        bool Prompt(TPromptKind kind, const QString& text, TPromptButtons buttons) override
+        {
+            Titles << (TPromptCaption::Current().isEmpty() ? TMessageBoxPrompter::Caption(kind) : TPromptCaption::Current());
+            return TScriptedPrompter::Prompt(kind, text, buttons);
+        }
+    } Script;
     QTemporaryDir Dir;
     QList<QUrl> Opened;
 
@@ -109,6 +118,7 @@ TEST_P(ToolsTest, EditorRefusesIncompleteInputWithOneMessage)
 
     ASSERT_EQ(Script.Entries.size(), 1);
     EXPECT_EQ(Script.Last(), QStringLiteral("请按以下提示完成各项内容:\t\r\r\"标题\" 不能为空\r文件 /no/such/file.exe 不存在."));
+    EXPECT_EQ(Script.Titles, QStringList{QStringLiteral("提示")});
     EXPECT_TRUE(frm.isVisible());
     EXPECT_EQ(Db().SelectValue(QStringLiteral("select count(*) from link")).toInt(), 0);
 }
@@ -196,6 +206,7 @@ TEST_P(ToolsTest, SettingsWindowListsEditsAndDeletes)
         ASSERT_EQ(Script.Entries.size(), 1);
         EXPECT_EQ(Script.Last(), QStringLiteral("请先从列表中选中一个项目再操作."));
         EXPECT_EQ(Script.Entries[0].Buttons, TPromptButtons::Ok);
+        EXPECT_EQ(Script.Titles.value(Script.Titles.size() - 1), QStringLiteral("提示"));
     }
     EXPECT_TRUE(edited.isEmpty());
 

@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "DatabaseError.h"
 #include "Errors.h"
 #include "Prompt.h"
 
@@ -195,7 +196,7 @@ void TDatabase::throwError(const QSqlError& e, const QString& sql) const
 {
     if (m_dialect->IsBusy(e))
         throw EDatabaseBusy();
-    throw EZnError(errorText(e) + QStringLiteral("\r\n") + sql);
+    throw EDatabaseError(errorText(e) + QStringLiteral("\r\n") + sql);
 }
 
 void TDatabase::execPlain(const QString& sql)

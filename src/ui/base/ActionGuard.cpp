@@ -1,5 +1,6 @@
 #include "base/ActionGuard.h"
 
+#include "data/DatabaseError.h"
 #include "data/Errors.h"
 #include "data/Prompt.h"
 
@@ -42,6 +43,9 @@ void RunAction(const std::function<void()>& action)
             action();
         } catch (const EAbort&) {
             // The action has already said what it had to say, or had nothing to say.
+        } catch (const EDatabaseError& e) {
+            // the clerk reads what happened; the database's words are the details to report
+            ReportUnhandled(QStringLiteral("数据库操作失败, 本次操作没有完成.\r\n\r\n详细信息:\r\n") + e.Message());
         } catch (const EZnError& e) {
             ShowInfo(e.Message());
         }

@@ -1,5 +1,6 @@
 #include "base/ActionGuard.h"
 
+#include "data/Database.h"
 #include "data/Errors.h"
 #include "ScriptedPrompter.h"
 
@@ -53,6 +54,20 @@ TEST_F(ActionGuardTest, ProgramErrorsAreShownWithShowInfo)
     EXPECT_EQ(Script.Entries[0].Kind, TPromptKind::Info);
     EXPECT_EQ(Script.Last(), QStringLiteral("\r\n仓库名称不能为空\t"));
     EXPECT_TRUE(Unhandled.isEmpty());
+}
+
+// A statement the database refuses is no message for the clerk to act on: the error window gets
+// it, a plain first line over the database's own words.
+TEST_F(ActionGuardTest, DatabaseRefusalsGoToTheHandlerUnderAPlainFirstLine)
+{
+    RecordUnhandled();
+    TDatabase db;
+    db.Open(QStringLiteral("Provider=QSQLITE;Data Source=:memory:;"));
+    RunAction([&] { db.Execute(QStringLiteral("select Name from no_such_table")); });
+    ASSERT_EQ(Unhandled.size(), 1);
+    EXPECT_TRUE(Unhandled[0].startsWith(QStringLiteral("数据库操作失败, 本次操作没有完成."))) << Unhandled[0].toStdString();
+    EXPECT_TRUE(Unhandled[0].contains(QStringLiteral("select Name from no_such_table")));
+    EXPECT_TRUE(Script.Entries.isEmpty());
 }
 
 TEST_F(ActionGuardTest, OtherExceptionsGoToTheHandler)

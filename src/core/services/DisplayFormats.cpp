@@ -27,7 +27,14 @@ TFormats& Formats()
 
 QString DecimalFormat(int decimals)
 {
-    return QStringLiteral("0.") + QString(std::clamp(decimals, 0, MaxDecimals), u'0');
+    // always a text of its own: fields formatted by a setting share it, and the windows find them
+    // by it when the setting changes (see TShownSettings)
+    const int places = std::clamp(decimals, 0, MaxDecimals);
+    QString format;
+    format.reserve(2 + places);
+    format += QStringLiteral("0.");
+    format += QString(places, u'0');
+    return format;
 }
 
 QString QuantityFormat() { return Formats().Qty; }

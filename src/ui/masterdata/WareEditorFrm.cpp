@@ -5,6 +5,7 @@
 #include "base/znEdit.h"
 #include "data/Errors.h"
 #include "masterdata/ClassWareDlgFrm.h"
+#include "masterdata/CostMethods.h"
 #include "masterdata/EditorForm.h"
 #include "masterdata/MasterData.h"
 #include "masterdata/WareClassTree.h"
@@ -84,8 +85,7 @@ TWareEditorFrm::TWareEditorFrm(QWidget* parent) : TADlgFrm(parent)
     edtLocation1 = form.AddEdit("edtLocation1", CaptionOf(CaptionKey::WareLocation), 50);
     cmbCost1 = combo("cmbCost1", -1, 0);
     cmbCost1->setEditable(false);
-    cmbCost1->addItems({QStringLiteral("加权平均法"), QStringLiteral("移动加权平均法"), QStringLiteral("先进先出法"),
-                        QStringLiteral("后进先出法")});
+    cmbCost1->addItems(CostMethodNames());
     form.Add(QStringLiteral("计价法"), cmbCost1);
     edtNote1 = form.AddEdit("edtNote1", QStringLiteral("备注"), 50, true);
     resize(560, 340);

@@ -1,10 +1,12 @@
 #include "services/OptionEdtFrm.h"
 
+#include "masterdata/CostMethods.h"
 #include "services/Captions.h"
 #include "services/DisplayFormats.h"
 #include "services/KeyValue.h"
 #include "services/OpLog.h"
 #include "services/SettingKeys.h"
+#include "services/ShownSettings.h"
 #include "services/StartValues.h"
 #include "base/ActionGuard.h"
 #include "base/FileDialogs.h"
@@ -103,6 +105,13 @@ TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent), TFrmCommon(this
                                    SettingKey::NegativeStock, "CbxNegativeStock");
         auto* negative = new QFormLayout;
         negative->addRow(QStringLiteral("负库存控制"), CbxNegativeStock);
+        // the method a new ware starts with; moving average until the company says otherwise
+        CbxDefaultCost = new QComboBox(this);
+        CbxDefaultCost->setObjectName(QStringLiteral("CbxDefaultCost"));
+        CbxDefaultCost->addItems(CostMethodNames());
+        const int cost = TKeyValue::GetInt(SettingKey::DefaultCostMethod, 1);
+        CbxDefaultCost->setCurrentIndex(cost >= 0 && cost < CostMethodNames().size() ? cost : 1);
+        negative->addRow(QStringLiteral("新货品计价法"), CbxDefaultCost);
         ChkLowStockStatus = new QCheckBox(QStringLiteral("状态栏提示低于库存下限的货品数"), common);
         ChkLowStockStatus->setObjectName(QStringLiteral("ChkLowStockStatus"));
         ChkLowStockStatus->setChecked(TKeyValue::GetBool(SettingKey::LowStockStatus, true));
@@ -265,6 +274,7 @@ void TOptionEdtFrm::WriteSettings()
         TKeyValue::SetValue(key, m_captionEdits.value(key)->text());
     TKeyValue::SetValue(14, EdtBatchNo->text());
     TKeyValue::SetValue(SettingKey::NegativeStock, CbxNegativeStock->currentIndex());
+    TKeyValue::SetValue(SettingKey::DefaultCostMethod, CbxDefaultCost->currentIndex());
     TKeyValue::SetValue(SettingKey::LowStockStatus, ChkLowStockStatus->isChecked());
     TKeyValue::SetValue(SettingKey::LowStockDesktop, ChkLowStockDesktop->isChecked());
     SetOpLogKeepDays(Db(), SpnOpLogDays->value());
@@ -275,12 +285,14 @@ void TOptionEdtFrm::WriteSettings()
 
 QString TOptionEdtFrm::FootnoteText()
 {
-    return QStringLiteral("确定后全部设置立即生效; 已打开窗口中的标签名称和数字显示格式在重新打开该窗口后更新.");
+    return QStringLiteral("确定后全部设置立即生效, 已打开的窗口也一样.");
 }
 
 void TOptionEdtFrm::ok()
 {
+    const TShownSettings shown;
     WriteSettings();
     ApplySettings();
+    shown.ApplyToOpenWindows();
     accept();
 }

@@ -37,6 +37,7 @@ public:
     QSpinBox* SpnQtyDecimals;      // key 6
     QSpinBox* SpnPriceDecimals;    // key 7
     QComboBox* CbxNegativeStock;   // key 15
+    QComboBox* CbxDefaultCost;     // key 50: the costing method a new ware starts with
     QCheckBox* ChkLowStockStatus;  // key 43
     QCheckBox* ChkLowStockDesktop; // key 44
     QSpinBox* SpnOpLogDays;        // days the operations log keeps; 0 forever

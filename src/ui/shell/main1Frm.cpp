@@ -18,6 +18,7 @@
 #include "services/Operator.h"
 #include "services/OperatorsFrm.h"
 #include "services/OptionEdtFrm.h"
+#include "services/ShownSettings.h"
 #include "services/PasswordChangerFrm.h"
 #include "services/PickListFrm.h"
 #include "services/Rights.h"
@@ -160,7 +161,11 @@ Tmain1Frm::Tmain1Frm(QWidget* parent) : TaFrm(parent)
     // settings changed by another program reach this one
     connect(&ChangeWatch(), &TChangeWatch::Changed, this, [](const QStringList& tables) {
         if (TChangeWatch::Concerns(tables, {QStringLiteral("keyvalue"), QStringLiteral("company"), QStringLiteral("options")}))
-            RunAction([] { ReloadSettings(); });
+            RunAction([] {
+                const TShownSettings shown;
+                ReloadSettings();
+                shown.ApplyToOpenWindows();
+            });
     });
 
     // the about window's "用户信息" shows the company read-only

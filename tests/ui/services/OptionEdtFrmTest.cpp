@@ -2,7 +2,10 @@
 #include "ScriptedPrompter.h"
 #include "TestDb.h"
 
+#include "data/DataSet.h"
 #include "data/Database.h"
+#include "data/Field.h"
+#include "grid/znDBGrid.h"
 #include "services/Captions.h"
 #include "services/DisplayFormats.h"
 #include "services/KeyValue.h"
@@ -71,6 +74,7 @@ TEST_P(OptionEdtFrmTest, ShowsTheStoredSettingsAndCurrentCaptions)
     EXPECT_EQ(frm.CbxMovePrice->currentText(), "手动填入");
     EXPECT_EQ(frm.CbxRegulatePrice->itemText(4), "通过盘点金额及数量计算");
     EXPECT_EQ(frm.CbxNegativeStock->currentText(), "不允许负库存");
+    EXPECT_EQ(frm.CbxDefaultCost->currentText(), "移动加权平均法");   // unset: moving average
     EXPECT_EQ(frm.CaptionEdit(20)->text(), "收货单位");
     EXPECT_EQ(frm.CaptionEdit(23)->text(), "经办人");
     EXPECT_EQ(frm.CaptionEdit(10)->text(), "品名");
@@ -96,6 +100,7 @@ TEST_P(OptionEdtFrmTest, OkWritesEveryKeyAndRebuildsTheFormatsAtOnce)
     frm.CbxMovePrice->setCurrentIndex(3);
     frm.CbxRegulatePrice->setCurrentIndex(4);
     frm.CbxNegativeStock->setCurrentIndex(0);
+    frm.CbxDefaultCost->setCurrentIndex(2);
     retype(frm.CaptionEdit(10), "货品名称");
     retype(frm.CaptionEdit(17), "库位");
     retype(frm.CaptionEdit(20), "收货单位");
@@ -111,7 +116,7 @@ TEST_P(OptionEdtFrmTest, OkWritesEveryKeyAndRebuildsTheFormatsAtOnce)
         QString value;
     };
     const Expect stored[] = {
-        {6, "3"},  {7, "0"},  {8, "1"},  {9, "2"},  {18, "3"},   {19, "4"},       {15, "0"},
+        {6, "3"},  {7, "0"},  {8, "1"},  {9, "2"},  {18, "3"},   {19, "4"},       {15, "0"},  {50, "2"},
         {10, "货品名称"}, {11, "规格"}, {17, "库位"}, {20, "收货单位"}, {22, "客户名称"}, {34, "说明"}, {14, "生产批号"},
         {40, "http://127.0.0.1:8080/report"},
     };
@@ -216,6 +221,38 @@ TEST_P(OptionEdtFrmTest, NegativeStockAndPriceOptionsApplyAtOnceToAnOpenBill)
     EXPECT_FALSE(bill.Save());
     EXPECT_EQ(shortages, 2);
     EXPECT_EQ(bill.State(), bsNew);
+}
+
+// A list open while the settings change shows the new decimals and captions at once; a field
+// the window formats or titles its own way keeps them.
+TEST_P(OptionEdtFrmTest, OpenGridsFollowNewDecimalsAndCaptions)
+{
+    SetFormatDecimals(2, 4);
+    TDataSet ds;
+    ds.AddField<TFloatField>("Qty", "数量")->DisplayFormat = QuantityFormat();
+    ds.AddField<TFloatField>("Price", "单价")->DisplayFormat = PriceFormat();
+    ds.AddField<TFloatField>("Own", "自定")->DisplayFormat = QStringLiteral("0.0");
+    ds.AddField<TStringField>("WareName", CaptionOf(CaptionKey::WareName));
+    ds.AddField<TFloatField>("HouseQty", QStringLiteral("城东仓|") + CaptionOf(CaptionKey::WareName));
+    ds.CreateDataSet();
+    ds.AppendRecord({1.5, 2.25, 3.0, QStringLiteral("螺丝"), 4.0});
+    TznDBGrid grid;
+    grid.SetDataSet(&ds);
+    grid.show();
+
+    TOptionEdtFrm frm;
+    frm.show();
+    frm.SpnQtyDecimals->setValue(3);
+    frm.SpnPriceDecimals->setValue(1);
+    retype(frm.CaptionEdit(CaptionKey::WareName), "货品名称");
+    QTest::mouseClick(frm.BtnOk, Qt::LeftButton);
+
+    EXPECT_EQ(ds.FieldByName("Qty")->DisplayFormat, QuantityFormat());
+    EXPECT_EQ(ds.FieldByName("Price")->DisplayFormat, PriceFormat());
+    EXPECT_EQ(ds.FieldByName("Own")->DisplayFormat, "0.0");
+    EXPECT_EQ(grid.ColumnTitle(grid.FindColumn("WareName")), "货品名称");
+    EXPECT_EQ(grid.ColumnTitle(grid.FindColumn("HouseQty")), "城东仓|货品名称");
+    EXPECT_EQ(ds.FieldByName("Qty")->DisplayText(), "1.500");
 }
 
 ZNCK_ON_BOTH_ENGINES(OptionEdtFrmTest);

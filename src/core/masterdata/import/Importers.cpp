@@ -7,6 +7,7 @@
 #include "data/QuerySet.h"
 #include "data/Statistics.h"
 #include "masterdata/ClientSet.h"
+#include "masterdata/CostMethods.h"
 #include "masterdata/DeptSet.h"
 #include "masterdata/HouseSet.h"
 #include "masterdata/WareClassSet.h"
@@ -66,13 +67,6 @@ const TKindInfo& infoOf(TImportKind kind)
         if (k.Kind == kind)
             return k;
     return kinds().first();
-}
-
-const QStringList& costNames()
-{
-    static const QStringList names = {QStringLiteral("加权平均法"), QStringLiteral("移动加权平均法"),
-                                      QStringLiteral("先进先出法"), QStringLiteral("后进先出法")};
-    return names;
 }
 
 // "1,234.50", "¥12", "-￥1,000", "12元": a number; false for any other text.
@@ -258,13 +252,13 @@ QVariant TDataImporter::readValue(TField* field, const QVariant& cell, QString* 
     if (field->FieldName.compare(QLatin1String("CostId"), Qt::CaseInsensitive) == 0) {
         if (empty)
             return 0;
-        const int byName = int(costNames().indexOf(text));
+        const int byName = int(CostMethodNames().indexOf(text));
         if (byName >= 0)
             return byName;
         double d = 0;
-        if (parseNumber(text, &d) && d == std::floor(d) && d >= 0 && d < costNames().size())
+        if (parseNumber(text, &d) && d == std::floor(d) && d >= 0 && d < CostMethodNames().size())
             return int(d);
-        *error = QStringLiteral("“%1”不是成本核算法, 请填0到3或%2").arg(text, costNames().join(QStringLiteral("、")));
+        *error = QStringLiteral("“%1”不是成本核算法, 请填0到3或%2").arg(text, CostMethodNames().join(QStringLiteral("、")));
         return {};
     }
     switch (field->DataType()) {
@@ -434,7 +428,7 @@ void TDataImporter::SaveRows(const TImportProgress& progress)
                 newCodes << qMakePair(row, *known);
             }
             const QVariant cost = costField->ValueAt(row);
-            if (!cost.isNull() && (cost.toInt() < 0 || cost.toInt() >= costNames().size()))
+            if (!cost.isNull() && (cost.toInt() < 0 || cost.toInt() >= CostMethodNames().size()))
                 badCost << k + 1;
         }
     }

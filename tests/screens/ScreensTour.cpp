@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QPalette>
 #include <QScreen>
 #include <QSet>
 #include <QTextStream>
@@ -101,6 +102,23 @@ public:
                                                     w->windowTitle()));
         if (!top)
             ++m_failures;
+        // a window that does not fit the screen, or is squeezed below what its layout needs, is clipped
+        const QRect screen = w->screen() ? w->screen()->availableGeometry() : QRect();
+        const QSize needed = w->minimumSizeHint();
+        if (!screen.isEmpty() && (!screen.contains(w->frameGeometry()) ||
+                                  (needed.isValid() && (w->width() < needed.width() || w->height() < needed.height())))) {
+            write(QStringLiteral("CLIPPED %1  %2: %3x%4 at %5,%6, needs %7x%8, screen %9x%10")
+                      .arg(file, name)
+                      .arg(w->frameGeometry().width())
+                      .arg(w->frameGeometry().height())
+                      .arg(w->frameGeometry().x())
+                      .arg(w->frameGeometry().y())
+                      .arg(needed.width())
+                      .arg(needed.height())
+                      .arg(screen.width())
+                      .arg(screen.height()));
+            ++m_failures;
+        }
     }
 
     // Runs `trigger`; every modal dialog it opens is looked at, then `inside` runs with the first
@@ -243,6 +261,23 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     const QString folder = args.size() > 1 ? args[1] : QStringLiteral("screens");
     PrepareApplication();
+    // another desktop's look: Fusion with a dark palette, where every text must still read
+    if (qEnvironmentVariableIsSet("ZNCK_SCREENS_DARK")) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(45, 45, 48));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Base, QColor(30, 30, 30));
+        dark.setColor(QPalette::AlternateBase, QColor(50, 50, 55));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        dark.setColor(QPalette::Button, QColor(55, 55, 60));
+        dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+        dark.setColor(QPalette::HighlightedText, Qt::white);
+        dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 60));
+        dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+    }
     TMessageBoxPrompter prompter;
     SetPrompter(&prompter);
     TBusyHandler busy;
@@ -268,7 +303,7 @@ int main(int argc, char** argv)
     tour.Menus();
     tour.BillDialogs();
     tour.StockListDialogs();
-    tour.write(QStringLiteral("%1 window(s) behind another").arg(tour.Failures()));
+    tour.write(QStringLiteral("%1 window(s) behind another or clipped").arg(tour.Failures()));
     Db().SetBusyHandler(nullptr);
     SetPrompter(nullptr);
     return std::min(tour.Failures(), 99);

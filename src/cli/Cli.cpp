@@ -23,6 +23,14 @@ void PrintErr(const QString& text)
     err << text << Qt::endl;
 }
 
+QString KeysHelp() { return QStringLiteral("csv、tsv 和 json 的列 (键不随版本改变; --headers zh 时改用中文标题):\n"); }
+
+QString WareKeysHelp()
+{
+    return QStringLiteral("WareLookId 助查码, WareCode 货号, WareName 品名, WarePartNo 规格, WareBrand 品牌,\n"
+                          "    WarePackage 封装, WareBarcode 条码, WareUnit 单位");
+}
+
 QString OneLine(const QString& message)
 {
     return QString(message).replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -67,16 +75,7 @@ QDate TArgs::Date(const QString& name) const
     return d;
 }
 
-int TArgs::Id(const QString& name) const
-{
-    bool ok = false;
-    const int v = Required(name).toInt(&ok);
-    if (!ok || v < 1)
-        Usage(QStringLiteral("--%1 应为正整数: %2").arg(name, Value(name)));
-    return v;
-}
-
-const QStringList OutputOptions = {QStringLiteral("format"), QStringLiteral("output")};
+const QStringList OutputOptions = {QStringLiteral("format"), QStringLiteral("output"), QStringLiteral("headers")};
 
 bool HasPassword(const QString& connection)
 {
@@ -223,18 +222,74 @@ TCliFormat FormatOf(const TArgs& args)
     const QString file = args.Value(QStringLiteral("output"));
     if (format == TCliFormat::Xlsx && (file.isEmpty() || file == QLatin1String("-")))
         Usage(QStringLiteral("xlsx 格式需要用 --output 指定文件"));
+    const QString headers = args.Value(QStringLiteral("headers"));
+    if (args.Has(QStringLiteral("headers")) && headers != QLatin1String("en") && headers != QLatin1String("zh"))
+        Usage(QStringLiteral("--headers 应为 en 或 zh: %1").arg(headers));
     return format;
 }
 
-void Output(TDataSet& ds, const TArgs& args)
+TCliTable Headed(TCliTable table, const TArgs& args)
+{
+    if (args.Value(QStringLiteral("headers")) == QLatin1String("zh"))
+        table.Names = table.Titles;
+    return table;
+}
+
+void Write(TCliTable table, const TArgs& args)
 {
     const TCliFormat format = FormatOf(args);
-    const QString file = args.Value(QStringLiteral("output"));
     try {
-        WriteCliTable(TCliTable::FromDataSet(ds), format, file);
+        WriteCliTable(Headed(std::move(table), args), format, args.Value(QStringLiteral("output")));
     } catch (const EZnError& e) {
         Refuse(QStringLiteral("output"), e.Message());
     }
+}
+
+void WriteOut(const QByteArray& bytes, const TArgs& args)
+{
+    try {
+        WriteCliBytes(bytes, args.Value(QStringLiteral("output")));
+    } catch (const EZnError& e) {
+        Refuse(QStringLiteral("output"), e.Message());
+    }
+}
+
+void Output(TDataSet& ds, const TArgs& args) { Write(TCliTable::FromDataSet(ds), args); }
+
+QString MasterKindName(const QString& kind)
+{
+    static const QMap<QString, QString> names{
+        {QStringLiteral("houses"), QStringLiteral("仓库")},     {QStringLiteral("wares"), QStringLiteral("商品")},
+        {QStringLiteral("classes"), QStringLiteral("商品类别")}, {QStringLiteral("suppliers"), QStringLiteral("供货商")},
+        {QStringLiteral("clients"), QStringLiteral("客户")},     {QStringLiteral("depts"), QStringLiteral("部门")},
+        {QStringLiteral("employees"), QStringLiteral("职员")},   {QStringLiteral("types"), QStringLiteral("出入库类型")},
+    };
+    return names.value(kind, kind);
+}
+
+TMasterRow FindMasterArg(const QString& kind, const QString& what, const QString& text, const QString& path)
+{
+    std::vector<TMasterRow> rows = FindMaster(Db(), kind, text);
+    if (!path.isEmpty())
+        std::erase_if(rows, [&](const TMasterRow& r) { return r.Path != path; });
+    const QString name = MasterKindName(kind) + (path.isEmpty() ? QString() : QStringLiteral("(%1)").arg(path));
+    if (rows.empty())
+        Refuse(QStringLiteral("not-found"), QStringLiteral("%1: 没有 Id、代码或名称为 \"%2\" 的%3; znck-cli list %4 列出全部")
+                                                .arg(what, text, name, kind));
+    if (rows.size() > 1) {
+        QStringList lines{QStringLiteral("%1: \"%2\" 对应 %3 个%4, 请改用 Id 或代码:").arg(what, text).arg(rows.size()).arg(name)};
+        for (const TMasterRow& r : rows)
+            lines << QStringLiteral("  ") + DescribeMasterRow(r);
+        throw ECliError{2, QStringLiteral("ambiguous"), lines.join(u'\n')};
+    }
+    return rows.front();
+}
+
+int MasterIdOf(const TArgs& args, const QString& option, const QString& kind, const QString& path)
+{
+    if (!args.Has(option))
+        return -1;
+    return FindMasterArg(kind, QStringLiteral("--") + option, args.Value(option), path).Id.toInt();
 }
 
 void NoPositional(const TArgs& args)

@@ -5,6 +5,7 @@
 #include "Output.h"
 
 #include "documents/BillRules.h"
+#include "masterdata/MasterRef.h"
 
 #include <QDate>
 #include <QMap>
@@ -51,7 +52,6 @@ public:
     QString Value(const QString& name) const { return m_values.value(name); }
     QString Required(const QString& name) const;
     QDate Date(const QString& name) const;
-    int Id(const QString& name) const;
     const QStringList& Positional() const { return m_positional; }
 
 private:
@@ -60,14 +60,31 @@ private:
     QStringList m_positional;
 };
 
-// --format and --output, which every command that lists something takes.
+// --format, --output and --headers, which every command that lists something takes.
 extern const QStringList OutputOptions;
 
 void NoPositional(const TArgs& args);
 
 // The output options, checked before anything is read.
 TCliFormat FormatOf(const TArgs& args);
+// Writes the table as the output options ask; with --headers zh the columns are keyed by their
+// Chinese titles instead of the documented keys.
+void Write(TCliTable table, const TArgs& args);
+// The table keyed as --headers asks.
+TCliTable Headed(TCliTable table, const TArgs& args);
+// Writes `bytes` where --output says.
+void WriteOut(const QByteArray& bytes, const TArgs& args);
 void Output(TDataSet& ds, const TArgs& args);
+
+// The row of master data `text` names (an Id, a code or an exact name), once connected; `what` is
+// the option or argument it came from. Refused when nothing fits (exit 1) and when a name fits
+// more than one row (exit 2, listing them). `path`, when given, narrows the rows first (a type's
+// 入库 or 出库).
+TMasterRow FindMasterArg(const QString& kind, const QString& what, const QString& text, const QString& path = {});
+// The Id of the row option `option` names, -1 when it is not given.
+int MasterIdOf(const TArgs& args, const QString& option, const QString& kind, const QString& path = {});
+// What a kind is called in messages ("仓库").
+QString MasterKindName(const QString& kind);
 
 // Any command line is visible to every user of the machine, so a connection given there must not
 // carry a password; "Pwd" is refused too, as a user may well write it.
@@ -98,6 +115,10 @@ void FillPeriod(TPeriodWhere& where, const TPeriod& p);
 
 // putin, takeout, move or regulate.
 TBillKind BillKindOf(const QString& name);
+
+// The help's line before a command's column keys, and the keys of a ware's columns.
+QString KeysHelp();
+QString WareKeysHelp();
 
 // A core message on one line of standard error.
 QString OneLine(const QString& message);

@@ -6,6 +6,7 @@ const QList<const TCliCommand*>& CliCommands()
 {
     static const QList<const TCliCommand*> table = {
         &InitCommand(),
+        &ListCommand(),
         &StockCommand(),
         &TotalsCommand(),
         &LedgerCommand(),

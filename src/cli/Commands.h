@@ -34,5 +34,6 @@ const TCliCommand& RestoreCommand();
 const TCliCommand& CarryCommand();
 const TCliCommand& MigrateCommand();
 const TCliCommand& LogCommand();
+const TCliCommand& ListCommand();
 
 } // namespace cli

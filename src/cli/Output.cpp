@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,8 +23,9 @@ TCliTable TCliTable::FromDataSet(TDataSet& ds)
         if (!f->Visible)
             continue;
         fields.push_back(f);
+        t.Fields << f->FieldName;
         const TFieldType type = f->DataType();
-        t.AddColumn(f->FieldName, f->DisplayLabel(),
+        t.AddColumn(CliKey(f->FieldName), f->DisplayLabel(),
                     type == TFieldType::Integer || type == TFieldType::Float);
     }
     for (ds.First(); !ds.Eof(); ds.Next()) {
@@ -37,6 +39,15 @@ TCliTable TCliTable::FromDataSet(TDataSet& ds)
     }
     ds.First();
     return t;
+}
+
+QString CliKey(const QString& fieldName)
+{
+    static const QHash<QString, QString> keys{
+        {QStringLiteral("PingHeing"), QStringLiteral("balance")},
+        {QStringLiteral("PingHeingQty"), QStringLiteral("balanceQty")},
+    };
+    return keys.value(fieldName, fieldName);
 }
 
 void TCliTable::AddColumn(const QString& name, const QString& title, bool numeric)
@@ -167,7 +178,7 @@ QString FormatCsv(const TCliTable& t, QChar sep)
     return out;
 }
 
-QByteArray FormatJson(const TCliTable& t)
+QJsonArray JsonRows(const TCliTable& t)
 {
     QJsonArray rows;
     for (size_t r = 0; r < t.Values.size(); ++r) {
@@ -191,8 +202,10 @@ QByteArray FormatJson(const TCliTable& t)
         }
         rows.append(o);
     }
-    return QJsonDocument(rows).toJson(QJsonDocument::Indented);
+    return rows;
 }
+
+QByteArray FormatJson(const TCliTable& t) { return QJsonDocument(JsonRows(t)).toJson(QJsonDocument::Indented); }
 
 void WriteCliTable(const TCliTable& t, TCliFormat format, const QString& fileName)
 {
@@ -202,7 +215,7 @@ void WriteCliTable(const TCliTable& t, TCliFormat format, const QString& fileNam
             throw EZnError(QStringLiteral("xlsx 格式需要用 --output 指定文件"));
         QList<TExportColumn> columns;
         for (int c = 0; c < int(t.Names.size()); ++c)
-            columns.append({t.Titles[c], t.Names[c]});
+            columns.append({t.Titles[c], t.Fields[c]});
         WriteXlsxFile(fileName, columns, t.Source);
         return;
     }
@@ -213,6 +226,12 @@ void WriteCliTable(const TCliTable& t, TCliFormat format, const QString& fileNam
     case TCliFormat::Json: bytes = FormatJson(t); break;
     default: bytes = FormatTextTable(t).toUtf8(); break;
     }
+    WriteCliBytes(bytes, fileName);
+}
+
+void WriteCliBytes(const QByteArray& bytes, const QString& fileName)
+{
+    const bool toStdout = fileName.isEmpty() || fileName == QLatin1String("-");
     QFile f;
     const bool opened = toStdout ? f.open(stdout, QIODevice::WriteOnly)
                                  : (f.setFileName(fileName), f.open(QIODevice::WriteOnly | QIODevice::Truncate));

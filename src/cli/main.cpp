@@ -4,6 +4,7 @@
 #include "Commands.h"
 
 #include "data/Errors.h"
+#include "data/PrivateFiles.h"
 #include "data/Prompt.h"
 #include "services/OpLog.h"
 
@@ -56,6 +57,9 @@ QString ProgramHelp()
     text += QStringLiteral(
         "\n"
         "输出: --format text|csv|tsv|json|xlsx, --output FILE (文本格式默认为标准输出)\n"
+        "  csv、tsv 和 json 的列以英文键命名, 键不随版本改变, 每个命令的 --help 列出它的键;\n"
+        "  --headers zh 改用中文标题 (与文本表格相同), --headers en 为默认.\n"
+        "选项中的仓库、商品、类别、部门、职员、供货商和客户可以写 Id、代码或名称 (见 list).\n"
         "退出码: 0 成功, 1 发现问题或操作被拒绝, 2 用法错误. 错误写在标准错误上:\n"
         "  错误[关键字]: 说明\n"
         "每个命令的说明: znck-cli COMMAND --help\n");
@@ -123,6 +127,8 @@ int Run(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    // backups, exports and copies hold every record: the owner's alone, as the windows make them
+    UsePrivateFileModes();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("znck"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

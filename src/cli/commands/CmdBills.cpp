@@ -51,14 +51,22 @@ int CmdBills(const TGlobal& g)
         Usage(QStringLiteral("--list 应为 bills, lines 或 wares: %1").arg(list));
     if (kind == bkRegulate && list != QLatin1String("bills"))
         Usage(QStringLiteral("盘点单只有单据列表 (--list bills)"));
-    QMap<QString, int> idValues;
-    for (const QString& name : ids + kindIds)
-        if (args.Has(name))
-            idValues.insert(name, args.Id(name));
     const TPeriod period = PeriodOf(args);
     FormatOf(args);
     Open(g);
     RequireRight(rtDetailReports);
+    // the master data each option names; a type is a put-in or a take-out type, as the bill is
+    const QMap<QString, QString> kindOf{
+        {QStringLiteral("handman"), QStringLiteral("employees")}, {QStringLiteral("house"), QStringLiteral("houses")},
+        {QStringLiteral("in"), QStringLiteral("houses")},         {QStringLiteral("out"), QStringLiteral("houses")},
+        {QStringLiteral("dept"), QStringLiteral("depts")},        {QStringLiteral("type"), QStringLiteral("types")},
+        {QStringLiteral("supplier"), QStringLiteral("suppliers")}, {QStringLiteral("client"), QStringLiteral("clients")},
+    };
+    const QString typePath = kind == bkPutin ? QStringLiteral("入库") : QStringLiteral("出库");
+    QMap<QString, int> idValues;
+    for (const QString& name : ids + kindIds)
+        if (args.Has(name))
+            idValues.insert(name, MasterIdOf(args, name, kindOf.value(name), name == QLatin1String("type") ? typePath : QString()));
 
     const auto setText = [&](TField* field, const QString& option) {
         if (args.Has(option))
@@ -158,15 +166,27 @@ const TCliCommand& BillsCommand()
                        "  --ware-name TEXT   品名\n"
                        "  --ware-partno TEXT 规格\n"
                        "  --ware-lookid TEXT 助查码\n"
-                       "  --handman ID       经手人\n"
-                       "  --house ID         仓库 (入库、出库、盘点单)\n"
+                       "  --handman 职员     经手人\n"
+                       "  --house 仓库       仓库 (入库、出库、盘点单)\n"
                        "  --batch TEXT       批号 (入库、出库单)\n"
-                       "  --dept ID          部门 (入库、出库单)\n"
-                       "  --type ID          出入库类型 (入库、出库单)\n"
-                       "  --supplier ID      供货商 (入库单)\n"
-                       "  --client ID        客户 (出库单)\n"
-                       "  --in ID, --out ID  调入、调出仓库 (调拨单)\n"
-                       "登录时需要明细报表权限.\n"),
+                       "  --dept 部门        部门 (入库、出库单)\n"
+                       "  --type 类型        出入库类型 (入库、出库单)\n"
+                       "  --supplier 供货商  供货商 (入库单)\n"
+                       "  --client 客户      客户 (出库单)\n"
+                       "  --in 仓库, --out 仓库  调入、调出仓库 (调拨单)\n"
+                       "仓库、职员、部门、类型、供货商和客户可写 Id、代码 (供货商和客户的助查码) 或名称;\n"
+                       "一个名称对应多个时拒绝 (退出码 2) 并列出它们.\n"
+                       "登录时需要明细报表权限.\n")
+            + KeysHelp()
+            + QStringLiteral(
+                       "  单据 (--list bills): Code 编号, UserCode 单号, BizDate 业务日期, HouseName 仓库名称, HandmanName 经手人,\n"
+                       "    DeptName 部门, PutinSignName/TakeoutSignName 方向, TypeName 类型, SupplierName/ClientName 单位名称,\n"
+                       "    ClientTel 电话, ClientAddr 地址, InName/OutName 调入/调出仓库, BatchNo 批号, Fund 金额,\n"
+                       "    Billman 制单人, BillTime 制单时间, Checkman 审核人, CheckTime 审核时间, Note 备注\n"
+                       "  明细 (--list lines): 单据的各列 (类型为 PutinTypeName/TakeoutTypeName, 没有 Fund), 然后\n"
+                       "    WareCode 货号, WareName 品名, WarePartNo 规格, WareBrand 品牌, WarePackage 封装, WareUnit 单位,\n"
+                       "    WareLocation 货位, sQty 数量 (调拨单为 Qty), Price 单价, sFund 金额 (调拨单为 dFund), dlNote 明细备注\n"
+                       "  按商品 (--list wares): WareCode ... WareLocation 同上, tQty 数量, tFund 金额, tCnt 笔数\n"),
         CmdBills};
     return command;
 }

@@ -13,21 +13,18 @@ int CmdLedger(const TGlobal& g)
 {
     TArgs args(g.Rest, QStringList{QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("house")} + OutputOptions, {});
     if (args.Positional().size() != 2)
-        Usage(QStringLiteral("用法: ledger ware|house|dept ID --from D1 --to D2"));
+        Usage(QStringLiteral("用法: ledger ware|house|dept 名称 --from D1 --to D2"));
     const QString kind = args.Positional()[0];
-    bool ok = false;
-    const int id = args.Positional()[1].toInt(&ok);
     if (kind != QLatin1String("ware") && kind != QLatin1String("house") && kind != QLatin1String("dept"))
         Usage(QStringLiteral("明细账应为 ware, house 或 dept: %1").arg(kind));
-    if (!ok || id < 1)
-        Usage(QStringLiteral("编号应为正整数: %1").arg(args.Positional()[1]));
     if (kind != QLatin1String("ware") && args.Has(QStringLiteral("house")))
         Usage(QStringLiteral("--house 只用于商品明细账"));
     const TPeriod period = PeriodOf(args);
-    const int house = args.Has(QStringLiteral("house")) ? args.Id(QStringLiteral("house")) : -1;
     FormatOf(args);
     Open(g);
     RequireRight(rtDetailReports);
+    const int id = FindMasterArg(MasterKindOf(kind), kind, args.Positional()[1]).Id.toInt();
+    const int house = MasterIdOf(args, QStringLiteral("house"), QStringLiteral("houses"));
     TPeriodWhere where;
     FillPeriod(where, period);
     if (kind == QLatin1String("ware")) {
@@ -58,12 +55,22 @@ const TCliCommand& LedgerCommand()
     static const TCliCommand command{
         QStringLiteral("ledger"),
         QStringLiteral("商品、仓库或部门的明细账"),
-        QStringLiteral("znck-cli ledger ware|house|dept ID --from D1 --to D2 [--house ID] [--format F] [--output FILE]"),
+        QStringLiteral("znck-cli ledger ware|house|dept 名称 --from D1 --to D2 [--house 仓库] [--format F] [--output FILE]"),
         QStringLiteral("明细账: 期初一行, 然后每笔收发和结存.\n"
-                       "  ware ID   商品的数量金额明细账 (--house 只看一个仓库)\n"
-                       "  house ID  仓库的金额明细账\n"
-                       "  dept ID   部门的领用明细账\n"
-                       "登录时需要明细报表权限.\n"),
+                       "  ware 商品   商品的数量金额明细账 (--house 只看一个仓库)\n"
+                       "  house 仓库  仓库的金额明细账\n"
+                       "  dept 部门   部门的领用明细账\n"
+                       "商品、仓库和部门可写 Id、代码 (商品的货号) 或名称.\n"
+                       "登录时需要明细报表权限.\n")
+            + KeysHelp()
+            + QStringLiteral(
+                "  ware: BizDate 日期, BillCode 编号, UserCode 单号, Dept 部门, Brief 摘要,\n"
+                "    InQty/InPrice/InFund 收入的数量/单价/金额, OutQty/OutPrice/OutFund 发出的数量/单价/金额,\n"
+                "    StockQty/StockPrice/StockFund 结存的数量/单价/金额\n"
+                "  house 和 dept: BillCode 单号, BizDate 日期, Brief 摘要, %1,\n"
+                "    Qty 数量, Price 单价, InFund 金额增加, OutFund 金额减少, Balance 金额结存, Company 对方单位,\n"
+                "    Dept 部门 (仓库的明细账) 或 House 仓库 (部门的明细账), Handman 经手人, dlNote 备注\n")
+                  .arg(WareKeysHelp()),
         CmdLedger};
     return command;
 }

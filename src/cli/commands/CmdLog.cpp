@@ -40,7 +40,10 @@ const TCliCommand& LogCommand()
         QStringLiteral("操作日期在 D1 到 D2 之间的操作日志, 从早到晚: 时间、操作员、动作、对象和改动的字段 (原值→新值).\n"
                        "  --user ID    只看一个操作员\n"
                        "  --action A   只看一种动作 (新增, 修改, 删除, 审核, 取消审核, 登陆, 登陆失败, 导入, 结转, ...)\n"
-                       "登陆时需要查看操作日志权限. 日志的校验链由 check 检查.\n"),
+                       "登陆时需要查看操作日志权限. 日志的校验链由 check 检查.\n")
+            + KeysHelp()
+            + QStringLiteral("  Id 序号, LogTime 时间, LoginId 操作员, Action 动作, ObjKind 对象, ObjName 编号或名称,\n"
+                             "  Fields 变更内容, ObjId 对象Id, Program 程序, Computer 计算机\n"),
         CmdLog};
     return command;
 }

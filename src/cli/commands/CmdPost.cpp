@@ -50,11 +50,7 @@ int CmdPost(const TGlobal& g)
                      {b.BillNo, b.Code, QString::number(b.Id), QString::number(b.Lines), QString::number(b.Fund, 'f', 2)});
         lines += b.Lines;
     }
-    try {
-        WriteCliTable(table, format, args.Value(QStringLiteral("output")));
-    } catch (const EZnError& e) {
-        Refuse(QStringLiteral("output"), e.Message());
-    }
+    Write(table, args);
     const QString summary = QStringLiteral("已保存 %1 张单据, %2 行明细.").arg(bills.size()).arg(lines);
     if (format == TCliFormat::Text && args.Value(QStringLiteral("output")).isEmpty())
         QTextStream(stdout) << summary << Qt::endl;
@@ -75,7 +71,8 @@ const TCliCommand& PostCommand()
                        "文件为 UTF-8 (或 GBK), 第 1 行为列名 (不分大小写, 次序不限), 以后每行一条明细;\n"
                        "单号 (BillNo) 相同的各行组成一张单据, 单据的项目取自它的第一行, 以后各行可以空着或重复.\n"
                        "全部单据在一个事务中保存: 有一张被拒绝时什么也不保存, 并报告行号和原因 (退出码 1).\n"
-                       "成功时列出每张单据的单号、编号、行数和金额.\n"
+                       "成功时列出每张单据的单号、编号、行数和金额\n"
+                       "(csv、tsv 和 json 的键: BillNo 单号, Code 编号, Id, Lines 行数, Fund 金额; --headers zh 时为中文标题).\n"
                        "需要登录 (--user), 并有新增该种单据的权限.\n"
                        "\n") + PostColumnsHelp(),
         CmdPost};

@@ -10,6 +10,7 @@
 #include "data/Schema.h"
 #include "documents/BillQuery.h"
 #include "masterdata/IdFlds.h"
+#include "masterdata/MasterRef.h"
 #include "services/OpLog.h"
 #include "services/Operator.h"
 #include "shell/AppInit.h"
@@ -27,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -722,6 +724,13 @@ TEST_P(CliTest, BackupThenRestoreBringsTheDataBack)
     Db().SetConnected(false);   // an SQLite file was replaced under this connection
     Db().SetConnected(true);
     EXPECT_EQ(Db().SelectValue(QStringLiteral("select count(*) from putin")).toInt(), bills);
+    if (!IsPg()) {
+        // the safety copy of a file named by --connect stays beside that file, not in the home folder
+        const QDir beside(QFileInfo(Db().GetDataSource()).absolutePath() + QStringLiteral("/backup"));
+        ASSERT_NE(beside.absolutePath(), QDir(m_home.File(QStringLiteral("backup"))).absolutePath());
+        EXPECT_EQ(beside.entryList({QStringLiteral("恢复前*.bak")}, QDir::Files).size(), 1);
+        EXPECT_TRUE(QDir(m_home.File(QStringLiteral("backup"))).entryList({QStringLiteral("恢复前*.bak")}, QDir::Files).isEmpty());
+    }
 }
 
 // A server password never stands on the command line: it is refused in --connect however the key
@@ -760,6 +769,281 @@ TEST_P(CliTest, ConnectionPasswordIsReadFromAFileOnly)
     EXPECT_EQ(check.Code, 0) << check.Err.toStdString();
 }
 
+// An option names its row by Id, by code or by exact name: each form gives the same output.
+TEST_P(CliTest, NamesCodesAndIdsGiveTheSameOutput)
+{
+    InitDemo();
+    const QString from = QStringLiteral("2000-01-01"), to = m_end.toString(Qt::ISODate);
+    const auto value = [](const QString& sql) { return Db().SelectValue(sql).toString(); };
+    // a moved ware whose name no other ware has
+    const QString ware = value(QStringLiteral("select min(Id) from ware w where Id in (select WareId from putindl)"
+                                              " and (select count(*) from ware v where v.Name=w.Name)=1"));
+    const QString supplier = value(QStringLiteral("select min(SupplierId) from putin"));
+    const QString client = value(QStringLiteral("select min(ClientId) from takeout"));
+    const QString house = value(QStringLiteral("select min(HouseId) from putin"));
+    const QString dept = value(QStringLiteral("select min(DeptId) from takeout"));
+    const QString handman = value(QStringLiteral("select min(HandmanId) from putin"));
+    const QString type = value(QStringLiteral("select min(TypeId) from takeout"));
+    const QString cls = value(QStringLiteral("select min(ClassId) from ware where Id in (select WareId from putindl)"));
+    ASSERT_FALSE(ware.isEmpty() || supplier.isEmpty() || client.isEmpty() || house.isEmpty() || dept.isEmpty()
+                 || handman.isEmpty() || type.isEmpty() || cls.isEmpty());
+    const auto of = [&](const QString& column, const QString& table, const QString& id) {
+        return value(QStringLiteral("select %1 from %2 where %3='%4'")
+                         .arg(column, table, table == QLatin1String("wareclass") ? QStringLiteral("Code") : QStringLiteral("Id"), id));
+    };
+    const QStringList period{QStringLiteral("--from"), from, QStringLiteral("--to"), to, QStringLiteral("--format"), QStringLiteral("csv")};
+    struct Case {
+        QStringList Before;   // the command up to the name
+        QStringList Forms;    // Id, code, name
+        QStringList After;
+    } cases[] = {
+        {{"ledger", "ware"}, {ware, of("Code", "ware", ware), of("Name", "ware", ware)}, period},
+        {{"ledger", "house"}, {house, of("Name", "warehouse", house)}, period},
+        {{"ledger", "dept"}, {dept, of("Name", "department", dept)}, period},
+        {{"stock", "--date", to, "--format", "csv", "--house"}, {house, of("Name", "warehouse", house)}, {}},
+        {{"stock", "--date", to, "--format", "csv", "--class"}, {cls, of("Name", "wareclass", cls)}, {}},
+        {{"totals", "--by", "ware", "--house"}, {house, of("Name", "warehouse", house)}, period},
+        {{"bills", "putin", "--supplier"}, {supplier, of("LookId", "supplier", supplier), of("Name", "supplier", supplier)}, period},
+        {{"bills", "takeout", "--client"}, {client, of("LookId", "client", client), of("Name", "client", client)}, period},
+        {{"bills", "putin", "--handman"}, {handman, of("Name", "employee", handman)}, period},
+        {{"bills", "takeout", "--type"}, {type, of("Name", "takeoutype", type)}, period},
+        {{"bills", "move", "--in"}, {house, of("Name", "warehouse", house)}, period},
+    };
+    for (const Case& c : cases) {
+        const QString what = c.Before.join(u' ');
+        const TRun first = Cli(c.Before + QStringList{c.Forms[0]} + c.After);
+        ASSERT_EQ(first.Code, 0) << what.toStdString() << ": " << first.Err.toStdString();
+        EXPECT_GT(first.Out.count(u'\n'), 1) << what.toStdString() << ": some rows";
+        for (const QString& form : c.Forms.mid(1)) {
+            ASSERT_FALSE(form.isEmpty()) << what.toStdString();
+            const TRun r = Cli(c.Before + QStringList{form} + c.After);
+            EXPECT_EQ(r.Code, 0) << what.toStdString() << " " << form.toStdString() << ": " << r.Err.toStdString();
+            EXPECT_EQ(r.Out, first.Out) << what.toStdString() << " " << form.toStdString();
+        }
+    }
+}
+
+// A name more than one row bears is refused with exit 2, listing them; a name none bears with 1.
+TEST_P(CliTest, AnAmbiguousNameIsRefusedListingTheCandidates)
+{
+    InitDemo();
+    const int house = Db().SelectValue(QStringLiteral("select min(Id) from warehouse")).toInt();
+    const QString name = Db().SelectValue(QStringLiteral("select Name from warehouse where Id=%1").arg(house)).toString();
+    Db().Execute(QStringLiteral("insert into warehouse (Id, Name) values (990001, '%1')").arg(name));
+    const QStringList stock{QStringLiteral("stock"), QStringLiteral("--date"), m_end.toString(Qt::ISODate), QStringLiteral("--house")};
+
+    const TRun twice = Cli(stock + QStringList{name});
+    EXPECT_EQ(twice.Code, 2);
+    EXPECT_TRUE(twice.Err.startsWith(QStringLiteral("错误[ambiguous]: --house: \"%1\" 对应 2 个仓库").arg(name))) << twice.Err.toStdString();
+    EXPECT_TRUE(twice.Err.contains(QStringLiteral("\n  %1 %2\n").arg(house).arg(name))) << twice.Err.toStdString();
+    EXPECT_TRUE(twice.Err.contains(QStringLiteral("\n  990001 %1").arg(name))) << twice.Err.toStdString();
+    EXPECT_TRUE(twice.Out.isEmpty());
+    // the Id still names one of them
+    EXPECT_EQ(Cli(stock + QStringList{QStringLiteral("990001")}).Code, 0);
+
+    // wares of one name, as the demonstration data has them
+    const QString wareName = Db().SelectValue(QStringLiteral("select min(Name) from ware w where (select count(*) from ware v where v.Name=w.Name)>1")).toString();
+    ASSERT_FALSE(wareName.isEmpty());
+    const TRun wares = Cli({QStringLiteral("ledger"), QStringLiteral("ware"), wareName, QStringLiteral("--from"), QStringLiteral("2000-01-01"),
+                            QStringLiteral("--to"), m_end.toString(Qt::ISODate)});
+    EXPECT_EQ(wares.Code, 2);
+    EXPECT_TRUE(wares.Err.startsWith(QStringLiteral("错误[ambiguous]: "))) << wares.Err.toStdString();
+    for (QSqlQuery q = Db().Select(QStringLiteral("select Code from ware where Name='%1'").arg(wareName)); q.next();)
+        EXPECT_TRUE(wares.Err.contains(q.value(0).toString())) << wares.Err.toStdString();
+
+    const TRun none = Cli(stock + QStringList{QStringLiteral("城东仓")});
+    EXPECT_EQ(none.Code, 1);
+    EXPECT_TRUE(none.Err.startsWith(QStringLiteral("错误[not-found]: --house: 没有 Id、代码或名称为 \"城东仓\" 的仓库"))) << none.Err.toStdString();
+    // a put-in type's name is no take-out type's
+    const QString putinType = Db().SelectValue(QStringLiteral("select min(Name) from putintype where Name not in (select Name from takeoutype)")).toString();
+    const TRun wrongType = Cli({QStringLiteral("bills"), QStringLiteral("takeout"), QStringLiteral("--type"), putinType, QStringLiteral("--from"),
+                                QStringLiteral("2000-01-01"), QStringLiteral("--to"), m_end.toString(Qt::ISODate)});
+    EXPECT_EQ(wrongType.Code, 1) << wrongType.Err.toStdString();
+}
+
+// `list` shows each kind of master data as the program keeps it, with the columns its help names.
+TEST_P(CliTest, ListShowsEveryKindOfMasterData)
+{
+    InitDemo();
+    struct Case {
+        const char* Kind;
+        const char* Sql;   // the rows it lists
+        QStringList Keys;
+    } cases[] = {
+        {"houses", "select count(*) from warehouse", {"Id", "Code", "Name"}},
+        {"wares", "select count(*) from ware", {"Id", "Code", "Name", "Class"}},
+        {"classes", "select count(*) from wareclass", {"Id", "Code", "Name", "Path"}},
+        {"suppliers", "select count(*) from supplier", {"Id", "Code", "Name"}},
+        {"clients", "select count(*) from client", {"Id", "Code", "Name"}},
+        {"depts", "select count(*) from department", {"Id", "Code", "Name"}},
+        {"employees", "select count(*) from employee", {"Id", "Code", "Name"}},
+        {"types", "select (select count(*) from putintype) + (select count(*) from takeoutype)", {"Id", "Code", "Name", "Direction"}},
+    };
+    for (const Case& c : cases) {
+        const TRun csv = Cli({QStringLiteral("list"), QString::fromLatin1(c.Kind), QStringLiteral("--format"), QStringLiteral("csv")});
+        ASSERT_EQ(csv.Code, 0) << c.Kind << ": " << csv.Err.toStdString();
+        const QList<QStringList> rows = ParseCsv(csv.Out);
+        ASSERT_FALSE(rows.isEmpty()) << c.Kind;
+        EXPECT_EQ(rows[0], c.Keys) << c.Kind;
+        const int count = Db().SelectValue(QString::fromLatin1(c.Sql)).toInt();
+        EXPECT_GT(count, 0) << c.Kind;
+        EXPECT_EQ(rows.size(), count + 1) << c.Kind;
+
+        const TRun json = Cli({QStringLiteral("list"), QString::fromLatin1(c.Kind), QStringLiteral("--format"), QStringLiteral("json")});
+        ASSERT_EQ(json.Code, 0) << c.Kind;
+        const QJsonArray array = QJsonDocument::fromJson(json.Out.toUtf8()).array();
+        const std::vector<TMasterRow> master = ListMaster(Db(), QString::fromLatin1(c.Kind));
+        ASSERT_EQ(array.size(), qsizetype(master.size())) << c.Kind;
+        for (qsizetype k = 0; k < array.size(); ++k) {
+            const QJsonObject o = array[k].toObject();
+            EXPECT_EQ(o.value(QStringLiteral("Id")).toVariant().toString(), master[size_t(k)].Id.toString()) << c.Kind;
+            EXPECT_EQ(o.value(QStringLiteral("Code")).toString(), master[size_t(k)].Code) << c.Kind;
+            EXPECT_EQ(o.value(QStringLiteral("Name")).toString(), master[size_t(k)].Name) << c.Kind;
+            if (c.Keys.size() > 3)
+                EXPECT_EQ(o.value(c.Keys[3]).toString(), master[size_t(k)].Path) << c.Kind;
+        }
+    }
+    // a ware's class path and a type's direction are there to tell rows apart
+    const TRun wares = Cli({QStringLiteral("list"), QStringLiteral("wares")});
+    EXPECT_TRUE(wares.Out.contains(u'/')) << wares.Out.toStdString();
+    const TRun types = Cli({QStringLiteral("list"), QStringLiteral("types"), QStringLiteral("--format"), QStringLiteral("tsv")});
+    EXPECT_TRUE(types.Out.contains(QStringLiteral("\t入库\r\n")) && types.Out.contains(QStringLiteral("\t出库\r\n"))) << types.Out.toStdString();
+}
+
+// --headers zh keys csv and json by the titles the text table shows; the keys scripts read are
+// those each command's help documents.
+TEST_P(CliTest, HeadersAreTheDocumentedKeysOrTheChineseTitles)
+{
+    InitDemo();
+    const QString to = m_end.toString(Qt::ISODate);
+    const QStringList stock{QStringLiteral("stock"), QStringLiteral("--date"), to};
+    const QString text = Cli(stock).Out.section(u'\n', 0, 0);
+    const QStringList titles = text.split(QRegularExpression(QStringLiteral("\\s{2,}")), Qt::SkipEmptyParts);
+    ASSERT_GT(titles.size(), 3);
+    const TRun zh = Cli(stock + QStringList{QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--headers"), QStringLiteral("zh")});
+    ASSERT_EQ(zh.Code, 0) << zh.Err.toStdString();
+    const QList<QStringList> zhRows = ParseCsv(zh.Out);
+    EXPECT_EQ(zhRows[0], titles);
+    const QList<QStringList> enRows = ParseCsv(Cli(stock + QStringList{QStringLiteral("--format"), QStringLiteral("csv")}).Out);
+    EXPECT_EQ(zhRows.mid(1), enRows.mid(1));   // only the header changes
+    const TRun json = Cli(stock + QStringList{QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--headers"), QStringLiteral("zh")});
+    const QJsonArray zhJson = QJsonDocument::fromJson(json.Out.toUtf8()).array();
+    ASSERT_FALSE(zhJson.isEmpty()) << json.Out.left(200).toStdString();
+    EXPECT_EQ(zhJson[0].toObject().keys().size(), titles.size());
+    for (const QString& t : titles)
+        EXPECT_TRUE(zhJson[0].toObject().contains(t)) << t.toStdString();
+
+    const QString from = QStringLiteral("2000-01-01");
+    const QStringList period{QStringLiteral("--from"), from, QStringLiteral("--to"), to};
+    const QString ware = Db().SelectValue(QStringLiteral("select min(WareId) from putindl")).toString();
+    const QString house = Db().SelectValue(QStringLiteral("select min(Id) from warehouse")).toString();
+    const QString dept = Db().SelectValue(QStringLiteral("select min(DeptId) from takeout")).toString();
+    QList<QStringList> outputs = {
+        stock,
+        QStringList{QStringLiteral("totals")} + period,
+        QStringList{QStringLiteral("totals"), QStringLiteral("--by"), QStringLiteral("ware"), QStringLiteral("--house"), house} + period,
+        QStringList{QStringLiteral("totals"), QStringLiteral("--by"), QStringLiteral("class"), QStringLiteral("--house"), house} + period,
+        QStringList{QStringLiteral("ledger"), QStringLiteral("ware"), ware} + period,
+        QStringList{QStringLiteral("ledger"), QStringLiteral("house"), house} + period,
+        QStringList{QStringLiteral("ledger"), QStringLiteral("dept"), dept} + period,
+        QStringList{QStringLiteral("bills"), QStringLiteral("regulate")} + period,
+        QStringList{QStringLiteral("check")},
+    };
+    for (const char* kind : {"putin", "takeout", "move"})
+        for (const char* list : {"bills", "lines", "wares"})
+            outputs << QStringList{QStringLiteral("bills"), QString::fromLatin1(kind), QStringLiteral("--list"), QString::fromLatin1(list)} + period;
+    for (const QString& kind : MasterKinds())
+        outputs << QStringList{QStringLiteral("list"), kind};
+    for (const QStringList& args : outputs) {
+        const TRun r = Cli(args + QStringList{QStringLiteral("--format"), QStringLiteral("csv")});
+        ASSERT_EQ(r.Code, 0) << args.join(u' ').toStdString() << ": " << r.Err.toStdString();
+        const QString help = Cli({args[0], QStringLiteral("--help")}).Out;
+        for (const QString& key : ParseCsv(r.Out).value(0)) {
+            const QRegularExpression word(QStringLiteral("(?<![A-Za-z0-9])%1(?![A-Za-z0-9])").arg(QRegularExpression::escape(key)));
+            EXPECT_TRUE(help.contains(word)) << args.join(u' ').toStdString() << ": key " << key.toStdString() << " is not in its help";
+        }
+    }
+}
+
+// The class totals name the row of all classes and that of wares without one as the window does;
+// the balance column has its documented key.
+TEST_P(CliTest, ClassTotalsSayAllAndUnclassified)
+{
+    InitDemo();
+    Db().Execute(QStringLiteral("update ware set ClassId=null where Id=(select min(WareId) from putindl)"));
+    const TRun r = Cli({QStringLiteral("totals"), QStringLiteral("--by"), QStringLiteral("class"), QStringLiteral("--from"), QStringLiteral("2000-01-01"),
+                        QStringLiteral("--to"), m_end.toString(Qt::ISODate), QStringLiteral("--format"), QStringLiteral("csv")});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    const QList<QStringList> rows = ParseCsv(r.Out);
+    const QStringList codes = CsvColumn(rows, QStringLiteral("WclassCode"));
+    ASSERT_GT(codes.size(), 2);
+    EXPECT_EQ(codes.first(), QStringLiteral("全部"));
+    EXPECT_EQ(codes.last(), QStringLiteral("未分类"));
+    EXPECT_FALSE(codes.contains(QStringLiteral("all")) || codes.contains(QStringLiteral("null")));
+    EXPECT_TRUE(rows[0].contains(QStringLiteral("balance")));
+    EXPECT_FALSE(rows[0].contains(QStringLiteral("PingHeing")));
+    // the unclassified ware's stock is on its row
+    EXPECT_NE(rows.last()[rows[0].indexOf(QStringLiteral("EndFund"))], QString());
+}
+
+// check --format json is one object: what was checked, and the problems, among them whatever
+// another program put into the database.
+TEST_P(CliTest, CheckJsonSaysWhatWasCheckedAndWhatWasFound)
+{
+    InitDemo();
+    const QStringList json{QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json")};
+    const TRun clean = Cli(json);
+    ASSERT_EQ(clean.Code, 0) << clean.Err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(clean.Out.toUtf8()).object();
+    const QJsonObject checked = o.value(QStringLiteral("checked")).toObject();
+    EXPECT_EQ(checked.value(QStringLiteral("houses")).toInt(), Db().SelectValue(QStringLiteral("select count(*) from warehouse")).toInt());
+    EXPECT_GT(checked.value(QStringLiteral("wares")).toInt(), 0);
+    EXPECT_EQ(checked.value(QStringLiteral("at")).toString(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_TRUE(checked.value(QStringLiteral("checks")).toArray().contains(QStringLiteral("foreign-schema")));
+    ASSERT_TRUE(o.value(QStringLiteral("problems")).isArray()) << clean.Out.toStdString();
+    EXPECT_TRUE(o.value(QStringLiteral("problems")).toArray().isEmpty());
+
+    // a trigger that empties the take-out bills on every put-in, and a view
+    if (IsPg()) {
+        Db().Execute(QStringLiteral("create function takeout_wiper() returns trigger language plpgsql as $$ begin delete from takeout; return null; end $$"));
+        Db().Execute(QStringLiteral("create trigger putin_wipe after insert on putin for each row execute function takeout_wiper()"));
+    } else {
+        Db().Execute(QStringLiteral("create trigger putin_wipe after insert on putin begin delete from takeout; end"));
+    }
+    Db().Execute(QStringLiteral("create view ware_peek as select Id, Name from ware"));
+    const TRun found = Cli(json);
+    EXPECT_EQ(found.Code, 1);
+    EXPECT_TRUE(found.Err.startsWith(QStringLiteral("错误[check]: "))) << found.Err.toStdString();
+    const QJsonArray problems = QJsonDocument::fromJson(found.Out.toUtf8()).object().value(QStringLiteral("problems")).toArray();
+    QStringList foreign;
+    for (const QJsonValue& p : problems)
+        if (p.toObject().value(QStringLiteral("Key")).toString() == QLatin1String("foreign-schema"))
+            foreign << p.toObject().value(QStringLiteral("Text")).toString();
+    EXPECT_EQ(foreign.filter(QStringLiteral("putin_wipe")).size(), 1) << found.Out.toStdString();
+    EXPECT_EQ(foreign.filter(QStringLiteral("ware_peek")).size(), 1) << found.Out.toStdString();
+    if (IsPg())
+        EXPECT_EQ(foreign.filter(QStringLiteral("takeout_wiper")).size(), 1) << found.Out.toStdString();
+
+    // the text and tsv forms list them too, --headers zh keys the problems by their titles
+    const TRun text = Cli({QStringLiteral("check")});
+    EXPECT_EQ(text.Code, 1);
+    EXPECT_TRUE(text.Out.contains(QStringLiteral("putin_wipe"))) << text.Out.toStdString();
+    const TRun zh = Cli(json + QStringList{QStringLiteral("--headers"), QStringLiteral("zh")});
+    const QJsonArray zhProblems = QJsonDocument::fromJson(zh.Out.toUtf8()).object().value(QStringLiteral("problems")).toArray();
+    ASSERT_FALSE(zhProblems.isEmpty()) << zh.Out.toStdString();
+    EXPECT_TRUE(zhProblems[0].toObject().contains(QStringLiteral("关键字")));
+}
+
+// What the program writes is its owner's alone, whatever the umask of the shell that runs it.
+TEST_P(CliTest, FilesItWritesAreTheOwnersAlone)
+{
+    InitDemo();
+    const QString out = m_home.File(QStringLiteral("houses.csv"));
+    const TRun r = Cli({QStringLiteral("list"), QStringLiteral("houses"), QStringLiteral("--format"), QStringLiteral("csv"), QStringLiteral("--output"), out});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(QFile::permissions(out) & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser), QFileDevice::Permissions());
+}
+
 ZNCK_ON_BOTH_ENGINES(CliTest);
 
 // Usage that is wrong never touches a database: exit 2 and the key word "usage".
@@ -782,6 +1066,10 @@ TEST(CliUsage, WrongUsageExitsTwoAndHelpExitsZero)
         {QStringLiteral("--password"), QStringLiteral("x"), QStringLiteral("stock")},
         {QStringLiteral("--user"), QStringLiteral("sa"), QStringLiteral("stock")},
         {QStringLiteral("--home"), home.Path(), QStringLiteral("--connect"), conn, QStringLiteral("stock")},
+        {QStringLiteral("--connect"), conn, QStringLiteral("stock"), QStringLiteral("--date"), QStringLiteral("2008-01-01"), QStringLiteral("--headers"), QStringLiteral("fr")},
+        {QStringLiteral("--connect"), conn, QStringLiteral("list")},
+        {QStringLiteral("--connect"), conn, QStringLiteral("list"), QStringLiteral("goods")},
+        {QStringLiteral("--connect"), conn, QStringLiteral("list"), QStringLiteral("houses"), QStringLiteral("--format"), QStringLiteral("xlsx"), QStringLiteral("--output"), QStringLiteral("x.xlsx")},
     };
     for (const QStringList& args : wrong) {
         const TRun r = RunCli(args, home.Path());
@@ -792,7 +1080,7 @@ TEST(CliUsage, WrongUsageExitsTwoAndHelpExitsZero)
 
     for (const QString& command : {QString(), QStringLiteral("init"), QStringLiteral("stock"), QStringLiteral("totals"), QStringLiteral("ledger"),
                                    QStringLiteral("check"), QStringLiteral("bills"), QStringLiteral("post"), QStringLiteral("backup"), QStringLiteral("restore"),
-                                   QStringLiteral("log")}) {
+                                   QStringLiteral("log"), QStringLiteral("list")}) {
         const TRun r = RunCli(command.isEmpty() ? QStringList{QStringLiteral("--help")} : QStringList{command, QStringLiteral("--help")}, home.Path());
         EXPECT_EQ(r.Code, 0) << command.toStdString();
         EXPECT_TRUE(r.Out.startsWith(QStringLiteral("用法: znck-cli"))) << r.Out.toStdString();

@@ -23,7 +23,7 @@ int CmdLedger(const TGlobal& g)
     FormatOf(args);
     Open(g);
     RequireRight(rtDetailReports);
-    const int id = FindMasterArg(MasterKindOf(kind), kind, args.Positional()[1]).Id.toInt();
+    const int id = FindMasterArg(MasterKindOf(kind), QStringLiteral("ledger ") + kind, args.Positional()[1]).Id.toInt();
     const int house = MasterIdOf(args, QStringLiteral("house"), QStringLiteral("houses"));
     TPeriodWhere where;
     FillPeriod(where, period);

@@ -847,7 +847,7 @@ TEST_P(CliTest, AnAmbiguousNameIsRefusedListingTheCandidates)
     const TRun wares = Cli({QStringLiteral("ledger"), QStringLiteral("ware"), wareName, QStringLiteral("--from"), QStringLiteral("2000-01-01"),
                             QStringLiteral("--to"), m_end.toString(Qt::ISODate)});
     EXPECT_EQ(wares.Code, 2);
-    EXPECT_TRUE(wares.Err.startsWith(QStringLiteral("错误[ambiguous]: "))) << wares.Err.toStdString();
+    EXPECT_TRUE(wares.Err.startsWith(QStringLiteral("错误[ambiguous]: ledger ware: \"%1\" 对应").arg(wareName))) << wares.Err.toStdString();
     for (QSqlQuery q = Db().Select(QStringLiteral("select Code from ware where Name='%1'").arg(wareName)); q.next();)
         EXPECT_TRUE(wares.Err.contains(q.value(0).toString())) << wares.Err.toStdString();
 

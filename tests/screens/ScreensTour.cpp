@@ -105,8 +105,9 @@ public:
         // a window that does not fit the screen, or is squeezed below what its layout needs, is clipped
         const QRect screen = w->screen() ? w->screen()->availableGeometry() : QRect();
         const QSize needed = w->minimumSizeHint();
+        // (a pixel or two lost to rounding under a scale factor is no clipping)
         if (!screen.isEmpty() && (!screen.contains(w->frameGeometry()) ||
-                                  (needed.isValid() && (w->width() < needed.width() || w->height() < needed.height())))) {
+                                  (needed.isValid() && (w->width() + 2 < needed.width() || w->height() + 2 < needed.height())))) {
             write(QStringLiteral("CLIPPED %1  %2: %3x%4 at %5,%6, needs %7x%8, screen %9x%10")
                       .arg(file, name)
                       .arg(w->frameGeometry().width())
@@ -274,6 +275,7 @@ int main(int argc, char** argv)
         dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
         dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
         dark.setColor(QPalette::HighlightedText, Qt::white);
+        dark.setColor(QPalette::Link, QColor(120, 180, 255));
         dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 60));
         dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
         QApplication::setPalette(dark);

@@ -1,6 +1,7 @@
 #include "base/FrmCommon.h"
 
 #include "base/HelpViewerFrm.h"
+#include "base/ScreenFit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <algorithm>
 #include <QShortcut>
 #include <QWidget>
 #include <QWindow>
@@ -241,18 +243,48 @@ QWidget* MainWindow() { return MainWindowRef().data(); }
 
 void SetMainWindow(QWidget* window) { MainWindowRef() = window; }
 
+namespace {
+
+QRect availableFor(const QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The window manager's frame around `window`: known once shown, else a usual title bar and border.
+QSize frameRoom(const QWidget* window)
+{
+    const QSize known = window->frameGeometry().size() - window->size();
+    return window->isVisible() && !known.isEmpty() ? known : QSize(8, 32);
+}
+
+} // namespace
+
+QSize FitOnScreen(const QWidget* window, const QSize& wanted)
+{
+    const QRect avail = availableFor(window);
+    return avail.isEmpty() ? wanted : wanted.boundedTo(avail.size() - frameRoom(window));
+}
+
+// Kept whole on the screen: a window larger than the screen is made to fit it first.
 void CenterOn(QWidget* window, const QWidget* on)
 {
-    QRect target;
+    const QRect avail = availableFor(window);
     // a window not shown yet (the main window while the login asks) has no place to centre on
-    if (on && on->isVisible())
-        target = on->frameGeometry();
-    else if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen())
-        target = screen->availableGeometry();
-    else
+    const QRect target = on && on->isVisible() ? on->frameGeometry() : avail;
+    if (target.isEmpty())
         return;
-    QRect frame = window->frameGeometry();
+    if (const QSize fits = FitOnScreen(window, window->size()); fits != window->size())
+        window->resize(fits);
+    QRect frame(window->pos(), window->size() + frameRoom(window));
     frame.moveCenter(target.center());
+    if (!avail.isEmpty()) {
+        // whole on the screen, the title bar above all
+        frame.moveRight(std::min(frame.right(), avail.right()));
+        frame.moveBottom(std::min(frame.bottom(), avail.bottom()));
+        frame.moveLeft(std::max(frame.left(), avail.left()));
+        frame.moveTop(std::max(frame.top(), avail.top()));
+    }
     window->move(frame.topLeft());
 }
 

@@ -8,6 +8,7 @@
 #include "reports/Rep.h"
 #include "reports/ReportEngine.h"
 #include "base/ActionGuard.h"
+#include "base/ScreenFit.h"
 #include "base/FileDialogs.h"
 
 #include <QAction>
@@ -244,7 +245,7 @@ TPreviewFrm::TPreviewFrm(TRep& rep, QWidget* parent)
     connect(ActClose, &QAction::triggered, this, &QDialog::reject);
 
     RunAction([this] { PageBox->setMaximum(qMax(1, PageCount())); });
-    resize(900, 700);
+    resize(FitOnScreen(this, QSize(900, 700)));
     updateControls();
 }
 

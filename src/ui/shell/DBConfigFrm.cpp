@@ -41,7 +41,6 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("DBConfigFrm"));
     setWindowTitle(QStringLiteral("数据库连接"));
-    setFixedSize(516, 368);
 
     auto* root = new QVBoxLayout(this);
 
@@ -141,6 +140,8 @@ TDBConfigFrm::TDBConfigFrm(QWidget* parent) : QDialog(parent)
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     fillControls();
+    // one size for every kind of connection: room for the largest page (the server's), whatever the font
+    setFixedSize(QSize(516, 368).expandedTo(minimumSizeHint()));
 }
 
 void TDBConfigFrm::fillControls()

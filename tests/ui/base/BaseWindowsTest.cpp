@@ -3,6 +3,7 @@
 #include "base/AInfoDlgFrm.h"
 #include "base/FrmCommon.h"
 #include "base/HelpViewerFrm.h"
+#include "base/ScreenFit.h"
 #include "base/TblFrm.h"
 #include "base/Title1Fra.h"
 #include "base/WinFrm.h"
@@ -242,6 +243,23 @@ TEST(ADlgFrm, OpensCentredOnTheScreenWhileItsOwnerIsNotShown)
     dlg.show();
     const QRect screen = dlg.screen()->availableGeometry();
     EXPECT_LE((dlg.frameGeometry().center() - screen.center()).manhattanLength(), 1);
+}
+
+// A dialog larger than the screen (a large font, a scaled desktop, a small screen) opens shrunk
+// to it and whole on it, its title bar never above the screen's top.
+TEST(ADlgFrm, ALargerDialogThanTheScreenOpensWholeOnIt)
+{
+    QWidget owner;
+    owner.setGeometry(0, 0, 200, 100);
+    owner.show();
+    TADlgFrm dlg(&owner);
+    const QRect screen = dlg.screen()->availableGeometry();
+    EXPECT_EQ(FitOnScreen(&dlg, QSize(100, 80)), QSize(100, 80));
+    EXPECT_LT(FitOnScreen(&dlg, screen.size() * 2).height(), screen.height());
+    dlg.resize(screen.width() * 2, screen.height() * 2);
+    dlg.show();
+    EXPECT_TRUE(screen.contains(dlg.frameGeometry())) << dlg.frameGeometry().x() << "," << dlg.frameGeometry().y() << " "
+                                                      << dlg.frameGeometry().width() << "x" << dlg.frameGeometry().height();
 }
 
 // Ctrl+Enter confirms any dialog from any of its fields, a multi-line one included, where Tab

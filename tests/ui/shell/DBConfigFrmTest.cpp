@@ -84,7 +84,11 @@ TEST_F(DBConfigFrmTest, FillsEveryControlFromCfgIni)
     saved.Save();
 
     Open();
-    EXPECT_EQ(Frm->size(), QSize(516, 368));
+    // at least its usual size, and room for the server's page whichever page it opens on
+    EXPECT_GE(Frm->width(), 516);
+    EXPECT_GE(Frm->height(), 368);
+    EXPECT_GE(Frm->height(), Frm->minimumSizeHint().height());
+    EXPECT_TRUE(Frm->minimumSize() == Frm->maximumSize());
     const std::pair<const char*, QString> edits[] = {
         {"mssqlServerEdit1", saved.MssqlServer}, {"mssqlPortEdit1", QStringLiteral("6000")},
         {"mssqlDbEdit1", saved.MssqlDb},         {"mssqlUserEdit1", saved.MssqlUser},

@@ -10,6 +10,7 @@
 #include "services/StartValues.h"
 #include "base/ActionGuard.h"
 #include "base/FileDialogs.h"
+#include "base/ScreenFit.h"
 #include "shell/DesktopPrograms.h"
 
 #include <QCheckBox>
@@ -142,6 +143,9 @@ TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent), TFrmCommon(this
         QFont small = LblTakeoutPriceNote->font();
         small.setPointSizeF(small.pointSizeF() * 0.9);
         LblTakeoutPriceNote->setFont(small);
+        // the tab pages give a wrapped text no more height than its one line asks: it asks for all
+        // of its lines at about the width the field column has
+        LblTakeoutPriceNote->setMinimumHeight(LblTakeoutPriceNote->heightForWidth(300));
         pl->addRow(QString(), LblTakeoutPriceNote);
         pl->addRow(QStringLiteral("调拨单价"), CbxMovePrice);
         pl->addRow(QStringLiteral("盘点单价"), CbxRegulatePrice);
@@ -247,7 +251,7 @@ TOptionEdtFrm::TOptionEdtFrm(QWidget* parent) : QDialog(parent), TFrmCommon(this
     auto* root = new QVBoxLayout(this);
     root->addWidget(Pages);
     root->addLayout(buttons);
-    resize(460, 420);
+    resize(FitOnScreen(this, QSize(460, 420).expandedTo(sizeHint())));
 }
 
 QLineEdit* TOptionEdtFrm::captionEdit(int key)

@@ -124,7 +124,7 @@ Tmain1Frm::Tmain1Frm(QWidget* parent) : TaFrm(parent)
     ListView1 = new TDesktopView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    ListView1->setStyleSheet(QStringLiteral("QListWidget#ListView1 { background: #f4f8fc; border: none; }"));
+    ListView1->setStyleSheet(QStringLiteral("QListWidget#ListView1 { background: #f4f8fc; color: #1d2733; border: none; }"));
     buildDesktopMenu();
     connect(ListView1, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { OpenDesktopItem(item->text()); });
@@ -371,7 +371,7 @@ QWidget* Tmain1Frm::buildHeader()
     panel->setStyleSheet(QStringLiteral(
         "QFrame#Panel1 { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #dbe8f6, stop:1 #ffffff);"
         " border-top: 1px solid #b8c9de; border-bottom: 1px solid #b8c9de; }"
-        "QFrame#Panel1 QLabel { background: transparent; }"));
+        "QFrame#Panel1 QLabel { background: transparent; color: #1d2733; }"));
     QFont big = ProgramFont();
     big.setPixelSize(14);
     QFont bold = big;

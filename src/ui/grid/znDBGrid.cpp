@@ -48,6 +48,28 @@ QString rawTitle(const QHeaderView* header, int logicalIndex)
     return header->model() ? header->model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
 }
 
+// The longer text of the field's largest and smallest values over the first rows of a long set:
+// raw values are cheap to compare, and only those two are formatted.
+QString widestFigure(const TDataSet* ds, const TField* field)
+{
+    if (!ds || !ds->Active())
+        return {};
+    constexpr int kMostRows = 20000;
+    QVariant high, low;
+    for (int i = 0, n = std::min(ds->RecordCount(), kMostRows); i < n; ++i) {
+        const QVariant v = field->ValueAt(ds->RowAt(i));
+        if (!v.isValid() || v.isNull())
+            continue;
+        if (!high.isValid() || v.toDouble() > high.toDouble())
+            high = v;
+        if (!low.isValid() || v.toDouble() < low.toDouble())
+            low = v;
+    }
+    const QString a = high.isValid() ? field->TextOf(high, true) : QString();
+    const QString b = low.isValid() ? field->TextOf(low, true) : QString();
+    return a.size() >= b.size() ? a : b;
+}
+
 } // namespace
 
 bool TznGridHeader::TwoLevels() const
@@ -647,6 +669,12 @@ void TznDBGrid::fitToContent()
         int width = titles.horizontalAdvance(SplitColumnTitle(m_model->headerData(l, Qt::Horizontal).toString()).Title);
         for (int r = 0; r < rows; ++r)
             width = std::max(width, fm.horizontalAdvance(m_model->index(r, l).data().toString()));
+        if (f && f->IsNumeric() && f->FieldKind() != TFieldKind::Lookup) {
+            // a larger figure further down, or the column's sum, must not be cut to "50…"
+            const int c = columnOfSection(l);
+            width = std::max(width, m_footer->fontMetrics().horizontalAdvance(FooterText(c)));
+            width = std::max(width, fm.horizontalAdvance(widestFigure(DataSet(), f)));
+        }
         // a text that is no name stays narrower than a name may be
         const int cap = f && !f->IsNumeric() && !wideText(*f) ? widest / 2 : widest;
         m_header->resizeSection(l, std::min(width + CellPadding, cap));

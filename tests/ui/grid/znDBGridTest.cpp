@@ -260,6 +260,27 @@ TEST_F(DBGridTest, ArrowKeys)
     EXPECT_EQ(seen.size(), int(std::size(steps)));
 }
 
+// A large figure far below the first screen, and a column's sum, are never cut to "50…".
+TEST_F(DBGridTest, DefaultWidthsHoldTheLargestFigureAndTheSum)
+{
+    TDataSet big;
+    big.AddField<TStringField>("Code", "编号");
+    big.AddField<TFloatField>("Qty", "数量")->DisplayFormat = "0.00";
+    big.CreateDataSet();
+    for (int i = 0; i < 300; ++i)
+        big.AppendRecord({QString::number(i), i == 299 ? 1234567.5 : 1.0});
+    big.First();
+    TznDBGrid g;
+    g.resize(800, 300);
+    g.SetDataSet(&big);
+    g.SetFooterSum("Qty");
+    g.ApplyLayout(QString());
+    const QFontMetrics fm = g.View()->fontMetrics();
+    const int qty = g.FindColumn("Qty");
+    EXPECT_GE(g.ColumnWidth(qty), fm.horizontalAdvance("1234567.50"));
+    EXPECT_GE(g.ColumnWidth(qty), g.Footer()->fontMetrics().horizontalAdvance(g.FooterText(qty)));
+}
+
 // ---------------------------------------------------------------- footer
 
 TEST_F(DBGridTest, FooterShowsSumsAndFollowsTheData)

@@ -7,6 +7,7 @@
 #include "services/DisplayFormats.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QSet>
 
 TShownSettings::TShownSettings()
@@ -31,6 +32,15 @@ void TShownSettings::ApplyToOpenWindows() const
 
     QSet<TDataSet*> done;
     for (QWidget* w : QApplication::allWidgets()) {
+        // a field's label beside its box in an open window ("批号", "规格:")
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            const QString text = label->text();
+            const bool colon = text.endsWith(u':') || text.endsWith(u'：');
+            const QString bare = colon ? text.chopped(1) : text;
+            if (captions.contains(bare))
+                label->setText(captions.value(bare) + (colon ? text.right(1) : QString()));
+            continue;
+        }
         auto* grid = qobject_cast<TznDBGrid*>(w);
         TDataSet* ds = grid ? grid->DataSet() : nullptr;
         if (!ds || done.contains(ds))

@@ -239,6 +239,7 @@ TEST_P(OptionEdtFrmTest, OpenGridsFollowNewDecimalsAndCaptions)
     TznDBGrid grid;
     grid.SetDataSet(&ds);
     grid.show();
+    QLabel label(CaptionOf(CaptionKey::WareName) + ":");   // a field's label in an open window
 
     TOptionEdtFrm frm;
     frm.show();
@@ -253,6 +254,7 @@ TEST_P(OptionEdtFrmTest, OpenGridsFollowNewDecimalsAndCaptions)
     EXPECT_EQ(grid.ColumnTitle(grid.FindColumn("WareName")), "货品名称");
     EXPECT_EQ(grid.ColumnTitle(grid.FindColumn("HouseQty")), "城东仓|货品名称");
     EXPECT_EQ(ds.FieldByName("Qty")->DisplayText(), "1.500");
+    EXPECT_EQ(label.text(), "货品名称:");
 }
 
 ZNCK_ON_BOTH_ENGINES(OptionEdtFrmTest);

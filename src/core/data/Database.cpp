@@ -363,7 +363,13 @@ void TDatabase::BeginTrans()
     if (!Connected())
         SetConnected(true);
     // SQLite waits here for another program's write lock; nothing is begun until it is had
-    waitWhileBusy([this] { execPlain(m_dialect->BeginWrite()); });
+    // a begin refused while waiting (a server's write gate closed for a restore) is rolled back
+    // before the next try
+    waitWhileBusy([this] { execPlain(m_dialect->BeginWrite()); },
+                  [this] {
+                      QSqlQuery q(m_db);
+                      q.exec(QStringLiteral("ROLLBACK"));
+                  });
     m_inTransaction = true;
     m_depth = 1;
 }

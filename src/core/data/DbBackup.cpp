@@ -912,8 +912,11 @@ QString PgRestore(TDatabase& db, const QString& file, const QString& safetyFolde
         [&] {
             db.Execute(QStringLiteral("set local statement_timeout = 0"));
             // Other programs' saves wait from here to the commit, so the safety copy holds every
-            // save reported before and the restored tables every one reported after. The lock
-            // is taken whole or not at all, so no save waits for a part of it while holding another.
+            // save reported before and the restored tables every one reported after. First the
+            // write gate: new saves queue behind it while the running ones end; then no save holds
+            // a table, and the lock is had whole at once.
+            db.Execute(QStringLiteral("set local lock_timeout = '60s'"));
+            db.Execute(QStringLiteral("select pg_advisory_xact_lock(%1)").arg(kPgWriteGate));
             if (!present.isEmpty())
                 db.LockTable(present.join(u','));
             // readers of the old rows finish before the tables are replaced

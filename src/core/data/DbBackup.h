@@ -40,6 +40,11 @@ void PgCheckBackup(TDatabase& db, const QString& file);
 // from the dump; no statement of the file is run), runs `after`, and commits. A failure leaves
 // the database exactly as it was at the lock. Returns the safety copy's path.
 QString PgRestore(TDatabase& db, const QString& file, const QString& safetyFolder, const TAfterRestore& after);
+
+// On a server every write transaction passes one gate, shared by all writers; a restore closes it
+// before it locks the tables. Waiting in line for it, the restore makes new saves queue behind it,
+// so a stream of saves never starves it and it never holds some tables while a save holds another.
+inline constexpr long long kPgWriteGate = 0x7A6E636B;
 // The pg_dump or pg_restore matching the server's major version, or the newest one found;
 // throws a clear message when the PostgreSQL client programs are missing.
 QString PgToolPath(TDatabase& db, const QString& tool);

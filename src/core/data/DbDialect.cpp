@@ -226,7 +226,11 @@ public:
     // lock_not_available: lock_timeout ran out while another program held the lock
     bool IsBusy(const QSqlError& error) const override { return error.nativeErrorCode() == QLatin1String("55P03"); }
 
-    QString BeginWrite() const override { return QStringLiteral("BEGIN"); }
+    // every writer passes the gate a restore closes (lock_timeout applies while it is closed)
+    QString BeginWrite() const override
+    {
+        return QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock_shared(%1)").arg(kPgWriteGate);
+    }
     QString LockTable(const QString& quotedTable) const override
     {
         return QStringLiteral("lock table %1 in exclusive mode").arg(quotedTable);

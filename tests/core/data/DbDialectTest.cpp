@@ -40,7 +40,7 @@ TEST(DbDialectTest, StatementsDifferOnlyWhereTheEnginesDo)
     EXPECT_EQ(lite.DriverName(), "QSQLITE");
     EXPECT_EQ(pg.DriverName(), "QPSQL");
     EXPECT_EQ(lite.BeginWrite(), "BEGIN IMMEDIATE");
-    EXPECT_EQ(pg.BeginWrite(), "BEGIN");
+    EXPECT_EQ(pg.BeginWrite(), "BEGIN; SELECT pg_advisory_xact_lock_shared(2054054763)");   // through the write gate
     EXPECT_EQ(lite.LockTable("\"putin\""), "");
     EXPECT_EQ(pg.LockTable("putin"), "lock table putin in exclusive mode");
     EXPECT_EQ(lite.AfterOpen(), QStringList({"PRAGMA foreign_keys=ON", "PRAGMA cache_size=-65536", "PRAGMA mmap_size=1073741824",

@@ -16,35 +16,52 @@ QString caption(const TDataSet& ds, const QString& column)
     return f ? f->DisplayLabel() : column;
 }
 
-// A stored value as the bill shows it: a key with a looked-up name (a warehouse, a handler) as
-// that name, anything else as itself.
-QString shown(const TDataSet& ds, const QString& column, const QVariant& value)
-{
-    QString text = OpLogValue(value);
-    if (text.isEmpty())
-        return text;
-    // typed as the field is, so both engines show a date or a time alike
-    if (const TField* f = ds.FindField(column)) {
-        try {
-            text = OpLogValue(f->Convert(value));
-        } catch (const EZnError&) {
+// Stored values as the bill shows them: a key with a looked-up name (a warehouse, a handler) as
+// that name, anything else as itself. Each column's lookup is found once, each name looked up once.
+class TShown {
+public:
+    explicit TShown(const TDataSet& ds) : m_ds(ds)
+    {
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            const TField* f = ds.Fields(i);
+            if (f->FieldKind() == TFieldKind::Lookup && f->LookupDataSet && f->LookupDataSet->Active()
+                && !m_lookups.contains(f->KeyFields.toLower()))
+                m_lookups.insert(f->KeyFields.toLower(), f);
         }
     }
-    for (int i = 0; i < ds.FieldCount(); ++i) {
-        const TField* f = ds.Fields(i);
-        if (f->FieldKind() == TFieldKind::Lookup && f->LookupDataSet && f->LookupDataSet->Active()
-            && f->KeyFields.compare(column, Qt::CaseInsensitive) == 0) {
-            QString name;
+
+    QString operator()(const QString& column, const QVariant& value)
+    {
+        QString text = OpLogValue(value);
+        if (text.isEmpty())
+            return text;
+        // typed as the field is, so both engines show a date or a time alike
+        if (const TField* f = m_ds.FindField(column)) {
             try {
-                name = OpLogValue(f->LookupDataSet->Lookup(f->LookupKeyFields, {value}, f->LookupResultField));
+                text = OpLogValue(f->Convert(value));
             } catch (const EZnError&) {
-                // a list not open: the key itself says enough
             }
-            return name.isEmpty() ? text : name;
         }
+        const TField* lookup = m_lookups.value(column.toLower());
+        if (!lookup)
+            return text;
+        const QString key = column + QChar(0x1f) + text;
+        if (const auto known = m_names.constFind(key); known != m_names.cend())
+            return *known;
+        QString name;
+        try {
+            name = OpLogValue(lookup->LookupDataSet->Lookup(lookup->LookupKeyFields, {value}, lookup->LookupResultField));
+        } catch (const EZnError&) {
+            // a list not open: the key itself says enough
+        }
+        return *m_names.insert(key, name.isEmpty() ? text : name);
     }
-    return text;
-}
+
+private:
+    const TDataSet& m_ds;
+    QHash<QString, const TField*> m_lookups;   // lower-case key column -> its lookup field
+    QHash<QString, QString> m_names;
+};
 
 TOpLogEntry billEntry(TBill& bill, const QString& action, const TBillImage* image = nullptr)
 {
@@ -63,13 +80,14 @@ void addWhole(TBill& bill, const TBillImage& image, bool asNew, TOpLogEntry& ent
         if (!text.isEmpty())
             entry.Fields << (asNew ? TOpLogField{cap, QString(), text} : TOpLogField{cap, text, QString()});
     };
+    TShown master(m), lines(d);
     for (int i = 0; i < kind.MasterColumns.size(); ++i)
-        add(caption(m, kind.MasterColumns[i]), shown(m, kind.MasterColumns[i], image.Master.value(i)));
+        add(caption(m, kind.MasterColumns[i]), master(kind.MasterColumns[i], image.Master.value(i)));
     for (auto line = image.Lines.cbegin(); line != image.Lines.cend(); ++line) {
         const QString name = image.LineNames.value(line.key());
         for (int i = 0; i < kind.DetailColumns.size(); ++i)
             if (kind.DetailColumns[i] != QLatin1String("WareId"))
-                add(name + QStringLiteral(": ") + caption(d, kind.DetailColumns[i]), shown(d, kind.DetailColumns[i], line->value(i)));
+                add(name + QStringLiteral(": ") + caption(d, kind.DetailColumns[i]), lines(kind.DetailColumns[i], line->value(i)));
     }
 }
 
@@ -138,9 +156,10 @@ void RecordBillSave(TBill& bill, const TBillImage* before)
     TOpLogEntry entry = billEntry(bill, OpAction::Change, &after);
     const TDataSet& m = *bill.MasterSet().DataSet();
     const TDataSet& d = *bill.DetailSet().DataSet();
+    TShown master(m), lines(d);
     for (int i = 0; i < kind.MasterColumns.size(); ++i)
-        entry.Change(caption(m, kind.MasterColumns[i]), shown(m, kind.MasterColumns[i], before->Master.value(i)),
-                     shown(m, kind.MasterColumns[i], after.Master.value(i)));
+        entry.Change(caption(m, kind.MasterColumns[i]), master(kind.MasterColumns[i], before->Master.value(i)),
+                     master(kind.MasterColumns[i], after.Master.value(i)));
     // lines keep their dlId while stored, so a line is matched with itself
     auto lineFields = [&](const QString& label, const QVariantList* was, const QVariantList* now) {
         for (int i = 0; i < kind.DetailColumns.size(); ++i) {
@@ -148,8 +167,8 @@ void RecordBillSave(TBill& bill, const TBillImage* before)
             if (kind.DetailColumns[i] == QLatin1String("WareId"))
                 continue;
             const QString& column = kind.DetailColumns[i];
-            entry.Change(label + QStringLiteral(": ") + caption(d, column), was ? shown(d, column, was->value(i)) : QString(),
-                         now ? shown(d, column, now->value(i)) : QString());
+            entry.Change(label + QStringLiteral(": ") + caption(d, column), was ? lines(column, was->value(i)) : QString(),
+                         now ? lines(column, now->value(i)) : QString());
         }
     };
     // A line is itself while it keeps its key and its ware: a removed line's key may go to a new

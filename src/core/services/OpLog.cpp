@@ -175,14 +175,51 @@ QString OpLogValue(const QVariant& v)
     }
 }
 
+namespace {
+
+// A JSON string of `text`, written by hand: the document classes cost more than the rest of a
+// bill's log entry together.
+void appendJsonString(QString& out, const QString& text)
+{
+    out += u'"';
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += u'"';
+}
+
+} // namespace
+
 QString OpLogFieldsText(const QList<TOpLogField>& fields)
 {
     if (fields.isEmpty())
         return {};
-    QJsonArray rows;
-    for (const TOpLogField& f : fields)
-        rows.append(QJsonArray{f.Caption, f.Old, f.New});
-    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+    QString out;
+    out.reserve(fields.size() * 48);
+    out += u'[';
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const TOpLogField& f = fields[i];
+        out += i ? QLatin1String(",[") : QLatin1String("[");
+        appendJsonString(out, f.Caption);
+        out += u',';
+        appendJsonString(out, f.Old);
+        out += u',';
+        appendJsonString(out, f.New);
+        out += u']';
+    }
+    out += u']';
+    return out;
 }
 
 QList<TOpLogField> ParseOpLogFields(const QString& text)

@@ -11,6 +11,8 @@
 // counters: bills saved, bills refused, duplicated Ids and codes, bills whose lines are not
 // whole, and the wall time of the whole run.
 
+#include "BenchEnv.h"
+
 #include "data/Database.h"
 #include "data/Errors.h"
 #include "data/Schema.h"
@@ -33,19 +35,6 @@
 #include <vector>
 
 namespace {
-
-int envInt(const char* name, int def)
-{
-    bool ok = false;
-    const int v = qEnvironmentVariableIntValue(name, &ok);
-    return ok && v > 0 ? v : def;
-}
-
-QString pgServer()
-{
-    const QString s = qEnvironmentVariable("ZNCK_BENCH_PG");
-    return s.isEmpty() ? qEnvironmentVariable("ZNCK_TEST_PG") : s;
-}
 
 struct TResult {
     int Saved = 0, Refused = 0, Errors = 0;

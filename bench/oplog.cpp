@@ -15,6 +15,8 @@
 // FirstScreen/*: the log window's first query (the newest page of the last 30 days), and with a
 // text to find, on a log of N entries over two years.
 
+#include "BenchEnv.h"
+
 #include "data/Database.h"
 #include "data/DataSet.h"
 #include "data/Schema.h"
@@ -44,19 +46,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int envInt(const char* name, int def)
-{
-    bool ok = false;
-    const int v = qEnvironmentVariableIntValue(name, &ok);
-    return ok && v > 0 ? v : def;
-}
-
-QString pgServer()
-{
-    const QString s = qEnvironmentVariable("ZNCK_BENCH_PG");
-    return s.isEmpty() ? qEnvironmentVariable("ZNCK_TEST_PG") : s;
-}
 
 // A fresh database of one engine, dropped when done.
 class TBenchDb {

@@ -31,6 +31,15 @@ constexpr Qt::Alignment Left = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment Right = Qt::AlignRight | Qt::AlignVCenter;
 constexpr Qt::Alignment Center = Qt::AlignCenter;
 
+// Who printed it and when, and the page of how many, along the foot of a page `w` wide.
+TRepBand pageFooter(double w)
+{
+    TRepBand foot = band(TRepBandKind::PageFooter, 6);
+    foot.Objects.push_back(text(0, 1, w / 3, 5, QStringLiteral("打印: [u_Operator] [Date]"), 8));
+    foot.Objects.push_back(text(w / 3, 1, w / 3, 5, QStringLiteral("第 [Page] 页 共 [TotalPages] 页"), 8, Center));
+    return foot;
+}
+
 // One column of a bill's table: title, width, detail expression, the sum under it (if any).
 struct TBillColumn {
     QString Title;
@@ -112,10 +121,7 @@ TRepTemplate billTemplate(const QString& title, const QList<TMasterRow>& master,
     sum.Objects.push_back(text(3 * q, 21.5, q, 6, QStringLiteral("签收:"), 9.5));
     t.Bands.push_back(sum);
 
-    TRepBand foot = band(TRepBandKind::PageFooter, 6);
-    foot.Objects.push_back(text(0, 1, w / 3, 5, QStringLiteral("打印: [u_Operator] [Date]"), 8));
-    foot.Objects.push_back(text(w / 3, 1, w / 3, 5, QStringLiteral("第 [Page] 页 共 [TotalPages] 页"), 8, Center));
-    t.Bands.push_back(foot);
+    t.Bands.push_back(pageFooter(w));
     return t;
 }
 
@@ -276,10 +282,7 @@ TRepTemplate countSheetTemplate(const QString& title, bool withBook)
     sum.Objects.push_back(text(2 * w / 3, 8, w / 3, 6, QStringLiteral("经手人: [d0.HandmanName]"), 9.5));
     t.Bands.push_back(sum);
 
-    TRepBand foot = band(TRepBandKind::PageFooter, 6);
-    foot.Objects.push_back(text(0, 1, w / 3, 5, QStringLiteral("打印: [u_Operator] [Date]"), 8));
-    foot.Objects.push_back(text(w / 3, 1, w / 3, 5, QStringLiteral("第 [Page] 页 共 [TotalPages] 页"), 8, Center));
-    t.Bands.push_back(foot);
+    t.Bands.push_back(pageFooter(w));
     return t;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -226,6 +227,17 @@ void TPeriodWhere::ResetToMonth(const QDate& today)
     HouseId2Fld->SetValue(-1);
 }
 
+namespace {
+
+// The ware's own fields of the criteria, in the order TakeWare reads them.
+std::array<TField*, 11> wareFields(TPeriodWhere& w)
+{
+    return {w.WareLookIdFld, w.WareBarCodeFld, w.WareCodeFld, w.WareNameFld, w.WarePartNoFld, w.WareBrandFld,
+            w.WarePackageFld, w.WareUnitFld, w.WareLocationFld, w.WareMaxQtyFld, w.WareMinQtyFld};
+}
+
+} // namespace
+
 bool TPeriodWhere::TakeWare(int wareId)
 {
     QSqlQuery q = Db().Select(QStringLiteral("select LookId, Barcode, Code, Name, PartNo, Brand, Package, Unit, Location,"
@@ -237,10 +249,9 @@ bool TPeriodWhere::TakeWare(int wareId)
     if (!InEditMode(ds))
         ds.Edit();
     WareIdFld->SetValue(wareId);
-    TField* const fields[] = {WareLookIdFld, WareBarCodeFld, WareCodeFld, WareNameFld, WarePartNoFld, WareBrandFld,
-                              WarePackageFld, WareUnitFld, WareLocationFld, WareMaxQtyFld, WareMinQtyFld};
-    for (int k = 0; k < 11; ++k)
-        fields[k]->SetValue(q.value(k));
+    const auto fields = wareFields(*this);
+    for (size_t k = 0; k < fields.size(); ++k)
+        fields[k]->SetValue(q.value(int(k)));
     return true;
 }
 
@@ -251,8 +262,8 @@ void TPeriodWhere::TakeTypedWare(const QString& text)
     if (typed.isEmpty()) {
         if (!InEditMode(ds))
             ds.Edit();
-        for (TField* f : {WareIdFld, WareLookIdFld, WareBarCodeFld, WareCodeFld, WareNameFld, WarePartNoFld, WareBrandFld,
-                          WarePackageFld, WareUnitFld, WareLocationFld, WareMaxQtyFld, WareMinQtyFld})
+        WareIdFld->Clear();
+        for (TField* f : wareFields(*this))
             f->Clear();
         return;
     }

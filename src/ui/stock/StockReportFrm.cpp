@@ -470,7 +470,7 @@ void TStockReportFrm::showTime()
 void TStockReportFrm::QueryClick()
 {
     // a code typed but not yet taken (the query asked straight from the box) is taken first
-    if (auto* box = CriteriaFra->findChild<QLineEdit*>(QStringLiteral("edtWareCode")); box && box->isModified()) {
+    if (auto* box = qobject_cast<QLineEdit*>(CriteriaFra->Control(QStringLiteral("WareCode"))); box && box->isModified()) {
         box->setModified(false);
         if (!TakeTypedWare(box->text()))
             return;
@@ -610,7 +610,7 @@ bool TStockReportFrm::TakeTypedWare(const QString& text)
         taken = true;
     });
     if (!taken)
-        if (auto* box = CriteriaFra->findChild<QLineEdit*>(QStringLiteral("edtWareCode"))) {
+        if (auto* box = qobject_cast<QLineEdit*>(CriteriaFra->Control(QStringLiteral("WareCode")))) {
             box->setText(text);
             box->setModified(true);
             box->setFocus();

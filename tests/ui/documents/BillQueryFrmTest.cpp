@@ -1,5 +1,6 @@
 #include "../../core/documents/BillFixture.h"
 #include "../../core/reports/PdfText.h"
+#include "../services/DriveWindows.h"
 #include "../services/ModalScript.h"
 
 #include "base/FileDialogs.h"
@@ -47,7 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        closeBillWindows();
+        CloseShownWindows<TBillFrm>();
         CloseMasterData();
         BillTest::TearDown();
     }
@@ -110,20 +111,6 @@ protected:
             QTest::keyClick(focus, Qt::Key_Return);
         }
         EXPECT_TRUE(done());
-    }
-    static QList<TBillFrm*> billWindows()
-    {
-        QList<TBillFrm*> out;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<TBillFrm*>(w); f && f->isVisible())
-                out << f;
-        return out;
-    }
-    static void closeBillWindows()
-    {
-        for (TBillFrm* f : billWindows())
-            f->close();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     static int shownId(TBillFrm& frm)
     {
@@ -418,16 +405,16 @@ TEST_P(BillQueryFrmTest, ARowOfLinesOrBillsOpensItsBillInTheBillWindow)
     EXPECT_EQ(w->Title1->LblTitle1->text(), "调拨明细表");
     // nothing to open before the query
     QTest::keyClick(w->DBGrid->View(), Qt::Key_Return);
-    EXPECT_TRUE(billWindows().isEmpty());
+    EXPECT_TRUE(ShownWindows<TBillFrm>().isEmpty());
     w->BtnQuery->click();
     ASSERT_EQ(w->DBGrid->DataSet()->RecordCount(), 2);
     w->DBGrid->DataSet()->Last();
     QTest::keyClick(w->DBGrid->View(), Qt::Key_Return);
-    ASSERT_EQ(billWindows().size(), 1);
-    TBillFrm* opened = billWindows().first();
+    ASSERT_EQ(ShownWindows<TBillFrm>().size(), 1);
+    TBillFrm* opened = ShownWindows<TBillFrm>().first();
     EXPECT_EQ(opened->Kind().Caption, "调拨单");
     EXPECT_EQ(shownId(*opened), b2);
-    closeBillWindows();
+    CloseShownWindows<TBillFrm>();
 
     // a bill row, through the menu command
     w->ApplyEntry(2);
@@ -435,15 +422,15 @@ TEST_P(BillQueryFrmTest, ARowOfLinesOrBillsOpensItsBillInTheBillWindow)
     w->DBGrid->DataSet()->First();
     ASSERT_TRUE(w->ActionViewBill);
     w->ActionViewBill->trigger();
-    ASSERT_EQ(billWindows().size(), 1);
-    EXPECT_NE(shownId(*billWindows().first()), b2);
-    closeBillWindows();
+    ASSERT_EQ(ShownWindows<TBillFrm>().size(), 1);
+    EXPECT_NE(shownId(*ShownWindows<TBillFrm>().first()), b2);
+    CloseShownWindows<TBillFrm>();
 
     // a summary row leads to no bill
     w->ApplyEntry(0);
     w->BtnQuery->click();
     QTest::keyClick(w->DBGrid->View(), Qt::Key_Return);
-    EXPECT_TRUE(billWindows().isEmpty());
+    EXPECT_TRUE(ShownWindows<TBillFrm>().isEmpty());
     w->close();
 }
 

@@ -9,6 +9,26 @@
 #include <QTimer>
 #include <functional>
 
+// The shown top-level windows of type W.
+template <class W>
+QList<W*> ShownWindows()
+{
+    QList<W*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* frm = qobject_cast<W*>(w); frm && frm->isVisible())
+            out << frm;
+    return out;
+}
+
+// Closes them, gone at once.
+template <class W>
+void CloseShownWindows()
+{
+    for (W* w : ShownWindows<W>())
+        w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Types `text` into a focused-or-not editor the way a Chinese input method does: one committed
 // string (QTest::keyClicks knows Latin keys only).
 inline void TypeText(QWidget* editor, const QString& text)

@@ -1,4 +1,5 @@
 #include "../../core/documents/BillFixture.h"
+#include "../services/DriveWindows.h"
 
 #include "base/HelpViewerFrm.h"
 #include "documents/BillFrm.h"
@@ -33,23 +34,9 @@ protected:
     }
     void TearDown() override
     {
-        closeBillWindows();
+        CloseShownWindows<TBillFrm>();
         CloseMasterData();
         BillTest::TearDown();
-    }
-    static QList<TBillFrm*> billWindows()
-    {
-        QList<TBillFrm*> out;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<TBillFrm*>(w); f && f->isVisible())
-                out << f;
-        return out;
-    }
-    static void closeBillWindows()
-    {
-        for (TBillFrm* f : billWindows())
-            f->close();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     static QStringList detailRows(const TOpLogFrm& w)
     {
@@ -112,13 +99,13 @@ TEST_P(OpLogFrmTest, CriteriaFindEntriesTheDetailShowsTheirFieldsAndEnterOpensTh
     EXPECT_EQ(w->LogSet().ObjIdFld->AsString(), QString::number(kept));
     EXPECT_TRUE(hasDetailRowEnding(*w, QStringLiteral(": 数量||5"))) << detailRows(*w).join(' ').toStdString();
     QTest::keyClick(w->DBGrid->View(), Qt::Key_Return);
-    ASSERT_EQ(billWindows().size(), 1);
-    closeBillWindows();
+    ASSERT_EQ(ShownWindows<TBillFrm>().size(), 1);
+    CloseShownWindows<TBillFrm>();
 
     // the deleted bill's entry says so and opens nothing
     ds.First();
     QTest::keyClick(w->DBGrid->View(), Qt::Key_Return);
-    EXPECT_TRUE(billWindows().isEmpty());
+    EXPECT_TRUE(ShownWindows<TBillFrm>().isEmpty());
     EXPECT_EQ(Script->Last(), Info("该单据已不存在."));
 
     // by text, and none for a day without entries

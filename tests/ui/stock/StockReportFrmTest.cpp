@@ -48,17 +48,6 @@ void setField(TDataSet& ds, const QString& name, const QVariant& value)
     ds.FieldByName(name)->SetValue(value);
 }
 
-// Every report window still open, closed at the end of each test.
-template <class W>
-QList<W*> openWindows()
-{
-    QList<W*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* frm = qobject_cast<W*>(w); frm && frm->isVisible())
-            out << frm;
-    return out;
-}
-
 class StockReportFrmTest : public DbTest {
 protected:
     void SetUp() override
@@ -183,7 +172,7 @@ TEST_P(StockReportFrmTest, RowsDrillDownIntoLedgersAndBills)
     const int house = rows->FieldByName("HouseId")->AsInteger();
     ASSERT_TRUE(houses->Command(QStringLiteral("明细")));
     houses->Command(QStringLiteral("明细"))->trigger();
-    auto ledgers = openWindows<TStockReportFrm>();
+    auto ledgers = ShownWindows<TStockReportFrm>();
     TStockReportFrm* houseLedger = nullptr;
     for (TStockReportFrm* w : ledgers)
         if (w->Kind() == TStockReport::HouseDetail)
@@ -195,9 +184,9 @@ TEST_P(StockReportFrmTest, RowsDrillDownIntoLedgersAndBills)
     // an operator without the right to detail reports gets its message and no ledger
     CurrentOperator().LoginId = QStringLiteral("clerk");
     CurrentOperator().Rights = QStringLiteral(",21,24,");
-    const int windows = openWindows<TStockReportFrm>().size();
+    const int windows = ShownWindows<TStockReportFrm>().size();
     houses->Command(QStringLiteral("明细"))->trigger();
-    EXPECT_EQ(openWindows<TStockReportFrm>().size(), windows);
+    EXPECT_EQ(ShownWindows<TStockReportFrm>().size(), windows);
     EXPECT_TRUE(prompts.Last().contains(QStringLiteral("(23)"))) << prompts.Last().toStdString();
     CurrentOperator().LoginId = QStringLiteral("sa");
 
@@ -209,7 +198,7 @@ TEST_P(StockReportFrmTest, RowsDrillDownIntoLedgersAndBills)
     const int ware = stock->ResultSet()->FieldByName("WareId")->AsInteger();
     stock->Command(QStringLiteral("存货明细帐"))->trigger();
     TStockReportFrm* wareLedger = nullptr;
-    for (TStockReportFrm* w : openWindows<TStockReportFrm>())
+    for (TStockReportFrm* w : ShownWindows<TStockReportFrm>())
         if (w->Kind() == TStockReport::WareDetail)
             wareLedger = w;
     ASSERT_TRUE(wareLedger);
@@ -228,21 +217,21 @@ TEST_P(StockReportFrmTest, RowsDrillDownIntoLedgersAndBills)
         const QVariant type = lines->FieldByName("TypeId")->Value();
         if (type.isNull() || type.toInt() < 0) {
             wareLedger->ViewBillClick();
-            EXPECT_TRUE(openWindows<TBillFrm>().isEmpty());
+            EXPECT_TRUE(ShownWindows<TBillFrm>().isEmpty());
             continue;
         }
         wareLedger->ViewBillClick();
-        opened = !openWindows<TBillFrm>().isEmpty();
+        opened = !ShownWindows<TBillFrm>().isEmpty();
         break;
     }
     EXPECT_TRUE(opened);
 
     // nothing to open on a closed result: the message, and no window
     QPointer<TStockReportFrm> fresh = OpenStockReport(TStockReport::WareStockH, nullptr);
-    const int before = openWindows<TStockReportFrm>().size();
+    const int before = ShownWindows<TStockReportFrm>().size();
     fresh->Command(QStringLiteral("存货明细帐"))->trigger();
     EXPECT_TRUE(prompts.Last().contains(QStringLiteral("系统提示：请先打开数据集再操作.")));
-    EXPECT_EQ(openWindows<TStockReportFrm>().size(), before);
+    EXPECT_EQ(ShownWindows<TStockReportFrm>().size(), before);
 }
 
 // A warehouse chosen in the ware and class summaries picks the "H" set with its own grid; the

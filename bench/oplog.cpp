@@ -7,9 +7,9 @@
 //                          ZNCK_TEST_PG) only SQLite runs
 //
 // Save20/*: a new put-in bill of 20 lines saved by its bill object, its log entry included.
-// Record20/*: the log's part of that save alone: reading the stored bill back and writing its
-// entry, inside a transaction as the save does (rolled back, so the save's commit is not counted
-// twice). The share printed at the end is Record20 / (Save20 -
+// Record20/*: the log's part of that save alone: taking the bill's image and writing its entry,
+// inside a transaction that has written, as the save's has (rolled back, so the save's commit is
+// not counted twice). The share printed at the end is Record20 / (Save20 -
 // Record20): what recording adds to a save without it. Edit20 and RecordEdit20 do the same for
 // a saved bill whose 20 lines all change.
 // FirstScreen/*: the log window's first query (the newest page of the last 30 days), and with a
@@ -41,6 +41,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -126,6 +127,14 @@ void changeBill(TPutinBill& bill, int round)
     }
 }
 
+// Processor time of this thread: the log's own work, whatever else the machine is doing.
+double threadCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 std::map<std::string, double> g_seconds;   // name -> mean seconds of one save or record
 
 void note(benchmark::State& state, const std::string& name, double total, int n)
@@ -133,6 +142,14 @@ void note(benchmark::State& state, const std::string& name, double total, int n)
     const double each = n ? total / n : 0;
     g_seconds[name] = each;
     state.counters["ms_each"] = each * 1000;
+}
+
+// A transaction that has written, as the save's has by the time it records: the engine's
+// journal is then open already, and opening it is the save's cost, not the log's.
+void beginAsTheSave(TPutinBill& bill)
+{
+    Db().BeginTrans();
+    Db().Execute(QStringLiteral("update putin set Stamp=Stamp+1 where Id=:Id"), {MakeParam(QStringLiteral("Id"), bill.Master().IdFld->AsInteger())});
 }
 
 void saveBench(benchmark::State& state, bool pg, bool edit, bool recordOnly)
@@ -144,7 +161,7 @@ void saveBench(benchmark::State& state, bool pg, bool edit, bool recordOnly)
         }
         return;
     }
-    double total = 0;
+    double total = 0, cpu = 0;
     int n = 0, round = 0;
     TPutinBill bill;
     fillBill(bill, 0);
@@ -159,9 +176,11 @@ void saveBench(benchmark::State& state, bool pg, bool edit, bool recordOnly)
                 total += std::chrono::duration<double>(Clock::now() - t).count();
             } else {
                 bill.Save();
-                Db().BeginTrans();
+                beginAsTheSave(bill);
                 const auto t = Clock::now();
-                RecordBillSave(bill, nullptr);
+                const double c = threadCpu();
+                RecordBillSave(bill, nullptr, bill.Image());
+                cpu += threadCpu() - c;
                 total += std::chrono::duration<double>(Clock::now() - t).count();
                 Db().RollbackTrans();
             }
@@ -172,10 +191,11 @@ void saveBench(benchmark::State& state, bool pg, bool edit, bool recordOnly)
                 bill.Save();
                 total += std::chrono::duration<double>(Clock::now() - t).count();
             } else {
-                Db().BeginTrans();
+                beginAsTheSave(bill);
                 const auto t = Clock::now();
-                const TBillImage before = ReadBillImage(Db(), bill.Kind(), bill.Master().IdFld->AsInteger());
-                RecordBillSave(bill, &before);
+                const double c = threadCpu();
+                RecordBillSave(bill, bill.LoadedImage(), bill.Image());
+                cpu += threadCpu() - c;
                 total += std::chrono::duration<double>(Clock::now() - t).count();
                 Db().RollbackTrans();
                 bill.Save();
@@ -184,6 +204,8 @@ void saveBench(benchmark::State& state, bool pg, bool edit, bool recordOnly)
         ++n;
     }
     note(state, std::string(edit ? "Edit" : "Save") + (recordOnly ? "Record" : "") + (pg ? "Postgres" : "Sqlite"), total, n);
+    if (recordOnly)
+        state.counters["cpu_ms_each"] = n ? 1000 * cpu / n : 0;
 }
 
 void BM_Save20Sqlite(benchmark::State& s) { saveBench(s, false, false, false); }

@@ -76,6 +76,12 @@ QVariant paramOf(const TField* f)
     }
 }
 
+// A line's value as a statement parameter: the note is stored as text even when empty.
+QVariant lineParam(const TBillDetail& details, const TField* f)
+{
+    return f == details.dlNoteFld ? QVariant(f->AsString()) : paramOf(f);
+}
+
 // A new value for a bill's Stamp, other than `old`. Random rather than counted: a counter kept
 // in the row would start again at the same value when a deleted bill's Id is handed out again.
 qint64 newStamp(qint64 old)
@@ -190,6 +196,14 @@ bool TBillMaster::UpdateMaster()
     return Database().ExecSql(sql, params) == 1;
 }
 
+QVariantList TBillMaster::WrittenValues() const
+{
+    QVariantList values;
+    for (const TDBParameter& p : writeParams(m_kind.MasterColumns))
+        values << p.Value;
+    return values;
+}
+
 int TBillMaster::LastId()
 {
     return Database().SelectValue(QStringLiteral("select max(Id) from %1").arg(m_kind.MasterTable)).toInt();
@@ -296,7 +310,7 @@ bool TBillDetail::SaveDetails(int mastId)
         }
         TDBParameters params{MakeParam(QStringLiteral("MastId"), mastId)};
         for (const QString& c : m_kind.DetailColumns)
-            params << MakeParam(c, c == QLatin1String("dlNote") ? QVariant(dlNoteFld->AsString()) : paramOf(ds.FieldByName(c)));
+            params << MakeParam(c, lineParam(*this, ds.FieldByName(c)));
         if (dl != 0) {
             params << MakeParam(QStringLiteral("dlId"), dl);
             if (db.ExecSql(updateSql, params) != 1)
@@ -398,6 +412,7 @@ void TBill::SetState(TBillState state)
 
 void TBill::openEmpty()
 {
+    m_loaded.reset();
     m_master->Open(0);
     m_details->Open(0);
 }
@@ -407,6 +422,7 @@ bool TBill::Load(int id)
     m_master->Open(id);
     m_details->Open(id);
     if (m_master->DataSet()->RecordCount() == 1) {
+        m_loaded = std::make_unique<TBillImage>(Image());
         SetState(m_master->CheckmanFld->AsString().isEmpty() ? bsBrowse : bsChecked);
         return true;
     }
@@ -462,8 +478,47 @@ void TBill::CancelEdit()
     }
 }
 
+TBillImage TBill::Image() const
+{
+    TBillImage image;
+    TDataSet& m = *m_master->DataSet();
+    if (!m.Active() || m.IsEmpty())
+        return image;
+    image.Found = true;
+    image.Id = m_master->IdFld->AsInteger();
+    image.Code = m_master->CodeFld->AsString();
+    image.Master = m_master->WrittenValues();
+
+    TDataSet& d = *m_details->DataSet();
+    if (!d.Active())
+        return image;
+    QList<const TField*> columns;
+    for (const QString& c : m_kind.DetailColumns)
+        columns << d.FieldByName(c);
+    const TField* code = m_details->Ware().WareCodeFld;
+    const TField* name = m_details->Ware().WareNameFld;
+    const TBookmark mark = d.GetBookmark();
+    d.DisableControls();
+    auto restore = qScopeGuard([&] {
+        if (d.BookmarkValid(mark))
+            d.GotoBookmark(mark);
+        d.EnableControls();
+    });
+    qint64 unstored = std::numeric_limits<qint64>::min();
+    for (d.First(); !d.Eof(); d.Next()) {
+        const qint64 stored = m_details->dlIdFld->AsLargeInt();
+        const qint64 key = stored != 0 ? stored : unstored++;
+        QVariantList& line = image.Lines[key];
+        for (const TField* f : columns)
+            line << lineParam(*m_details, f);
+        image.LineNames.insert(key, code->AsString() + u' ' + name->AsString());
+    }
+    return image;
+}
+
 void TBill::CloseBill()
 {
+    m_loaded.reset();
     m_master->DataSet()->Close();
     m_details->DataSet()->Close();
     SetState(bsClosed);
@@ -546,7 +601,11 @@ bool TBill::Save()
         // Writers of this kind wait here, so max + 1 and the code stay unique between programs.
         m_db->LockTable(m_kind.MasterTable);
         const bool isNew = m_state == bsNew;
-        const TBillImage before = isNew ? TBillImage() : ReadBillImage(*m_db, m_kind, m_master->IdFld->AsInteger());
+        const int loadedId = m_master->IdFld->AsInteger();
+        // the loaded image is what is stored while the stamp holds, which the update checks
+        const TBillImage before = isNew ? TBillImage()
+            : m_loaded && m_loaded->Id == loadedId ? *m_loaded
+                                                   : ReadBillImage(*m_db, m_kind, loadedId);
         // the kept stock follows the bill: the lines it had go out here, the lines it has come in below
         if (!isNew)
             StockBalApplyBill(*m_db, m_kind.MasterTable, m_master->IdFld->AsInteger(), -1);
@@ -561,7 +620,7 @@ bool TBill::Save()
             throw EStaleBill();
         NoteChange(*m_db, m_kind.MasterTable, m_master->IdFld->Value());
         StockBalApplyBill(*m_db, m_kind.MasterTable, m_master->IdFld->AsInteger(), 1);
-        RecordBillSave(*this, isNew ? nullptr : &before);
+        RecordBillSave(*this, isNew ? nullptr : &before, Image());
         const int house = m.FieldByName(m_kind.StockHouseField)->AsInteger();
         if (m_stock->CheckStock(house, d)) {
             m_db->CommitTrans();
@@ -636,6 +695,8 @@ void TBill::CheckBill(bool check)
         m_master->CheckTimeFld->SetValue(time);
         m_master->StampFld->SetValue(stamp);
         m.Post();
+        if (m_loaded)
+            m_loaded->Master = m_master->WrittenValues();
         SetState(m_master->CheckmanFld->AsString().isEmpty() ? bsBrowse : bsChecked);
     } catch (const EStaleBill&) {
         if (m_db->InTransaction())

@@ -15,6 +15,7 @@ class TWareFlds;
 class THandmanIdFld;
 class TCostCalc;
 class TuWareStockSet;
+struct TBillImage;
 
 // What tells the four bill kinds apart. Everything else about a bill is the same code.
 struct TBillKindInfo {
@@ -77,6 +78,8 @@ public:
     int PriorId();
     int NextId();
     int LastId();
+    // The kind's MasterColumns of the row as a save writes them.
+    QVariantList WrittenValues() const;
 
 protected:
     // The kinds declare their columns in their own order with these.
@@ -186,6 +189,11 @@ public:
     // stocktake line: 1 more counted).
     TBarcodeResult AddByBarcode(const QString& barcode);
     virtual void SetState(TBillState state);
+    // The bill as its sets hold it now, as a save writes it; lines not yet stored are keyed
+    // below every stored one, in their order.
+    TBillImage Image() const;
+    // The bill as it was loaded; null while no stored bill is loaded.
+    const TBillImage* LoadedImage() const { return m_loaded.get(); }
 
     int PriorId() { return m_master->PriorId(); }
     int NextId() { return m_master->NextId(); }
@@ -226,6 +234,9 @@ private:
     std::unique_ptr<TBillMaster> m_master;
     std::unique_ptr<TBillDetail> m_details;
     std::unique_ptr<TuWareStockSet> m_stock;
+    // What the database held when the bill was loaded: while the stamp is unchanged it still
+    // does, so an edit's log entry needs no second read.
+    std::unique_ptr<TBillImage> m_loaded;
     TBillState m_state = bsClosed;
     QString m_stateLabel;
     bool m_quiet = false;   // the bill's own edits of its rows change no state

@@ -10,47 +10,50 @@
 
 namespace {
 
-QString caption(const TDataSet& ds, const QString& column)
-{
-    const TField* f = ds.FindField(column);
-    return f ? f->DisplayLabel() : column;
-}
-
-// Stored values as the bill shows them: a key with a looked-up name (a warehouse, a handler) as
-// that name, anything else as itself. Each column's lookup is found once, each name looked up once.
+// The columns of one set as the log shows them: each column's caption, its stored values typed
+// as the field is (so both engines show a date or a time alike) and a key with a looked-up name
+// (a warehouse, a handler) as that name. Fields and lookups are found once, each name looked up
+// once.
 class TShown {
 public:
-    explicit TShown(const TDataSet& ds) : m_ds(ds)
+    TShown(const TDataSet& ds, const QStringList& columns)
     {
+        QHash<QString, const TField*> lookups;   // lower-case key column -> its lookup field
         for (int i = 0; i < ds.FieldCount(); ++i) {
             const TField* f = ds.Fields(i);
             if (f->FieldKind() == TFieldKind::Lookup && f->LookupDataSet && f->LookupDataSet->Active()
-                && !m_lookups.contains(f->KeyFields.toLower()))
-                m_lookups.insert(f->KeyFields.toLower(), f);
+                && !lookups.contains(f->KeyFields.toLower()))
+                lookups.insert(f->KeyFields.toLower(), f);
+        }
+        for (const QString& c : columns) {
+            const TField* f = ds.FindField(c);
+            m_columns.append({f ? f->DisplayLabel() : c, f, lookups.value(c.toLower())});
         }
     }
 
-    QString operator()(const QString& column, const QVariant& value)
+    const QString& Caption(int column) const { return m_columns[column].Caption; }
+
+    QString Text(int column, const QVariant& value)
     {
-        QString text = OpLogValue(value);
+        if (!value.isValid() || value.isNull())
+            return {};
+        const TColumn& c = m_columns[column];
+        QString text;
+        try {
+            text = OpLogValue(c.Field ? c.Field->Convert(value) : value);
+        } catch (const EZnError&) {
+            text = OpLogValue(value);
+        }
         if (text.isEmpty())
             return text;
-        // typed as the field is, so both engines show a date or a time alike
-        if (const TField* f = m_ds.FindField(column)) {
-            try {
-                text = OpLogValue(f->Convert(value));
-            } catch (const EZnError&) {
-            }
-        }
-        const TField* lookup = m_lookups.value(column.toLower());
-        if (!lookup)
+        if (!c.Lookup)
             return text;
-        const QString key = column + QChar(0x1f) + text;
+        const QString key = QString::number(column) + QChar(0x1f) + text;
         if (const auto known = m_names.constFind(key); known != m_names.cend())
             return *known;
         QString name;
         try {
-            name = OpLogValue(lookup->LookupDataSet->Lookup(lookup->LookupKeyFields, {value}, lookup->LookupResultField));
+            name = OpLogValue(c.Lookup->LookupDataSet->Lookup(c.Lookup->LookupKeyFields, {value}, c.Lookup->LookupResultField));
         } catch (const EZnError&) {
             // a list not open: the key itself says enough
         }
@@ -58,9 +61,26 @@ public:
     }
 
 private:
-    const TDataSet& m_ds;
-    QHash<QString, const TField*> m_lookups;   // lower-case key column -> its lookup field
+    struct TColumn {
+        QString Caption;
+        const TField* Field;
+        const TField* Lookup;
+    };
+    QList<TColumn> m_columns;
     QHash<QString, QString> m_names;
+};
+
+// The master and line columns of a bill's kind, shown.
+struct TBillShown {
+    explicit TBillShown(TBill& bill)
+        : Master(*bill.MasterSet().DataSet(), bill.Kind().MasterColumns),
+          Lines(*bill.DetailSet().DataSet(), bill.Kind().DetailColumns),
+          WareColumn(bill.Kind().DetailColumns.indexOf(QStringLiteral("WareId")))
+    {
+    }
+    TShown Master, Lines;
+    // the line's label names the ware, so the column itself is not listed
+    const qsizetype WareColumn;
 };
 
 TOpLogEntry billEntry(TBill& bill, const QString& action, const TBillImage* image = nullptr)
@@ -73,21 +93,18 @@ TOpLogEntry billEntry(TBill& bill, const QString& action, const TBillImage* imag
 // Fields of a whole bill, as new values (`asNew`) or as old ones.
 void addWhole(TBill& bill, const TBillImage& image, bool asNew, TOpLogEntry& entry)
 {
-    const TBillKindInfo& kind = bill.Kind();
-    const TDataSet& m = *bill.MasterSet().DataSet();
-    const TDataSet& d = *bill.DetailSet().DataSet();
+    TBillShown shown(bill);
     auto add = [&](const QString& cap, const QString& text) {
         if (!text.isEmpty())
             entry.Fields << (asNew ? TOpLogField{cap, QString(), text} : TOpLogField{cap, text, QString()});
     };
-    TShown master(m), lines(d);
-    for (int i = 0; i < kind.MasterColumns.size(); ++i)
-        add(caption(m, kind.MasterColumns[i]), master(kind.MasterColumns[i], image.Master.value(i)));
+    for (int i = 0; i < image.Master.size(); ++i)
+        add(shown.Master.Caption(i), shown.Master.Text(i, image.Master[i]));
     for (auto line = image.Lines.cbegin(); line != image.Lines.cend(); ++line) {
-        const QString name = image.LineNames.value(line.key());
-        for (int i = 0; i < kind.DetailColumns.size(); ++i)
-            if (kind.DetailColumns[i] != QLatin1String("WareId"))
-                add(name + QStringLiteral(": ") + caption(d, kind.DetailColumns[i]), lines(kind.DetailColumns[i], line->value(i)));
+        const QString label = image.LineNames.value(line.key()) + QStringLiteral(": ");
+        for (int i = 0; i < line->size(); ++i)
+            if (i != shown.WareColumn)
+                add(label + shown.Lines.Caption(i), shown.Lines.Text(i, line->at(i)));
     }
 }
 
@@ -123,6 +140,7 @@ TBillImage ReadBillImage(TDatabase& db, const TBillKindInfo& kind, int id)
     if (!m.next())
         return image;
     image.Found = true;
+    image.Id = id;
     image.Code = m.value(0).toString();
     for (int i = 0; i < kind.MasterColumns.size(); ++i)
         image.Master << m.value(1 + i);
@@ -142,11 +160,9 @@ TBillImage ReadBillImage(TDatabase& db, const TBillKindInfo& kind, int id)
     return image;
 }
 
-void RecordBillSave(TBill& bill, const TBillImage* before)
+void RecordBillSave(TBill& bill, const TBillImage* before, const TBillImage& after)
 {
     TDatabase& db = bill.Database();
-    const TBillKindInfo& kind = bill.Kind();
-    const TBillImage after = ReadBillImage(db, kind, bill.MasterSet().IdFld->AsInteger());
     if (!before) {
         TOpLogEntry entry = billEntry(bill, OpAction::Add, &after);
         addWhole(bill, after, true, entry);
@@ -154,26 +170,25 @@ void RecordBillSave(TBill& bill, const TBillImage* before)
         return;
     }
     TOpLogEntry entry = billEntry(bill, OpAction::Change, &after);
-    const TDataSet& m = *bill.MasterSet().DataSet();
-    const TDataSet& d = *bill.DetailSet().DataSet();
-    TShown master(m), lines(d);
-    for (int i = 0; i < kind.MasterColumns.size(); ++i)
-        entry.Change(caption(m, kind.MasterColumns[i]), master(kind.MasterColumns[i], before->Master.value(i)),
-                     master(kind.MasterColumns[i], after.Master.value(i)));
+    TBillShown shown(bill);
+    // an unchanged value is passed over before it is shown
+    for (int i = 0; i < after.Master.size(); ++i)
+        if (before->Master.value(i) != after.Master[i])
+            entry.Change(shown.Master.Caption(i), shown.Master.Text(i, before->Master.value(i)), shown.Master.Text(i, after.Master[i]));
     // lines keep their dlId while stored, so a line is matched with itself
     auto lineFields = [&](const QString& label, const QVariantList* was, const QVariantList* now) {
-        for (int i = 0; i < kind.DetailColumns.size(); ++i) {
-            // the label names the ware
-            if (kind.DetailColumns[i] == QLatin1String("WareId"))
+        const QString prefix = label + QStringLiteral(": ");
+        const qsizetype columns = (now ? now : was)->size();
+        for (int i = 0; i < columns; ++i) {
+            if (i == shown.WareColumn || (was && now && was->value(i) == now->value(i)))
                 continue;
-            const QString& column = kind.DetailColumns[i];
-            entry.Change(label + QStringLiteral(": ") + caption(d, column), was ? lines(column, was->value(i)) : QString(),
-                         now ? lines(column, now->value(i)) : QString());
+            entry.Change(prefix + shown.Lines.Caption(i), was ? shown.Lines.Text(i, was->value(i)) : QString(),
+                         now ? shown.Lines.Text(i, now->value(i)) : QString());
         }
     };
     // A line is itself while it keeps its key and its ware: a removed line's key may go to a new
     // line of the same save, and a line given another ware reads as one removed and one added.
-    const qsizetype wareColumn = kind.DetailColumns.indexOf(QStringLiteral("WareId"));
+    const qsizetype wareColumn = shown.WareColumn;
     auto sameLine = [&](qint64 key) {
         const auto was = before->Lines.constFind(key), now = after.Lines.constFind(key);
         return was != before->Lines.cend() && now != after.Lines.cend()

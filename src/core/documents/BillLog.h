@@ -17,6 +17,7 @@ class TDatabase;
 // One stored bill: the written master columns and its lines by dlId.
 struct TBillImage {
     bool Found = false;
+    int Id = 0;
     QString Code;
     QVariantList Master;               // the kind's MasterColumns
     QMap<qint64, QVariantList> Lines;  // dlId -> the kind's DetailColumns
@@ -31,9 +32,9 @@ QString BillKindCaption(TBillKind kind);
 // Whether the bill `id` of `kind` with code `code` is stored (a deleted bill's Id may have gone to another).
 bool BillStillStored(TDatabase& db, TBillKind kind, int id, const QString& code);
 
-// After a save wrote the bill: a new bill with its whole content, or a changed one with what
-// differs from `before`, master fields and lines added, removed and changed.
-void RecordBillSave(TBill& bill, const TBillImage* before);
+// After a save wrote the bill as `after`: a new bill with its whole content, or a changed one
+// with what differs from `before`, master fields and lines added, removed and changed.
+void RecordBillSave(TBill& bill, const TBillImage* before, const TBillImage& after);
 void RecordBillCheck(TBill& bill, bool check, const QVariant& checkTime);
 // Before the delete statements: the whole bill as it was.
 void RecordBillDelete(TBill& bill, const TBillImage& before);

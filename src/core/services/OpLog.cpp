@@ -8,8 +8,12 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSysInfo>
+
+#include <cmath>
 
 namespace {
 
@@ -34,26 +38,57 @@ struct TStored {
     QString Hash;
 };
 
+const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+// "yyyy-MM-dd HH:mm:ss.zzz" read by position: the general parser costs more than the rest of an
+// entry. Invalid when `text` is not of that form.
+QDateTime fixedTime(const QString& text)
+{
+    if (text.size() != 23 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':' || text[16] != u':'
+        || text[19] != u'.')
+        return {};
+    const QStringView view(text);
+    bool ok = true;
+    auto number = [&](int from, int length) {
+        bool good = false;
+        const int n = view.mid(from, length).toInt(&good);
+        ok = ok && good;
+        return n;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+    return ok && date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
+}
+
 // Times are hashed as text with milliseconds, the precision both engines keep.
 QString timeText(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        return v.toDateTime().toString(TimeFormat);
     const QString text = v.toString();
-    QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (fixedTime(text).isValid())
+        return text;
+    QDateTime dt = QDateTime::fromString(text, TimeFormat);
     if (!dt.isValid())
         dt = QDateTime::fromString(text, Qt::ISODateWithMs);
-    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : text;
+    return dt.isValid() ? dt.toString(TimeFormat) : text;
 }
 
 QString hashOf(const TStored& e, const QString& previousHash)
 {
-    QStringList parts{QString::number(e.Id), e.Time};
-    for (const QString& p : e.Parts)
-        parts << p;
-    parts << previousHash;
-    return QString::fromLatin1(
-        QCryptographicHash::hash(parts.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha256).toHex());
+    // the parts and the previous hash joined by U+001F, as UTF-8
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QByteArray separator = QString(QChar(0x1f)).toUtf8();
+    hash.addData(QByteArray::number(e.Id));
+    hash.addData(separator);
+    hash.addData(e.Time.toUtf8());
+    for (const QString& p : e.Parts) {
+        hash.addData(separator);
+        hash.addData(p.toUtf8());
+    }
+    hash.addData(separator);
+    hash.addData(previousHash.toUtf8());
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 TStored readStored(const QSqlQuery& q)
@@ -70,17 +105,40 @@ TStored readStored(const QSqlQuery& q)
 struct TTail {
     qint64 Id = 0;
     QString Hash;
+    QString Now;   // the database clock, as hashed
 };
 
+// The last entry and the database's clock; a server's clock comes in the same statement, a
+// database file's is this computer's.
 TTail lastEntry(TDatabase& db)
 {
-    QSqlQuery q = db.Select(QStringLiteral("select Id, Hash from oplog where Id=(select max(Id) from oplog)"));
+    const bool server = db.IsSqlServer();
+    QSqlQuery q = db.Select(server ? QStringLiteral("select Id, Hash, (%1) from oplog order by Id desc limit 1").arg(db.Dialect().NowQuery())
+                                   : QStringLiteral("select Id, Hash from oplog order by Id desc limit 1"));
     TTail tail;
-    if (q.next()) {
+    const bool found = q.next();
+    if (found) {
         tail.Id = q.value(0).toLongLong();
         tail.Hash = q.value(1).toString();
     }
+    tail.Now = timeText(!server ? QVariant(QDateTime::currentDateTime()) : found ? q.value(2) : QVariant(db.ServerNow()));
     return tail;
+}
+
+// Who, where from and what, as stored.
+void fillParts(TStored& e, const TOpLogEntry& entry)
+{
+    e.Parts[0] = entry.LoginId.isEmpty() ? CurrentOperator().LoginId : entry.LoginId;
+    e.Parts[1] = program();
+    static const QString computer = QSysInfo::machineHostName();
+    e.Parts[2] = computer;
+    e.Parts[3] = entry.Action;
+    e.Parts[4] = entry.ObjKind;
+    e.Parts[5] = entry.ObjId;
+    e.Parts[6] = entry.ObjName.left(200);
+    e.Parts[7] = OpLogFieldsText(entry.Fields);
+    for (QString& part : e.Parts)
+        part.replace(QChar(0xFFFF), QChar::ReplacementCharacter);   // not a character; statement texts refuse it
 }
 
 // Inside the transaction, the log locked: writes `entry` after `tail`.
@@ -88,28 +146,32 @@ void append(TDatabase& db, const TOpLogEntry& entry, const TTail& tail)
 {
     TStored e;
     e.Id = tail.Id + 1;
-    const QDateTime now = db.ServerNow();
-    e.Time = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    e.Parts[0] = entry.LoginId.isEmpty() ? CurrentOperator().LoginId : entry.LoginId;
-    e.Parts[1] = program();
-    e.Parts[2] = QSysInfo::machineHostName();
-    e.Parts[3] = entry.Action;
-    e.Parts[4] = entry.ObjKind;
-    e.Parts[5] = entry.ObjId;
-    e.Parts[6] = entry.ObjName.left(200);
-    e.Parts[7] = OpLogFieldsText(entry.Fields);
+    e.Time = tail.Now;
+    fillParts(e, entry);
     e.Hash = hashOf(e, tail.Hash);
-    // the stored time must read back as the hashed text: milliseconds only
-    const QDateTime stored = QDateTime::fromString(e.Time, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    db.Execute(QStringLiteral("insert into oplog(%1) values(:Id,:LogTime,:LoginId,:Program,:Computer,:Action,:ObjKind,"
-                              ":ObjId,:ObjName,:Fields,:Hash)")
-                   .arg(Columns),
-               {MakeParam(QStringLiteral("Id"), e.Id), MakeParam(QStringLiteral("LogTime"), stored),
-                MakeParam(QStringLiteral("LoginId"), e.Parts[0]), MakeParam(QStringLiteral("Program"), e.Parts[1]),
-                MakeParam(QStringLiteral("Computer"), e.Parts[2]), MakeParam(QStringLiteral("Action"), e.Parts[3]),
-                MakeParam(QStringLiteral("ObjKind"), e.Parts[4]), MakeParam(QStringLiteral("ObjId"), e.Parts[5]),
-                MakeParam(QStringLiteral("ObjName"), e.Parts[6]), MakeParam(QStringLiteral("Fields"), e.Parts[7]),
-                MakeParam(QStringLiteral("Hash"), e.Hash)});
+    const QVariant values[] = {e.Id, fixedTime(e.Time), e.Parts[0], e.Parts[1], e.Parts[2], e.Parts[3],
+                               e.Parts[4], e.Parts[5], e.Parts[6], e.Parts[7], e.Hash};
+    const QString sql = QStringLiteral("insert into oplog(%1) values(%2)");
+    if (!db.IsSqlServer()) {
+        TDBParameters params;
+        QStringList marks;
+        for (const QVariant& v : values) {
+            params << MakeParam(QStringLiteral("v%1").arg(params.size()), v);
+            marks << u':' + params.last().Name;
+        }
+        db.Execute(sql.arg(Columns, marks.join(u',')), params);
+        return;
+    }
+    // On a server the values go as the driver's own literals, as it sends them for a prepared
+    // statement: the insert every change adds is then one round trip instead of three.
+    const QSqlDriver* driver = db.Handle().driver();
+    QStringList literals;
+    for (const QVariant& v : values) {
+        QSqlField field(QString(), v.metaType());
+        field.setValue(v);
+        literals << driver->formatValue(field);
+    }
+    db.Execute(sql.arg(Columns, literals.join(u',')));
 }
 
 } // namespace
@@ -162,8 +224,22 @@ QString OpLogValue(const QVariant& v)
         return {};
     switch (v.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::Float: {
+        // Fifteen significant digits, found without the costlier general conversion where a
+        // whole number or the shortest form gives the same text.
+        const double d = v.toDouble();
+        if (d == std::trunc(d) && std::abs(d) < 1e15)
+            return QString::number(qint64(d));
+        // the shortest form that reads back, when it needs no more digits, is the same text
+        const QString shortest = QString::number(d, 'g', QLocale::FloatingPointShortest);
+        int digits = 0;
+        for (const QChar c : shortest) {
+            if (c == u'e')
+                break;
+            digits += c.isDigit();
+        }
+        return digits <= 15 ? shortest : QString::number(d, 'g', 15);
+    }
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("是") : QStringLiteral("否");
     case QMetaType::QDate:

@@ -142,6 +142,46 @@ TEST_P(BillLogTest, EachKindsLifeIsRecordedOneEntryPerChange)
     EXPECT_EQ(check.Entries, 3 * 5);
 }
 
+TEST_P(BillLogTest, TheBillAsItsSetsHoldItShowsAsTheStoredBill)
+{
+    LoadMasterData();   // names of looked-up keys too
+    // the fields of a new bill's entry for `image`, written and taken back
+    auto shown = [](TBill& bill, const TBillImage& image) {
+        Db().BeginTrans();
+        RecordBillSave(bill, nullptr, image);
+        const QString fields = Db().SelectValue("select Fields from oplog order by Id desc limit 1").toString();
+        Db().RollbackTrans();
+        return ParseOpLogFields(fields);
+    };
+    const std::function<std::unique_ptr<TBill>()> kinds[] = {
+        [] { return std::unique_ptr<TBill>(new TPutinBill); }, [] { return std::unique_ptr<TBill>(new TTakeoutBill); },
+        [] { return std::unique_ptr<TBill>(new TMoveBill); }, [] { return std::unique_ptr<TBill>(new TRegulateBill); }};
+    for (const auto& make : kinds) {
+        std::unique_ptr<TBill> bill = make();
+        bill->NewBill();
+        FillMaster(*bill, 1);
+        TDataSet& m = *bill->MasterSet().DataSet();
+        m.Edit();
+        bill->MasterSet().NoteFld->SetValue(QStringLiteral("备注 'x'"));
+        m.Post();
+        TBillDetail& d = bill->DetailSet();
+        for (int ware : {1, 2}) {
+            d.DataSet()->Append();
+            SetWare(d, ware);
+            (d.QtyFld ? d.QtyFld : d.InQtyFld)->SetValue(ware * 1.25);
+            d.DataSet()->Post();
+        }
+        ASSERT_TRUE(bill->Save());
+        const TBillImage stored = ReadBillImage(Db(), bill->Kind(), bill->MasterSet().IdFld->AsInteger());
+        const QList<TOpLogField> expected = shown(*bill, stored);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(shown(*bill, bill->Image()), expected) << bill->Kind().MasterTable.toStdString();
+        ASSERT_NE(bill->LoadedImage(), nullptr);
+        EXPECT_EQ(shown(*bill, *bill->LoadedImage()), expected) << bill->Kind().MasterTable.toStdString();
+    }
+    CloseMasterData();
+}
+
 TEST_P(BillLogTest, StocktakeAndNamesOfLookedUpKeys)
 {
     LoadMasterData();   // as the program has its lists open

@@ -79,6 +79,42 @@ TEST_P(OpLogTest, AnEntryHoldsWhoWhereWhatAndTheChangedFields)
     EXPECT_EQ(ParseOpLogFields(q.value(8).toString()), expected);
 }
 
+TEST_P(OpLogTest, AnyTextIsStoredAsGivenAndTheChainHolds)
+{
+    // texts that mean something to a statement or to the engines' quoting
+    const QStringList texts{QStringLiteral("O'Brien ''两个''"), QStringLiteral("C:\\路径\\新建 \\' 结尾\\"),
+                            QStringLiteral(":Id :LogTime ? %1 %% _"), QStringLiteral("换行\n制表\t回车\r"),
+                            QStringLiteral("-- 注释 /* 块 */ ; drop table oplog;"), QStringLiteral("[方括号] \"双引号\"")};
+    for (const QString& t : texts) {
+        TOpLogEntry e(OpAction::Change, OpKind::Ware, t, t);
+        e.Change(t, t + u'1', t + u'2');
+        RecordOp(Db(), e);
+    }
+    QSqlQuery q = Db().Select("select ObjId,ObjName,Fields from oplog order by Id");
+    for (const QString& t : texts) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), t);
+        EXPECT_EQ(q.value(1).toString(), t);
+        const QList<TOpLogField> fields{{t, t + u'1', t + u'2'}};
+        EXPECT_EQ(ParseOpLogFields(q.value(2).toString()), fields) << t.toStdString();
+    }
+    const TOpLogCheck check = VerifyOpLog(Db());
+    EXPECT_TRUE(check.Ok) << check.Problem.toStdString();
+    EXPECT_EQ(check.Entries, texts.size());
+}
+
+TEST(OpLogValueTest, NumbersShowWithFifteenSignificantDigits)
+{
+    const struct {
+        double Value;
+        const char* Text;
+    } cases[] = {{20, "20"},           {-3, "-3"},         {1.5, "1.5"},          {0.1 + 0.2, "0.3"},
+                 {1234567.891, "1234567.891"}, {-0.125, "-0.125"}, {1e-7, "1e-07"},  {1e20, "1e+20"},
+                 {2.0 / 3, "0.666666666666667"}, {123456789012345.6, "123456789012346"}, {0, "0"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OpLogValue(c.Value), QString::fromLatin1(c.Text)) << c.Value;
+}
+
 TEST_P(OpLogTest, AnEntryLivesAndDiesWithItsTransaction)
 {
     InTransaction(Db(), [] { record(1); });

@@ -178,6 +178,8 @@ void addLineTail(TSqlSetBase& set, const QString& qty, const QString& fund, TFie
     *fundFld = set.AddField<TFloatField>(fund, QStringLiteral("金额"));
     (*fundFld)->DisplayFormat = QStringLiteral("#,0.00");
     set.AddField<TStringField>(QStringLiteral("dlNote"), QStringLiteral("明细备注"), true, 50);
+    // the line's own number: where the next page of a line list starts
+    set.AddField<TIntegerField>(QStringLiteral("dlId"), QStringLiteral("dlId"), false);
 }
 
 } // namespace
@@ -328,23 +330,35 @@ TConditions ioLineConditions(TIoBillReport& r, const QString& master, const QStr
 
 } // namespace
 
-int TIoBillReport::QueryLines()
+TLineQuery TIoBillReport::LineQuery()
 {
     PostEdits();
     const QString& m = m_kind.MasterTable;
     const QString& d = m_kind.DetailTable;
     int counter = 0;
     const TConditions list = ioLineConditions(*this, m, m_party, &counter);
-    const QString sql =
-        QStringLiteral("select %2 as KindId, %1.Id, %1.Code, UserCode, BizDate, HouseId, HandmanId, DeptId, SignId, TypeId,"
-                       " %4, BatchNo, Billman, BillTime, Checkman, CheckTime, %1.[Note], WareId,%5,"
-                       " SignId*Qty as sQty, Price, SignId*%3.Fund as sFund, dlNote"
-                       " from %3, %1, ware w where %1.Id=MastId and %3.WareId=w.Id %6"
-                       " order by BizDate, %1.Code, %1.Id, %3.dlId")
-            .arg(m)
-            .arg(int(m_kind.Kind))
-            .arg(d, m_party, kWareColumns, list.Text());
-    return m_lines->OpenSql(sql, list.Params());
+    TLineQuery q;
+    q.Columns = QStringLiteral("%2 as KindId, %1.Id, %1.Code, UserCode, BizDate, HouseId, HandmanId, DeptId, SignId, TypeId,"
+                               " %4, BatchNo, Billman, BillTime, Checkman, CheckTime, %1.[Note], WareId,%5,"
+                               " SignId*Qty as sQty, Price, SignId*%3.Fund as sFund, dlNote, %3.dlId")
+                    .arg(m)
+                    .arg(int(m_kind.Kind))
+                    .arg(d, m_party, kWareColumns);
+    // the bills lead: a list in date order then starts at its first bills, not after a sort of every line
+    q.From = QStringLiteral("from %1 cross join %2 cross join ware w where %1.Id=MastId and %2.WareId=w.Id %3")
+                 .arg(m, d, list.Text());
+    q.Params = list.Params();
+    q.Master = m;
+    q.Detail = d;
+    q.QtySum = QStringLiteral("SignId*Qty");
+    q.FundSum = QStringLiteral("SignId*%1.Fund").arg(d);
+    return q;
+}
+
+int TIoBillReport::QueryLines()
+{
+    const TLineQuery q = LineQuery();
+    return m_lines->OpenSql(q.Sql(), q.Params);
 }
 
 int TIoBillReport::QueryWareSum()
@@ -446,18 +460,30 @@ TConditions moveLineConditions(TMoveWhere& r, int* counter)
 
 } // namespace
 
-int TMoveWhere::QueryLines(TMoveWareQrySet& lines)
+TLineQuery TMoveWhere::LineQuery()
 {
     PostEdits();
     int counter = 0;
     const TConditions list = moveLineConditions(*this, &counter);
-    const QString sql = QStringLiteral("select 2 as KindId, m.Id, m.Code, UserCode, BizDate, InId, OutId, HandmanId,"
-                                       " Billman, BillTime, Checkman, CheckTime, m.[Note], WareId,%1,"
-                                       " d.Qty, d.Price, d.Fund as dFund, dlNote"
-                                       " from movedl d, move m, ware w where m.Id=MastId and w.Id=WareId %2"
-                                       " order by BizDate, m.Code, m.Id, d.dlId")
-                            .arg(kWareColumns, list.Text());
-    return lines.OpenSql(sql, list.Params());
+    TLineQuery q;
+    q.Columns = QStringLiteral("2 as KindId, m.Id, m.Code, UserCode, BizDate, InId, OutId, HandmanId,"
+                               " Billman, BillTime, Checkman, CheckTime, m.[Note], WareId,%1,"
+                               " d.Qty, d.Price, d.Fund as dFund, dlNote, d.dlId")
+                    .arg(kWareColumns);
+    q.From = QStringLiteral("from move m cross join movedl d cross join ware w where m.Id=MastId and w.Id=WareId %1")
+                 .arg(list.Text());
+    q.Params = list.Params();
+    q.Master = QStringLiteral("m");
+    q.Detail = QStringLiteral("d");
+    q.QtySum = QStringLiteral("d.Qty");
+    q.FundSum = QStringLiteral("d.Fund");
+    return q;
+}
+
+int TMoveWhere::QueryLines(TMoveWareQrySet& lines)
+{
+    const TLineQuery q = LineQuery();
+    return lines.OpenSql(q.Sql(), q.Params);
 }
 
 int TMoveWhere::QueryWareSum(TMoveWareSumSet& sum)

@@ -3,6 +3,7 @@
 #include "MoveBill.h"
 #include "PutinBill.h"
 #include "RegulateBill.h"
+#include "LinePages.h"
 #include "TakeoutBill.h"
 
 #include "data/QuerySet.h"
@@ -132,6 +133,8 @@ public:
     int QueryBills();
     // Every matching line, by date, code and line; no line is left out.
     int QueryLines();
+    // The statement of QueryLines, for reading it a page at a time.
+    TLineQuery LineQuery();
     // The matching lines summed per ware.
     int QueryWareSum();
 
@@ -196,6 +199,8 @@ public:
 
     int QueryBills(TBillMaster& bills);
     int QueryLines(TMoveWareQrySet& lines);
+    // The statement of QueryLines, for reading it a page at a time.
+    TLineQuery LineQuery();
     int QueryWareSum(TMoveWareSumSet& sum);
 };
 

@@ -50,6 +50,8 @@ public:
     TDataSet* WareSum() override { return m_report.WareSumSet->DataSet(); }
     int QueryWareSum() override { return m_report.QueryWareSum(); }
     TField* LineBillIdFld() override { return m_report.WareBizrecordSet->BillIdFld; }
+    TLineQuery LineQuery() override { return m_report.LineQuery(); }
+    std::unique_ptr<TLinePages> NewLinePages() override { return std::make_unique<TLinePages>(*m_report.WareBizrecordSet); }
 
 private:
     int m_kind;
@@ -69,6 +71,8 @@ public:
     TDataSet* WareSum() override { return m_sum.DataSet(); }
     int QueryWareSum() override { return m_where.QueryWareSum(m_sum); }
     TField* LineBillIdFld() override { return m_lines.BillIdFld; }
+    TLineQuery LineQuery() override { return m_where.LineQuery(); }
+    std::unique_ptr<TLinePages> NewLinePages() override { return std::make_unique<TLinePages>(m_lines); }
 
 private:
     TMoveWhere m_where;

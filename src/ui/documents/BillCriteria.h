@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/LinePages.h"
+
 #include <QFrame>
 #include <QList>
 #include <QString>
@@ -34,6 +36,10 @@ public:
     virtual int QueryWareSum() { return 0; }
     // The field holding the bill's Id in the line list.
     virtual TField* LineBillIdFld() { return nullptr; }
+    // The statement of the line list, and a reader of it a page at a time into Lines(); null
+    // where the kind has no line list.
+    virtual TLineQuery LineQuery() { return {}; }
+    virtual std::unique_ptr<TLinePages> NewLinePages() { return nullptr; }
 
     // The walk of the bill window through the bills found last: the Id of the found bill
     // before or after the current one, 0 when the list is closed, empty or already at its end.

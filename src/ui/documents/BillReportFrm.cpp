@@ -6,12 +6,14 @@
 #include "base/FrmCommon.h"
 #include "base/LiveView.h"
 #include "base/Title1Fra.h"
+#include "grid/GridTotals.h"
 #include "grid/znDBGrid.h"
 #include "reports/ReporterFrm.h"
 
 #include "data/DataSet.h"
 #include "data/Field.h"
 #include "documents/Bill.h"
+#include "documents/LinePages.h"
 #include "services/Operator.h"
 #include "services/Rights.h"
 
@@ -21,10 +23,34 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// The grid of a query window: what goes over every row of the list (printing, exporting,
+// sorting) asks first for the rows not read yet.
+class TReportGrid : public TznDBGrid {
+public:
+    using TznDBGrid::TznDBGrid;
+    std::function<bool()> ReadAll;
+
+    void SortClick() override { if (whole()) TznDBGrid::SortClick(); }
+    void ExportClick() override { if (whole()) TznDBGrid::ExportClick(); }
+    void ExportToExcel(TExcelTarget target) override { if (whole()) TznDBGrid::ExportToExcel(target); }
+    void ExportToHtml(TTextEncoding encoding) override { if (whole()) TznDBGrid::ExportToHtml(encoding); }
+    void PrintClick(const QList<TDataSet*>& more) override { if (whole()) TznDBGrid::PrintClick(more); }
+
+private:
+    bool whole() { return !ReadAll || ReadAll(); }
+};
+
+} // namespace
 
 TBillReportKind BillReportKind(int kind)
 {
@@ -109,7 +135,9 @@ TBillReportFrm::TBillReportFrm(const TBillReportKind& kind, QWidget* parent)
     row->addLayout(buttons);
 
     // the program's grid in place of the plain one, with a footer row for the sums
-    DBGrid = new TznDBGrid(this);
+    auto* grid = new TReportGrid(this);
+    grid->ReadAll = [this] { return ReadAllLines(); };
+    DBGrid = grid;
     DBGrid->setObjectName(QStringLiteral("DBGrid"));
     DBGrid->View()->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid->View()->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -122,6 +150,22 @@ TBillReportFrm::TBillReportFrm(const TBillReportKind& kind, QWidget* parent)
     delete box->replaceWidget(Grid, DBGrid);
     Grid->hide();
     box->setStretchFactor(DBGrid, 1);
+
+    // the line list's reading goes on a step at a time between the operator's own events
+    m_reader = new QTimer(this);
+    m_reader->setInterval(0);
+    connect(m_reader, &QTimer::timeout, this, [this] { readStep(); });
+    BtnStopReading = new QPushButton(QStringLiteral("取消"), PnlStatus);
+    BtnStopReading->setObjectName(QStringLiteral("BtnStopReading"));
+    BtnStopReading->setToolTip(QStringLiteral("停止读取其余的明细"));
+    BtnStopReading->setAutoDefault(false);
+    BtnStopReading->setVisible(false);
+    PnlStatus->layout()->addWidget(BtnStopReading);
+    connect(BtnStopReading, &QPushButton::clicked, this, [this] {
+        StopReading();
+        m_stopped = true;
+        showLineState();
+    });
 
     DBGrid->OnKeyDown = [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
@@ -151,7 +195,11 @@ TBillReportFrm::TBillReportFrm(const TBillReportKind& kind, QWidget* parent)
                   {nullptr, [this] { RefreshInPlace(); }, [this](const QString& text) { SetStatusText(text); }, nullptr});
 }
 
-TBillReportFrm::~TBillReportFrm() { DBGrid->SetDataSet(nullptr); }
+TBillReportFrm::~TBillReportFrm()
+{
+    m_reader->stop();
+    DBGrid->SetDataSet(nullptr);
+}
 
 TDataSet* TBillReportFrm::EntrySet() const
 {
@@ -197,14 +245,17 @@ void TBillReportFrm::ApplyEntry(int index)
     Title1->LblTitle1->setText(e.Title);
     if (ReportList->currentRow() != index)
         ReportList->setCurrentRow(index);
-    const TDataSet* ds = EntrySet();
-    SetStatusText(ds->Active() ? QStringLiteral("共 %1 条记录").arg(ds->RecordCount()) : QString());
+    showLineState();
 }
 
 void TBillReportFrm::QueryClick()
 {
     if (m_entry < 0 || !CriteriaFra->Store())
         return;
+    if (showsLines()) {
+        StopReading();
+        m_stopped = false;
+    }
     {
         // a single statement: the bar shows that it runs, not how far
         ShowProgress(0, 0);
@@ -216,18 +267,25 @@ void TBillReportFrm::QueryClick()
         RunAction([this] { runQuery(); });
     }
     TDataSet* ds = EntrySet();
-    SetStatusText(ds->Active() ? QStringLiteral("共 %1 条记录").arg(ds->RecordCount()) : QString());
     if (ds->Active() && !ds->IsEmpty()) {
         ds->First();
         DBGrid->View()->setFocus();
     }
+    startReading();
 }
 
-void TBillReportFrm::runQuery()
+void TBillReportFrm::runQuery(bool refresh)
 {
     switch (m_kind.Entries[m_entry].Answer) {
     case TBillReportEntry::WareSum: m_criteria->QueryWareSum(); break;
-    case TBillReportEntry::Lines: m_criteria->QueryLines(); break;
+    case TBillReportEntry::Lines: {
+        // a refresh reads again as many lines as were there, so the operator stays where he was
+        const int rows = refresh && m_pages ? std::max(PageRows, m_pages->Read()) : PageRows;
+        if (!m_pages)
+            m_pages = m_criteria->NewLinePages();
+        m_pages->Open(m_criteria->LineQuery(), rows);
+        break;
+    }
     case TBillReportEntry::Bills: m_criteria->QueryBills(); break;
     }
 }
@@ -237,9 +295,119 @@ void TBillReportFrm::RefreshInPlace()
     TDataSet* ds = EntrySet();
     if (!ds || !ds->Active())
         return;
+    const bool lines = showsLines();
+    if (lines)
+        StopReading();
     // the criteria as they were stored for the query shown
-    DBGrid->ReloadInPlace([this] { runQuery(); }, TLiveView::RowKeys());
-    SetStatusText(QStringLiteral("共 %1 条记录").arg(ds->RecordCount()));
+    DBGrid->ReloadInPlace([this] { runQuery(true); }, TLiveView::RowKeys());
+    if (lines && !m_stopped)
+        startReading();
+    else
+        showLineState();
+}
+
+bool TBillReportFrm::showsLines() const
+{
+    return m_entry >= 0 && m_kind.Entries[m_entry].Answer == TBillReportEntry::Lines;
+}
+
+bool TBillReportFrm::Reading() const { return m_reader->isActive(); }
+
+void TBillReportFrm::startReading()
+{
+    if (showsLines() && m_pages && !m_pages->Complete() && !m_stopped)
+        m_reader->start();
+    showLineState();
+}
+
+void TBillReportFrm::StopReading()
+{
+    m_reader->stop();
+    showLineState();
+}
+
+void TBillReportFrm::readStep()
+{
+    TDataSet* lines = m_criteria->Lines();
+    if (!m_pages || m_pages->Complete() || !lines->Active()) {
+        StopReading();
+        return;
+    }
+    // a sorted list sorts again after each step: fewer, larger steps then
+    const int rows = lines->Sort().isEmpty() ? StepRows : std::max(StepRows, m_pages->Read());
+    bool failed = true;
+    const auto read = [&] {
+        RunAction([&] {
+            m_pages->ReadMore(rows);
+            failed = false;
+        });
+    };
+    if (DBGrid->DataSet() == lines)
+        DBGrid->ReloadInPlace(read, {});
+    else
+        read();
+    if (failed || m_pages->Complete())
+        m_reader->stop();
+    showLineState();
+}
+
+bool TBillReportFrm::ReadAllLines()
+{
+    TDataSet* lines = m_criteria->Lines();
+    if (!showsLines() || !m_pages || m_pages->Complete() || !lines || !lines->Active())
+        return true;
+    m_reader->stop();
+    QProgressDialog progress(QStringLiteral("正在读取其余的明细..."), QStringLiteral("取消"), 0,
+                             std::max(m_pages->Total(), m_pages->Read()), this);
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    bool failed = false;
+    DBGrid->ReloadInPlace(
+        [&] {
+            lines->DisableControls();
+            const auto enable = qScopeGuard([&] { lines->EnableControls(); });
+            while (!m_pages->Complete() && !progress.wasCanceled() && !failed) {
+                failed = true;
+                RunAction([&] {
+                    m_pages->ReadMore(std::max(StepRows, 5000));
+                    failed = false;
+                });
+                progress.setValue(std::min(m_pages->Read(), progress.maximum()));
+            }
+        },
+        {});
+    const bool complete = m_pages->Complete();
+    if (!complete)
+        m_stopped = true;
+    showLineState();
+    return complete;
+}
+
+// The count, the sums and the progress of the line list, or the count of another view.
+void TBillReportFrm::showLineState()
+{
+    const TDataSet* ds = EntrySet();
+    const bool reading = m_reader->isActive();
+    if (!showsLines() || !m_pages || !ds || !ds->Active()) {
+        SetStatusText(ds && ds->Active() ? QStringLiteral("共 %1 条记录").arg(ds->RecordCount()) : QString());
+        BtnStopReading->setVisible(false);
+        HideProgress();
+        return;
+    }
+    const QStringList& sums = m_kind.Entries[m_entry].Sums;
+    if (sums.size() == 2)
+        SetFooterTotals(*DBGrid, {{sums[0], m_pages->TotalQty()}, {sums[1], m_pages->TotalFund()}});
+    QString text = QStringLiteral("共 %1 条记录").arg(m_pages->Complete() ? ds->RecordCount() : m_pages->Total());
+    if (!m_pages->Complete())
+        text += QStringLiteral(", 已读入 %1 条").arg(ds->RecordCount()) +
+                (reading ? QString() : QStringLiteral(", 其余的在打印、导出或排序前读入"));
+    SetStatusText(text);
+    BtnStopReading->setVisible(reading);
+    if (reading)
+        ShowProgress(m_pages->Read(), std::max(m_pages->Total(), m_pages->Read()));
+    else
+        HideProgress();
 }
 
 void TBillReportFrm::ResetClick()
@@ -251,7 +419,7 @@ void TBillReportFrm::ResetClick()
 
 void TBillReportFrm::PrintClick()
 {
-    if (m_entry < 0 || !DBGrid->CheckDataReady())
+    if (m_entry < 0 || !DBGrid->CheckDataReady() || !ReadAllLines())
         return;
     RunAction([this] {
         PrintReport({EntrySet(), m_criteria->Record().DataSet()}, m_kind.Entries[m_entry].TemplateGroup, this,

@@ -11,7 +11,9 @@
 class QAction;
 class QListWidget;
 class QPushButton;
+class QTimer;
 class TDataSet;
+class TLinePages;
 class TznDBGrid;
 
 // One view of a query window: which answer of the criteria it shows, under which grid layout,
@@ -41,7 +43,10 @@ TBillReportKind BillReportKind(int kind);
 // A query window: criteria over the window's own criteria record, a list of the three views
 // (summary per ware, bill lines, bills), "查询" filling the chosen view, "功能▼" with the
 // grid's menu, printing the view through the report templates, and the bill behind a line or
-// bill row opened in its bill window (double click, Enter or "查看单据").
+// bill row opened in its bill window (double click, Enter or "查看单据"). The line list shows its
+// first page at once with the count and sums of every matching line, and reads the rest in the
+// background under a progress bar that "取消" stops; printing, exporting or sorting it reads
+// what is left first.
 class TBillReportFrm : public TTblFrm {
     Q_OBJECT
 public:
@@ -56,6 +61,7 @@ public:
     QPushButton* BtnQuery;
     QPushButton* BtnReset;
     QPushButton* BtnFunc;
+    QPushButton* BtnStopReading;   // beside the progress bar while the line list is being read
     TznDBGrid* DBGrid;
     // the commands of the current view in the grid's menu; null where the view has none
     QAction* ActionViewBill = nullptr;
@@ -75,13 +81,32 @@ public:
     // Queries the open view again with the criteria it was asked with, in place.
     void RefreshInPlace();
 
+    // The lines shown at once, and read at each step in the background.
+    int PageRows = 500;
+    int StepRows = 2000;
+    // Reads the lines not read yet, with a progress the operator can cancel; false when cancelled
+    // (the lines read so far stay). True at once for a complete list or another view.
+    bool ReadAllLines();
+    // Stops the background reading of the lines; what was read stays.
+    void StopReading();
+    bool Reading() const;
+    // The reader of the line list; null before the first line query.
+    TLinePages* LinePages() const { return m_pages.get(); }
+
 private:
-    void runQuery();
+    void runQuery(bool refresh = false);
+    void readStep();
+    void startReading();
+    void showLineState();
+    bool showsLines() const;
 
     TBillReportKind m_kind;
     std::unique_ptr<TBillCriteria> m_criteria;
     QList<QAction*> m_added;
     int m_entry = -1;
+    std::unique_ptr<TLinePages> m_pages;
+    QTimer* m_reader;
+    bool m_stopped = false;   // the operator stopped the reading
 };
 
 class TPutinReportFrm : public TBillReportFrm {

@@ -1,6 +1,7 @@
 #include "grid/znDBGrid.h"
 
 #include "grid/DataExporterFrm.h"
+#include "grid/GridTotals.h"
 #include "grid/SortFrm.h"
 #include "grid/xVisibleFrm.h"
 
@@ -36,6 +37,11 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+namespace {
+// the grid's property holding the totals its owner gave
+constexpr char kFooterTotals[] = "znFooterTotals";
+} // namespace
 
 // ---------------------------------------------------------------- header
 
@@ -349,6 +355,7 @@ void TznDBGrid::SetDataSet(TDataSet* dataSet)
     m_markers.Clear();
     m_readOnly.clear();
     m_footerSums.clear();
+    setProperty(kFooterTotals, QVariant());
     m_columnFields.clear();   // a new set always starts from its default columns
     m_model->SetDataSet(dataSet);
     m_layoutBeforeReset.clear();
@@ -753,6 +760,16 @@ void TznDBGrid::SetFooterSum(const QString& fieldName)
     dataChangedSomewhere();
 }
 
+void SetFooterTotals(TznDBGrid& grid, const QHash<QString, double>& totals)
+{
+    QVariantHash values;
+    for (auto it = totals.begin(); it != totals.end(); ++it)
+        values.insert(it.key(), it.value());
+    // kept on the grid object, so that the grid's class stays as every window knows it
+    grid.setProperty(kFooterTotals, values.isEmpty() ? QVariant() : QVariant(values));
+    grid.Footer()->update();
+}
+
 double TznDBGrid::sumOf(TField* field) const
 {
     const TDataSet* ds = DataSet();
@@ -778,7 +795,10 @@ QString TznDBGrid::FooterText(int column) const
             m_sums[s] = sumOf(const_cast<TField*>(s));
         m_sumsDirty = false;
     }
-    const double sum = m_sums.value(f);
+    // the owner's total where it gave one
+    const QVariantHash totals = property(kFooterTotals).toHash();
+    const auto given = totals.constFind(f->FieldName);
+    const double sum = given != totals.constEnd() ? given->toDouble() : m_sums.value(f);
     if (f->DataType() == TFieldType::Integer)
         return f->TextOf(QVariant(qint64(std::llround(sum))), true);
     return f->TextOf(QVariant(sum), true);

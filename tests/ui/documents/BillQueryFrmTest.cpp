@@ -17,6 +17,7 @@
 #include "data/DataSet.h"
 #include "data/Field.h"
 #include "documents/Bill.h"
+#include "documents/BillQuery.h"
 #include "masterdata/HouseSet.h"
 #include "masterdata/MasterData.h"
 #include "reports/Rep.h"
@@ -25,10 +26,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -394,6 +397,68 @@ TEST_P(BillQueryFrmTest, QueryWindowsSwitchBetweenSummaryLinesAndBillsKeepingCri
         EXPECT_TRUE(w.isNull());
     }
     EXPECT_TRUE(Script->Texts().isEmpty()) << Script->Texts().join('|').toStdString();
+}
+
+TEST_P(BillQueryFrmTest, TheLineListShowsItsFirstPageAtOnceAndTheRestInTheBackgroundOrBeforeAnExport)
+{
+    // 9 bills of 1 to 3 lines: 18 lines
+    double qty = 0;
+    int last = 0;
+    for (int k = 0; k < 9; ++k) {
+        QList<std::pair<int, double>> rows;
+        for (int l = 0; l <= k % 3; ++l) {
+            rows << std::pair{1 + l, double(k + 1)};
+            qty += k + 1;
+        }
+        last = storeBill(0, rows);
+    }
+    TPutinReport full;
+    ASSERT_EQ(full.QueryLines(), 18);
+    const QList<int> lines = column(*full.WareBizrecordSet->DataSet(), "dlId");
+
+    QPointer<TBillReportFrm> w = OpenBillReport(0, 1, nullptr);
+    w->PageRows = 4;
+    w->StepRows = 5;
+    TDataSet& ds = *w->DBGrid->DataSet();
+    const auto footerQty = [&] { return w->DBGrid->FooterText(w->DBGrid->FindColumn("sQty")).remove(',').toDouble(); };
+
+    // the first page at once, with the count and sums of every line; stopped before the next step
+    w->BtnQuery->click();
+    EXPECT_EQ(ds.RecordCount(), 4);
+    EXPECT_TRUE(w->Reading());
+    EXPECT_TRUE(w->BtnStopReading->isVisibleTo(w));
+    EXPECT_DOUBLE_EQ(footerQty(), qty);
+    EXPECT_TRUE(w->LblStatus->text().startsWith("共 18 条记录, 已读入 4 条")) << w->LblStatus->text().toStdString();
+    w->BtnStopReading->click();
+    EXPECT_FALSE(w->Reading());
+    EXPECT_FALSE(w->BtnStopReading->isVisibleTo(w));
+    QApplication::processEvents();
+    EXPECT_EQ(ds.RecordCount(), 4);
+    EXPECT_TRUE(w->LblStatus->text().contains("其余的在打印、导出或排序前读入")) << w->LblStatus->text().toStdString();
+
+    // an export reads the rest first: the last bill's lines are in the file
+    QTemporaryDir dir;
+    const QString html = dir.filePath("lines.html");
+    w->DBGrid->SaveFileDialog = [&](const QString&, const QString&, const QString&, const QString&) { return html; };
+    Script->Answers = {false};   // do not open the file afterwards
+    w->DBGrid->ActionExport2Html()->trigger();
+    EXPECT_EQ(column(ds, "dlId"), lines);
+    EXPECT_EQ(w->LblStatus->text(), "共 18 条记录");
+    QFile file(html);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(Db().SelectValue("select Code from putin where Id=:Id", {MakeParam("Id", last)}).toByteArray()));
+
+    // asked again, the rest comes in the background, a step at a time, with the cursor left alone
+    w->BtnQuery->click();
+    EXPECT_EQ(ds.RecordCount(), 4);
+    ds.SetRecNo(2);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Reading(), 10000);
+    EXPECT_EQ(column(ds, "dlId"), lines);
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_DOUBLE_EQ(footerQty(), qty);
+    EXPECT_EQ(w->LblStatus->text(), "共 18 条记录");
+    EXPECT_FALSE(w->ProgressBar1->isVisibleTo(w));
+    w->close();
 }
 
 TEST_P(BillQueryFrmTest, ARowOfLinesOrBillsOpensItsBillInTheBillWindow)

@@ -101,6 +101,13 @@ void addWareConditions(TConditions& list, const QString& prefix, const TField* l
     list.Like(prefix + QStringLiteral("PartNo"), partNo->AsString());
 }
 
+// Whether any ware criterion is set: only then do the lines need the ware to be selected.
+bool wareCriteria(const TField* lookId, const TField* code, const TField* name, const TField* partNo)
+{
+    return !lookId->AsString().isEmpty() || !code->AsString().isEmpty() || !name->AsString().isEmpty() ||
+           !partNo->AsString().isEmpty();
+}
+
 template <class F>
 F* addText(TZnClientDataSet& set, const QString& name, const QString& label, int size)
 {
@@ -347,6 +354,10 @@ TLineQuery TIoBillReport::LineQuery()
     // the bills lead: a list in date order then starts at its first bills, not after a sort of every line
     q.From = QStringLiteral("from %1 cross join %2 cross join ware w where %1.Id=MastId and %2.WareId=w.Id %3")
                  .arg(m, d, list.Text());
+    // every line's ware exists (the database keeps to it): the sums join it only to select by it
+    q.SumFrom = wareCriteria(WareLookIdFld, WareCodeFld, WareNameFld, WarePartNoFld)
+        ? QStringLiteral("from %2, %1, ware w where %1.Id=MastId and %2.WareId=w.Id %3").arg(m, d, list.Text())
+        : QStringLiteral("from %2, %1 where %1.Id=MastId %3").arg(m, d, list.Text());
     q.Params = list.Params();
     q.Master = m;
     q.Detail = d;
@@ -472,6 +483,9 @@ TLineQuery TMoveWhere::LineQuery()
                     .arg(kWareColumns);
     q.From = QStringLiteral("from move m cross join movedl d cross join ware w where m.Id=MastId and w.Id=WareId %1")
                  .arg(list.Text());
+    q.SumFrom = wareCriteria(WareLookIdFld, WareCodeFld, WareNameFld, WarePartNoFld)
+        ? QStringLiteral("from movedl d, move m, ware w where m.Id=MastId and w.Id=WareId %1").arg(list.Text())
+        : QStringLiteral("from movedl d, move m where m.Id=MastId %1").arg(list.Text());
     q.Params = list.Params();
     q.Master = QStringLiteral("m");
     q.Detail = QStringLiteral("d");

@@ -35,16 +35,24 @@ QString TLinePages::pageSql(bool after, int rows) const
 void TLinePages::Open(const TLineQuery& query, int rows)
 {
     m_query = query;
-    m_read = 0;
+    m_read = m_total = 0;
+    m_qty = m_fund = 0;
+    m_totalsKnown = false;
     m_done = false;
+    m_read = m_set.OpenSql(pageSql(false, rows), query.Params);
+    m_done = rows <= 0 || m_read < rows;
+}
+
+void TLinePages::ReadTotals()
+{
     QSqlQuery totals = m_set.Database().Select(
-        QStringLiteral("select count(*), sum(%1), sum(%2) ").arg(query.QtySum, query.FundSum) + query.From, query.Params);
+        QStringLiteral("select count(*), sum(%1), sum(%2) ").arg(m_query.QtySum, m_query.FundSum) + m_query.SumFrom,
+        m_query.Params);
     totals.next();
     m_total = totals.value(0).toInt();
     m_qty = totals.value(1).toDouble();
     m_fund = totals.value(2).toDouble();
-    m_read = m_set.OpenSql(pageSql(false, rows), query.Params);
-    m_done = rows <= 0 || m_read < rows;
+    m_totalsKnown = true;
 }
 
 int TLinePages::ReadMore(int rows)

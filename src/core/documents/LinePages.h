@@ -13,6 +13,8 @@
 struct TLineQuery {
     QString Columns;   // what follows "select "
     QString From;      // "from … where …": the joins and every criterion
+    // The same lines for their count and sums, joined only as far as the criteria need.
+    QString SumFrom;
     TDBParameters Params;
     QString Master, Detail;
     QString QtySum, FundSum;   // the expressions the footer sums
@@ -26,7 +28,8 @@ struct TLineQuery {
 // A line list read a page at a time in its order: the first page opens the set, each further
 // page starts after the last row read (by its date, code, bill and line, not by its position,
 // so that no page is read twice and no row skipped), and the number of lines and their sums
-// come from the database over the same criteria. The set's rows are the ones read so far; the
+// come from the database over the same criteria, on request (they cost a pass over every
+// matching line, which the first page does not). The set's rows are the ones read so far; the
 // set must have the fields BizDate, Code, Id and dlId.
 class TLinePages {
 public:
@@ -42,8 +45,11 @@ public:
     }
     ~TLinePages();
 
-    // Opens the set on the first `rows` lines of `query` and reads the totals.
+    // Opens the set on the first `rows` lines of `query`.
     void Open(const TLineQuery& query, int rows);
+    // Counts and sums every matching line in the database.
+    void ReadTotals();
+    bool TotalsKnown() const { return m_totalsKnown; }
     // Reads up to `rows` more lines after the last one read; returns how many were read. The
     // cursor stays on its row, and views are told once.
     int ReadMore(int rows);
@@ -55,8 +61,9 @@ public:
     // True once a page came back short: nothing is left to read.
     bool Complete() const { return m_done; }
     int Read() const { return m_read; }
-    // Over every matching line, read or not.
-    int Total() const { return m_total; }
+    // Over every matching line, read or not, once the totals are known (a complete list
+    // counts its rows without them).
+    int Total() const { return m_totalsKnown || !m_done ? m_total : m_read; }
     double TotalQty() const { return m_qty; }
     double TotalFund() const { return m_fund; }
 
@@ -72,5 +79,6 @@ private:
     int m_read = 0;
     int m_total = 0;
     bool m_done = true;
+    bool m_totalsKnown = false;
     double m_qty = 0, m_fund = 0;
 };

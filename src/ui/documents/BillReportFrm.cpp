@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 // The grid of a query window: what goes over every row of the list (printing, exporting,
@@ -164,6 +166,9 @@ TBillReportFrm::TBillReportFrm(const TBillReportKind& kind, QWidget* parent)
     connect(BtnStopReading, &QPushButton::clicked, this, [this] {
         StopReading();
         m_stopped = true;
+        // the count and the sums all the same: one statement, and the footer would be blank without them
+        if (m_pages && !m_pages->TotalsKnown())
+            RunAction([this] { m_pages->ReadTotals(); });
         showLineState();
     });
 
@@ -333,9 +338,20 @@ void TBillReportFrm::readStep()
         StopReading();
         return;
     }
+    bool failed = true;
+    // the first step after the first screen counts and sums every line
+    if (!m_pages->TotalsKnown()) {
+        RunAction([&] {
+            m_pages->ReadTotals();
+            failed = false;
+        });
+        if (failed)
+            m_reader->stop();
+        showLineState();
+        return;
+    }
     // a sorted list sorts again after each step: fewer, larger steps then
     const int rows = lines->Sort().isEmpty() ? StepRows : std::max(StepRows, m_pages->Read());
-    bool failed = true;
     const auto read = [&] {
         RunAction([&] {
             m_pages->ReadMore(rows);
@@ -395,13 +411,25 @@ void TBillReportFrm::showLineState()
         HideProgress();
         return;
     }
+    // the database's sums until every line is there; a complete list sums its own rows
     const QStringList& sums = m_kind.Entries[m_entry].Sums;
-    if (sums.size() == 2)
-        SetFooterTotals(*DBGrid, {{sums[0], m_pages->TotalQty()}, {sums[1], m_pages->TotalFund()}});
-    QString text = QStringLiteral("共 %1 条记录").arg(m_pages->Complete() ? ds->RecordCount() : m_pages->Total());
-    if (!m_pages->Complete())
-        text += QStringLiteral(", 已读入 %1 条").arg(ds->RecordCount()) +
-                (reading ? QString() : QStringLiteral(", 其余的在打印、导出或排序前读入"));
+    const bool known = m_pages->TotalsKnown();
+    if (sums.size() == 2 && !m_pages->Complete()) {
+        const double unknown = std::numeric_limits<double>::quiet_NaN();
+        SetFooterTotals(*DBGrid, {{sums[0], known ? m_pages->TotalQty() : unknown},
+                                  {sums[1], known ? m_pages->TotalFund() : unknown}});
+    } else {
+        SetFooterTotals(*DBGrid, {});
+    }
+    QString text;
+    if (m_pages->Complete())
+        text = QStringLiteral("共 %1 条记录").arg(ds->RecordCount());
+    else if (known)
+        text = QStringLiteral("共 %1 条记录, 已读入 %2 条").arg(m_pages->Total()).arg(ds->RecordCount());
+    else
+        text = QStringLiteral("已读入 %1 条, 正在统计合计").arg(ds->RecordCount());
+    if (!m_pages->Complete() && !reading)
+        text += QStringLiteral(", 其余的在打印、导出或排序前读入");
     SetStatusText(text);
     BtnStopReading->setVisible(reading);
     if (reading)

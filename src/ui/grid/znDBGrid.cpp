@@ -799,6 +799,8 @@ QString TznDBGrid::FooterText(int column) const
     const QVariantHash totals = property(kFooterTotals).toHash();
     const auto given = totals.constFind(f->FieldName);
     const double sum = given != totals.constEnd() ? given->toDouble() : m_sums.value(f);
+    if (std::isnan(sum))
+        return {};   // a total not known yet
     if (f->DataType() == TFieldType::Integer)
         return f->TextOf(QVariant(qint64(std::llround(sum))), true);
     return f->TextOf(QVariant(sum), true);

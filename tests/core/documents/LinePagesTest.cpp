@@ -70,6 +70,8 @@ protected:
         SCOPED_TRACE(what + ", pages of " + std::to_string(page));
         TLinePages pages(set);
         pages.Open(query, page);
+        EXPECT_FALSE(pages.TotalsKnown());
+        pages.ReadTotals();
         EXPECT_EQ(pages.Total(), full.size());
         EXPECT_LE(pages.Read(), page);
         int reads = 0;

@@ -422,18 +422,26 @@ TEST_P(BillQueryFrmTest, TheLineListShowsItsFirstPageAtOnceAndTheRestInTheBackgr
     TDataSet& ds = *w->DBGrid->DataSet();
     const auto footerQty = [&] { return w->DBGrid->FooterText(w->DBGrid->FindColumn("sQty")).remove(',').toDouble(); };
 
-    // the first page at once, with the count and sums of every line; stopped before the next step
+    // the first page at once, then the count and sums of every line; stopped before the next page
     w->BtnQuery->click();
     EXPECT_EQ(ds.RecordCount(), 4);
     EXPECT_TRUE(w->Reading());
     EXPECT_TRUE(w->BtnStopReading->isVisibleTo(w));
+    EXPECT_EQ(w->DBGrid->FooterText(w->DBGrid->FindColumn("sQty")), "");
+    EXPECT_EQ(w->LblStatus->text(), "已读入 4 条, 正在统计合计");
+    for (int i = 0; i < 100 && !w->LinePages()->TotalsKnown(); ++i)
+        QApplication::processEvents();   // the background goes a step at each pass
+    ASSERT_TRUE(w->LinePages()->TotalsKnown());
     EXPECT_DOUBLE_EQ(footerQty(), qty);
-    EXPECT_TRUE(w->LblStatus->text().startsWith("共 18 条记录, 已读入 4 条")) << w->LblStatus->text().toStdString();
+    EXPECT_TRUE(w->LblStatus->text().startsWith("共 18 条记录, 已读入")) << w->LblStatus->text().toStdString();
     w->BtnStopReading->click();
     EXPECT_FALSE(w->Reading());
     EXPECT_FALSE(w->BtnStopReading->isVisibleTo(w));
+    const int read = ds.RecordCount();
     QApplication::processEvents();
-    EXPECT_EQ(ds.RecordCount(), 4);
+    EXPECT_EQ(ds.RecordCount(), read);
+    EXPECT_LT(read, 18);
+    EXPECT_DOUBLE_EQ(footerQty(), qty);
     EXPECT_TRUE(w->LblStatus->text().contains("其余的在打印、导出或排序前读入")) << w->LblStatus->text().toStdString();
 
     // an export reads the rest first: the last bill's lines are in the file

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "LinePages.h"
 #include "MoveBill.h"
 #include "PutinBill.h"
 #include "RegulateBill.h"
-#include "LinePages.h"
 #include "TakeoutBill.h"
 
 #include "data/QuerySet.h"

@@ -83,8 +83,6 @@ int TLinePages::ReadMore(int rows)
     return added;
 }
 
-void TLinePages::Close() { m_done = true; }
-
 void TLinePages::append(TDataSet& page)
 {
     if (page.IsEmpty())

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "data/Database.h"
-
 #include "data/QuerySet.h"
 
 #include <QString>
@@ -55,8 +53,6 @@ public:
     int ReadMore(int rows);
     // Reads every line not read yet.
     void ReadAll() { ReadMore(0); }
-    // Forgets the statement: the set stays as it is and counts as complete.
-    void Close();
 
     // True once a page came back short: nothing is left to read.
     bool Complete() const { return m_done; }
@@ -69,7 +65,6 @@ public:
 
 private:
     QString pageSql(bool after, int rows) const;
-
     void append(TDataSet& page);
 
     TSqlSetBase& m_set;

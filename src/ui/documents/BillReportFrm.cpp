@@ -166,9 +166,7 @@ TBillReportFrm::TBillReportFrm(const TBillReportKind& kind, QWidget* parent)
     connect(BtnStopReading, &QPushButton::clicked, this, [this] {
         StopReading();
         m_stopped = true;
-        // the count and the sums all the same: one statement, and the footer would be blank without them
-        if (m_pages && !m_pages->TotalsKnown())
-            RunAction([this] { m_pages->ReadTotals(); });
+        readTotals();
         showLineState();
     });
 
@@ -305,10 +303,21 @@ void TBillReportFrm::RefreshInPlace()
         StopReading();
     // the criteria as they were stored for the query shown
     DBGrid->ReloadInPlace([this] { runQuery(true); }, TLiveView::RowKeys());
-    if (lines && !m_stopped)
+    if (lines && !m_stopped) {
         startReading();
-    else
+    } else {
+        if (lines)
+            readTotals();
         showLineState();
+    }
+}
+
+// The count and the sums of a line list not read to its end: one statement, and without them
+// the footer stays blank.
+void TBillReportFrm::readTotals()
+{
+    if (m_pages && !m_pages->TotalsKnown() && !m_pages->Complete())
+        RunAction([this] { m_pages->ReadTotals(); });
 }
 
 bool TBillReportFrm::showsLines() const
@@ -338,18 +347,15 @@ void TBillReportFrm::readStep()
         StopReading();
         return;
     }
-    bool failed = true;
     // the first step after the first screen counts and sums every line
     if (!m_pages->TotalsKnown()) {
-        RunAction([&] {
-            m_pages->ReadTotals();
-            failed = false;
-        });
-        if (failed)
+        readTotals();
+        if (!m_pages->TotalsKnown())
             m_reader->stop();
         showLineState();
         return;
     }
+    bool failed = true;
     // a sorted list sorts again after each step: fewer, larger steps then
     const int rows = lines->Sort().isEmpty() ? StepRows : std::max(StepRows, m_pages->Read());
     const auto read = [&] {
@@ -373,6 +379,7 @@ bool TBillReportFrm::ReadAllLines()
     if (!showsLines() || !m_pages || m_pages->Complete() || !lines || !lines->Active())
         return true;
     m_reader->stop();
+    readTotals();
     QProgressDialog progress(QStringLiteral("正在读取其余的明细..."), QStringLiteral("取消"), 0,
                              std::max(m_pages->Total(), m_pages->Read()), this);
     progress.setWindowTitle(windowTitle());

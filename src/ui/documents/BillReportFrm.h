@@ -96,6 +96,7 @@ public:
 private:
     void runQuery(bool refresh = false);
     void readStep();
+    void readTotals();
     void startReading();
     void showLineState();
     bool showsLines() const;

@@ -1,19 +1,31 @@
 // The first screen of each summary window on the large ware database against its result set's
-// open alone, in one process on one file.
+// open alone, and of the line list (明细表) of each bill kind with no criteria, in one process on
+// one file.
 //
 //   bench_stock_windows [benchmark options]
 //   ZNCK_BENCH_LINES=N, ZNCK_BENCH_WARES=N   size (default 2,000,000 lines, 50,000 wares, 4 warehouses)
 //   ZNCK_BENCH_DIR=path                      where the generated database is kept (only read)
+//   ZNCK_BENCH_DB=file                       an existing database of that shape instead, opened as it is
 //
 // Open/<window>    the result set opened with the window's criteria (one month)
 // Window/<window>  the window made, queried with the same criteria and its grid painted once
 // The ratio Window / Open is printed at the end.
+// Lines/FirstPage/<kind>  the line list's first page statement alone, stepped through
+// Lines/Window/<kind>     the query window made, its line list queried and its first screen painted
+// Lines/Totals/<kind>     the count and sums of every line, the background's first step
+// Lines/Step/<kind>       one further step of the background reading (StepRows lines)
+// Lines/Full/putin        every line read into the set at once, as the window did before (one run)
 
 #include "BenchTimes.h"
 #include "StockData.h"
 
 #include "data/DataSet.h"
+#include "documents/BillQuery.h"
+#include "documents/BillReportFrm.h"
+#include "documents/LinePages.h"
 #include "grid/znDBGrid.h"
+#include "masterdata/MasterData.h"
+#include "services/Operator.h"
 #include "stock/StockReportFrm.h"
 #include "stock/StockSets.h"
 #include "stock/Totals.h"
@@ -21,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -67,6 +80,87 @@ void firstScreen(benchmark::State& state, TStockReport kind)
     }
 }
 
+// ---- the line lists
+
+const char* const kKinds[] = {"putin", "takeout", "move"};
+
+TLineQuery lineQuery(int kind)
+{
+    if (kind == 2)
+        return TMoveWhere().LineQuery();
+    if (kind == 1)
+        return TTakeoutReport().LineQuery();
+    return TPutinReport().LineQuery();
+}
+
+void linesFirstPage(benchmark::State& state, int kind)
+{
+    const TLineQuery q = lineQuery(kind);
+    const int rows = TBillReportFrm(BillReportKind(kind)).PageRows;
+    for (auto _ : state) {
+        QSqlQuery query = Db().Select(QStringLiteral("select ") + q.Columns + QLatin1Char(' ') + q.From + q.OrderBy() +
+                                      QStringLiteral(" limit %1").arg(rows));
+        int n = 0;
+        while (query.next())
+            ++n;
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+std::unique_ptr<TBillReportFrm> shownLines(int kind)
+{
+    auto frm = std::make_unique<TBillReportFrm>(BillReportKind(kind));
+    frm->ApplyEntry(1);
+    frm->resize(1280, 900);
+    frm->show();
+    return frm;
+}
+
+void linesWindow(benchmark::State& state, int kind)
+{
+    for (auto _ : state) {
+        auto frm = shownLines(kind);
+        frm->QueryClick();
+        frm->DBGrid->View()->viewport()->repaint();
+        state.PauseTiming();
+        state.counters["shown"] = frm->DBGrid->DataSet()->RecordCount();
+        frm->StopReading();
+        frm.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void linesTotals(benchmark::State& state, int kind)
+{
+    auto frm = shownLines(kind);
+    frm->QueryClick();
+    frm->StopReading();
+    for (auto _ : state)
+        frm->LinePages()->ReadTotals();
+    state.counters["rows"] = frm->LinePages()->Total();
+}
+
+void linesStep(benchmark::State& state, int kind)
+{
+    auto frm = shownLines(kind);
+    frm->QueryClick();
+    frm->StopReading();
+    for (auto _ : state) {
+        frm->LinePages()->ReadMore(frm->StepRows);
+        frm->DBGrid->View()->viewport()->repaint();
+    }
+    state.counters["rows"] = frm->StepRows;
+}
+
+void linesFull(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TPutinReport r;
+        state.counters["rows"] = r.QueryLines();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,7 +179,19 @@ int main(int argc, char** argv)
         o.Wares = env.toInt();
     QTemporaryDir tmp;
     const QString keep = qEnvironmentVariable("ZNCK_BENCH_DIR");
-    const TStockDataSummary summary = OpenStockDatabase(Db(), keep.isEmpty() ? tmp.path() : keep, o);
+    const QString given = qEnvironmentVariable("ZNCK_BENCH_DB");
+    TStockDataSummary summary;
+    if (given.isEmpty()) {
+        summary = OpenStockDatabase(Db(), keep.isEmpty() ? tmp.path() : keep, o);
+    } else {
+        Db().Open(QStringLiteral("Provider=QSQLITE;Data Source=%1;").arg(given));
+        summary.Lines = Db().SelectValue("select (select count(*) from putindl)+(select count(*) from takeoutdl)"
+                                         "+(select count(*) from movedl)+(select count(*) from regulatedl)").toLongLong();
+    }
+    // the query windows' lookups
+    CurrentOperator().Clear();
+    CurrentOperator().LoginId = QStringLiteral("sa");
+    LoadMasterData();
 
     const int n = iterations();
     const auto reg = [n](const char* name, auto fn) {
@@ -97,6 +203,17 @@ int main(int argc, char** argv)
     reg("Window/WareTotal", [](benchmark::State& s) { firstScreen(s, TStockReport::WareTotal); });
     reg("Open/WclassTotal", openSet<TWclassTotalSet>);
     reg("Window/WclassTotal", [](benchmark::State& s) { firstScreen(s, TStockReport::WclassTotal); });
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::string name = kKinds[kind];
+        const auto lines = [n](const std::string& what, void (*fn)(benchmark::State&, int), int kind) {
+            benchmark::RegisterBenchmark(("Lines/" + what).c_str(), fn, kind)->Unit(benchmark::kMillisecond)->Iterations(n);
+        };
+        lines("FirstPage/" + name, linesFirstPage, kind);
+        lines("Window/" + name, linesWindow, kind);
+        lines("Totals/" + name, linesTotals, kind);
+        lines("Step/" + name, linesStep, kind);
+    }
+    benchmark::RegisterBenchmark("Lines/Full/putin", linesFull)->Unit(benchmark::kMillisecond)->Iterations(1);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -107,6 +224,15 @@ int main(int argc, char** argv)
         std::printf("%-12s first screen %8.1f ms, set open %8.1f ms, ratio %.2f\n", w, window * 1000, open * 1000,
                     open > 0 ? window / open : 0.0);
     }
+    std::printf("\nline lists with no criteria, %d lines shown at once and %d read at each step\n",
+                TBillReportFrm(BillReportKind(0)).PageRows, TBillReportFrm(BillReportKind(0)).StepRows);
+    for (const char* k : kKinds) {
+        const std::string kind = k;
+        std::printf("%-8s first screen %6.1f ms (first page's SQL %5.1f ms), then totals %6.1f ms, each step %5.1f ms\n", k,
+                    secondsOf("Lines/Window/" + kind) * 1000, secondsOf("Lines/FirstPage/" + kind) * 1000,
+                    secondsOf("Lines/Totals/" + kind) * 1000, secondsOf("Lines/Step/" + kind) * 1000);
+    }
+    std::printf("putin    every line read at once (before): %.1f s\n", secondsOf("Lines/Full/putin"));
     std::printf("peak resident memory: %lld MB\n", peakRssKb() / 1024);
     std::fflush(stdout);
     Db().Close();

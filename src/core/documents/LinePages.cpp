@@ -19,7 +19,7 @@ TLinePages::TLinePages(TSqlSetBase& set, TMakePage makePage) : m_set(set), m_mak
 
 TLinePages::~TLinePages() = default;
 
-QString TLinePages::pageSql(bool after, int rows) const
+QString TLinePages::PageSql(bool after, int rows) const
 {
     QString sql = QStringLiteral("select ") + m_query.Columns + QLatin1Char(' ') + m_query.From;
     if (after)
@@ -39,7 +39,7 @@ void TLinePages::Open(const TLineQuery& query, int rows)
     m_qty = m_fund = 0;
     m_totalsKnown = false;
     m_done = false;
-    m_read = m_set.OpenSql(pageSql(false, rows), query.Params);
+    m_read = m_set.OpenSql(PageSql(false, rows), query.Params);
     m_done = rows <= 0 || m_read < rows;
 }
 
@@ -75,7 +75,7 @@ int TLinePages::ReadMore(int rows)
            << MakeParam(QStringLiteral("P3"), key("Id")) << MakeParam(QStringLiteral("P4"), key("dlId"));
     if (!m_page)
         m_page = m_makePage();
-    const int added = m_page->OpenSql(pageSql(true, rows), params);
+    const int added = m_page->OpenSql(PageSql(true, rows), params);
     append(*m_page->DataSet());
     m_page->DataSet()->Close();
     m_read += added;

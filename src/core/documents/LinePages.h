@@ -63,8 +63,11 @@ public:
     double TotalQty() const { return m_qty; }
     double TotalFund() const { return m_fund; }
 
+    // The statement of a page of `rows` lines (0: every line left): the first, or the one after
+    // the last line read, whose date, code, bill and line are the parameters P0 (the date) to P4.
+    QString PageSql(bool after, int rows) const;
+
 private:
-    QString pageSql(bool after, int rows) const;
     void append(TDataSet& page);
 
     TSqlSetBase& m_set;

@@ -436,7 +436,7 @@ void TBillReportFrm::showLineState()
     else
         text = QStringLiteral("已读入 %1 条, 正在统计合计").arg(ds->RecordCount());
     if (!m_pages->Complete() && !reading)
-        text += QStringLiteral(", 其余的在打印、导出或排序前读入");
+        text += QStringLiteral(", 其余的在打印或导出前读入");
     SetStatusText(text);
     BtnStopReading->setVisible(reading);
     if (reading)

@@ -4,9 +4,11 @@
 #include "../stock/StockFixture.h"
 
 #include "documents/BillQuery.h"
+#include "data/Statistics.h"
 #include "documents/LinePages.h"
 #include "masterdata/IdFlds.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -422,6 +424,37 @@ TEST_P(LinePagesTest, TheCursorStaysOnItsRowWhilePagesArrive)
     EXPECT_EQ(ds.FieldByName("dlId")->Value(), line);
     ds.First();
     EXPECT_EQ(ds.FieldByName("dlId")->AsInteger(), Db().SelectValue("select max(dlId) from putindl").toInt());
+}
+
+TEST_P(LinePagesTest, APageStartsInTheIndexOfDatesAndSortsOnlyWithinADay)
+{
+    if (IsPg())
+        GTEST_SKIP() << "the plans held here are SQLite's";
+    // a page is cheap however long the history only while the bills are walked in date order
+    TPutinReport r;
+    TLinePages pages(*r.WareBizrecordSet);
+    pages.Open(r.LineQuery(), 10);
+    TMoveWhere w;
+    TMoveWareQrySet moves;
+    TLinePages movePages(moves);
+    movePages.Open(w.LineQuery(), 10);
+    for (const bool analyzed : {false, true}) {
+        if (analyzed)
+            RefreshStatistics(Db());
+        for (const auto& [what, sql, index] :
+             {std::tuple{"first put-in page", pages.PageSql(false, 500), "ix_putin_BizDate"},
+              std::tuple{"next put-in page", pages.PageSql(true, 2000), "ix_putin_BizDate (BizDate>?)"},
+              std::tuple{"next move page", movePages.PageSql(true, 2000), "ix_move_BizDate (BizDate>?)"}}) {
+            QString text = sql;
+            text.replace(QRegularExpression(QStringLiteral(":P[0-4]")), QStringLiteral("'2008-01-02'"));
+            QStringList steps;
+            for (QSqlQuery q = Db().Select(QStringLiteral("explain query plan ") + text); q.next();)
+                steps << q.value(3).toString();
+            const QString plan = steps.join(u'\n');
+            EXPECT_TRUE(plan.contains(QLatin1String(index))) << what << ": " << plan.toStdString();
+            EXPECT_TRUE(plan.contains("RIGHT PART OF ORDER BY")) << what << ": " << plan.toStdString();
+        }
+    }
 }
 
 ZNCK_ON_BOTH_ENGINES(LinePagesTest);

@@ -442,7 +442,7 @@ TEST_P(BillQueryFrmTest, TheLineListShowsItsFirstPageAtOnceAndTheRestInTheBackgr
     EXPECT_EQ(ds.RecordCount(), read);
     EXPECT_LT(read, 18);
     EXPECT_DOUBLE_EQ(footerQty(), qty);
-    EXPECT_TRUE(w->LblStatus->text().contains("其余的在打印、导出或排序前读入")) << w->LblStatus->text().toStdString();
+    EXPECT_TRUE(w->LblStatus->text().contains("其余的在打印或导出前读入")) << w->LblStatus->text().toStdString();
 
     // an export reads the rest first: the last bill's lines are in the file
     QTemporaryDir dir;

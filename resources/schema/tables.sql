@@ -158,6 +158,7 @@ create table putin (
 );
 
 create index ix_putin_BizDate on putin (BizDate);
+create index ix_putin_Code on putin (length(Code), Code);
 create index ix_putin_HouseId on putin (HouseId);
 
 create table putindl (
@@ -195,6 +196,7 @@ create table takeout (
 );
 
 create index ix_takeout_BizDate on takeout (BizDate);
+create index ix_takeout_Code on takeout (length(Code), Code);
 create index ix_takeout_HouseId on takeout (HouseId);
 
 create table takeoutdl (
@@ -229,6 +231,7 @@ create table move (
 );
 
 create index ix_move_BizDate on move (BizDate);
+create index ix_move_Code on move (length(Code), Code);
 create index ix_move_InId on move (InId);
 create index ix_move_OutId on move (OutId);
 
@@ -262,6 +265,7 @@ create table regulate (
 );
 
 create index ix_regulate_BizDate on regulate (BizDate);
+create index ix_regulate_Code on regulate (length(Code), Code);
 create index ix_regulate_HouseId on regulate (HouseId);
 
 create table regulatedl (

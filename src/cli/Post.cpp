@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/DataSet.h"
 #include "data/Errors.h"
+#include "data/LargeWrite.h"
 #include "data/Field.h"
 #include "data/Prompt.h"
 #include "documents/MoveBill.h"
@@ -182,6 +183,7 @@ public:
 
         std::vector<TPostedBill> done;
         TCapture capture;
+        const TLargeWrite large(Db());   // every bill in one transaction
         Db().BeginTrans();
         try {
             for (const QString& billNo : m_order)

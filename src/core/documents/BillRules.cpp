@@ -24,6 +24,11 @@ TPriceEditType PriceEditTypeOf(int setting)
     return (setting >= petNone && setting <= petFundDivQty) ? TPriceEditType(setting) : petNone;
 }
 
+QString NewBillCodeSql(const QString& table)
+{
+    return QStringLiteral("select Code from %1 where Code like :Pattern escape '!' order by length(Code) desc, Code desc limit 1").arg(table);
+}
+
 QString NewBillCode(TDatabase& db, const QString& prefix, const QString& table)
 {
     // One clock for the month searched and the month written: the database's, which every
@@ -31,12 +36,9 @@ QString NewBillCode(TDatabase& db, const QString& prefix, const QString& table)
     const QString month = db.ServerNow().toString(QStringLiteral("yyMM"));
     const QString head = prefix + month;
     // The numeric maximum: past 9999 the number widens, and a longer code is a greater number,
-    // while the text maximum would put ...9999 after ...10000.
-    const QVariant last = db.SelectValue(
-        QStringLiteral("select max(Code) from %1 where Code like :Pattern escape '!' and "
-                       "length(Code)=(select max(length(Code)) from %1 where Code like :Pattern escape '!')")
-            .arg(table),
-        {MakeParam(QStringLiteral("Pattern"), EscapeLike(head) + QLatin1Char('%'))});
+    // while the text maximum would put ...9999 after ...10000. The index on (length, code) gives
+    // it from the top down, without reading the codes of every bill ever stored.
+    const QVariant last = db.SelectValue(NewBillCodeSql(table), {MakeParam(QStringLiteral("Pattern"), EscapeLike(head) + QLatin1Char('%'))});
     qint64 next = 1;
     const QString text = last.toString();
     if (!last.isNull() && text.size() > head.size()) {

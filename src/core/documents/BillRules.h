@@ -45,6 +45,9 @@ inline const QString NegativeQty = QStringLiteral("数量不允许为负数,必�
 inline const QString GainOrLoss = QStringLiteral("盘盈或盘亏只能填一项,另一项必须为空.");
 } // namespace BillText
 
+// The statement behind NewBillCode: the code of `table` that holds the greatest number of the
+// codes like :Pattern.
+QString NewBillCodeSql(const QString& table);
 // The code of a new bill: prefix, "yymm" of the database clock, a sequence of at least four digits
 // that starts at 0001 every month for every kind and follows the greatest number of the month
 // (...9999 is followed by ...10000). Run it inside

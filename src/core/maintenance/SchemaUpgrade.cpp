@@ -58,6 +58,11 @@ const QList<TSchemaStep>& Steps()
                            "create index ix_oplog_LogTime on oplog (LogTime);\n"
                            "create index ix_oplog_LoginId on oplog (LoginId);"),
          [](TDatabase& db) { return !DatabaseTables(db).contains(QStringLiteral("oplog"), Qt::CaseInsensitive); }},
+        // a bill's new code is found from the month's longest and greatest code without reading every code
+        {4, QStringLiteral("create index if not exists ix_putin_Code on putin (length(Code), Code);\n"
+                           "create index if not exists ix_takeout_Code on takeout (length(Code), Code);\n"
+                           "create index if not exists ix_move_Code on move (length(Code), Code);\n"
+                           "create index if not exists ix_regulate_Code on regulate (length(Code), Code);")},
     };
     return steps;
 }

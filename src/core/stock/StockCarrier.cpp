@@ -7,10 +7,10 @@
 
 #include "data/Database.h"
 #include "data/Format.h"
+#include "data/LargeWrite.h"
 #include "data/Statistics.h"
 
 #include <QHash>
-#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <cmath>
@@ -173,17 +173,7 @@ void TStockCarrier::Carry(const QDate& endDate)
     // The lock comes before the movements are read: a bill another program saves meanwhile
     // would otherwise be deleted without being counted in the balances.
     step(QStringLiteral("正在等待数据库..."));
-    if (const QString large = db.Dialect().BeginLargeWrite(); !large.isEmpty())
-        db.Execute(large);
-    const auto restore = qScopeGuard([&db] {
-        if (const QString end = db.Dialect().EndLargeWrite(); !end.isEmpty() && !db.InTransaction()) {
-            try {
-                db.Execute(end);
-            } catch (const EZnError&) {
-                // only the memory the connection keeps; the carry-forward itself has ended
-            }
-        }
-    });
+    const TLargeWrite large(db);
     db.BeginTrans();
     try {
         for (const char* table : {"putin", "takeout", "move", "regulate", "carry", "carrydl"})

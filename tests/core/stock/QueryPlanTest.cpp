@@ -5,6 +5,7 @@
 #include "StockFixture.h"
 
 #include "data/Statistics.h"
+#include "documents/BillRules.h"
 #include "stock/StockBal.h"
 #include "stock/Totals.h"
 #include "stock/WareInoutSet.h"
@@ -66,6 +67,8 @@ TEST_P(QueryPlanTest, HistoryIsReadInFileOrderAndOneWareThroughItsIndex)
           "SEARCH takeout USING INTEGER PRIMARY KEY", "SEARCH putin USING INTEGER PRIMARY KEY"},
          {"_BizDate", "ix_takeoutdl_MastId", "ix_putindl_MastId"}},
         // each bill joined to its lines once, whichever side the statistics scan
+        // from the top of the code index down, not by reading every code and sorting
+        {"a new bill's code", NewBillCodeSql(QStringLiteral("putin")), {"USING COVERING INDEX ix_putin_Code"}, {"TEMP B-TREE"}},
         {"the kept stock made from the bills", StockBalSourceSql(),
          {"SCAN d", "SCAN carrydl", "USE TEMP B-TREE FOR GROUP BY"},
          {"_WareId", "_BizDate"}},

@@ -68,15 +68,6 @@ bool isNullValue(const QVariant& v)
     }
 }
 
-QByteArray doubleText(double d)
-{
-    if (std::isnan(d))
-        return QByteArrayLiteral("NaN");
-    if (std::isinf(d))
-        return d < 0 ? QByteArrayLiteral("-Infinity") : QByteArrayLiteral("Infinity");
-    return QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
-}
-
 QString dateTimeText(const QDateTime& dt)
 {
     // timestamps hold the local wall clock, as the program reads them back
@@ -124,7 +115,7 @@ bool toParam(const QVariant& v, TParam* p, QString* problem)
     }
     case QMetaType::Double: case QMetaType::Float:
         p->Type = kFloat8;
-        if (!p->Null) p->Data = doubleText(v.toDouble());
+        if (!p->Null) p->Data = PgDoubleText(v.toDouble());
         return true;
     case QMetaType::QDate:
         p->Type = kDate;
@@ -723,4 +714,13 @@ QSqlRecord TPgResult::record() const
         out.append(f);
     }
     return out;
+}
+
+QByteArray PgDoubleText(double d)
+{
+    if (std::isnan(d))
+        return QByteArrayLiteral("NaN");
+    if (std::isinf(d))
+        return d < 0 ? QByteArrayLiteral("-Infinity") : QByteArrayLiteral("Infinity");
+    return QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
 }

@@ -78,3 +78,7 @@ private:
     int m_paramCount = 0;
     int m_rows = 0;
 };
+
+// A double as the server reads it in text: the shortest form that reads back, NaN and the infinities
+// by name (a bound parameter, a COPY line).
+QByteArray PgDoubleText(double d);

@@ -1,4 +1,5 @@
 #include "QuerySet.h"
+#include "SqlReport.h"
 
 #include "Errors.h"
 #include "Prompt.h"
@@ -23,17 +24,22 @@ int TSqlSetBase::OpenSql(const QString& sql, const TDBParameters& params)
     } catch (const EParameterError&) {
         throw;
     } catch (const EZnError& e) {
-        // the engine's message comes after the statement line; show the statement once
-        QString message = e.Message();
-        const QString tail = QStringLiteral("\r\n") + sql;
-        if (message.endsWith(tail))
-            message.chop(tail.size());
-        ShowInfo(QStringLiteral("SQL语句错误,原文如下:\r\n") + sql + QStringLiteral("\r\n\r\n错误提示:\r\n") + message);
+        // the set is closed: the action that asked for it cannot go on, and is told why
         m_ds->Close();
-        // the set is closed: the action that asked for it cannot go on, and has been told why
-        Abort();
+        ReportSqlError(e, sql);
     }
     return m_ds->RecordCount();
+}
+
+void ReportSqlError(const EZnError& error, const QString& sql)
+{
+    // the engine's message comes after the statement line; show the statement once
+    QString message = error.Message();
+    const QString tail = QStringLiteral("\r\n") + sql;
+    if (message.endsWith(tail))
+        message.chop(tail.size());
+    ShowInfo(QStringLiteral("SQL语句错误,原文如下:\r\n") + sql + QStringLiteral("\r\n\r\n错误提示:\r\n") + message);
+    Abort();
 }
 
 void TSqlSetBase::Refresh()

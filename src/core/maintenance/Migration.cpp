@@ -133,15 +133,6 @@ void copyText(QByteArray& out, const QByteArray& utf8)
     }
 }
 
-QByteArray doubleText(double d)
-{
-    if (std::isnan(d))
-        return QByteArrayLiteral("NaN");
-    if (std::isinf(d))
-        return d < 0 ? QByteArrayLiteral("-Infinity") : QByteArrayLiteral("Infinity");
-    return QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
-}
-
 QDateTime parseTimestamp(const QString& text)
 {
     static const QString formats[] = {QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
@@ -188,7 +179,7 @@ bool encode(const QVariant& v, TKind kind, QByteArray& line, QByteArray& row)
         double d = v.toDouble(&ok);
         if (!ok)
             return false;
-        line += doubleText(d);
+        line += PgDoubleText(d);
         if (std::isnan(d))
             d = std::numeric_limits<double>::quiet_NaN();
         quint64 bits = 0;

@@ -8,8 +8,6 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSqlDriver>
-#include <QSqlField>
 #include <QSqlQuery>
 #include <QSysInfo>
 
@@ -125,9 +123,12 @@ TTail lastEntry(TDatabase& db)
     return tail;
 }
 
-// Who, where from and what, as stored.
-void fillParts(TStored& e, const TOpLogEntry& entry)
+// Inside the transaction, the log locked: writes `entry` after `tail`.
+void append(TDatabase& db, const TOpLogEntry& entry, const TTail& tail)
 {
+    TStored e;
+    e.Id = tail.Id + 1;
+    e.Time = tail.Now;
     e.Parts[0] = entry.LoginId.isEmpty() ? CurrentOperator().LoginId : entry.LoginId;
     e.Parts[1] = program();
     static const QString computer = QSysInfo::machineHostName();
@@ -137,41 +138,17 @@ void fillParts(TStored& e, const TOpLogEntry& entry)
     e.Parts[5] = entry.ObjId;
     e.Parts[6] = entry.ObjName.left(200);
     e.Parts[7] = OpLogFieldsText(entry.Fields);
-    for (QString& part : e.Parts)
-        part.replace(QChar(0xFFFF), QChar::ReplacementCharacter);   // not a character; statement texts refuse it
-}
-
-// Inside the transaction, the log locked: writes `entry` after `tail`.
-void append(TDatabase& db, const TOpLogEntry& entry, const TTail& tail)
-{
-    TStored e;
-    e.Id = tail.Id + 1;
-    e.Time = tail.Now;
-    fillParts(e, entry);
     e.Hash = hashOf(e, tail.Hash);
-    const QVariant values[] = {e.Id, fixedTime(e.Time), e.Parts[0], e.Parts[1], e.Parts[2], e.Parts[3],
-                               e.Parts[4], e.Parts[5], e.Parts[6], e.Parts[7], e.Hash};
-    const QString sql = QStringLiteral("insert into oplog(%1) values(%2)");
-    if (!db.IsSqlServer()) {
-        TDBParameters params;
-        QStringList marks;
-        for (const QVariant& v : values) {
-            params << MakeParam(QStringLiteral("v%1").arg(params.size()), v);
-            marks << u':' + params.last().Name;
-        }
-        db.Execute(sql.arg(Columns, marks.join(u',')), params);
-        return;
-    }
-    // On a server the values go as the driver's own literals, as it sends them for a prepared
-    // statement: the insert every change adds is then one round trip instead of three.
-    const QSqlDriver* driver = db.Handle().driver();
-    QStringList literals;
-    for (const QVariant& v : values) {
-        QSqlField field(QString(), v.metaType());
-        field.setValue(v);
-        literals << driver->formatValue(field);
-    }
-    db.Execute(sql.arg(Columns, literals.join(u',')));
+    // the stored time must read back as the hashed text: milliseconds only
+    db.Execute(QStringLiteral("insert into oplog(%1) values(:Id,:LogTime,:LoginId,:Program,:Computer,:Action,:ObjKind,"
+                              ":ObjId,:ObjName,:Fields,:Hash)")
+                   .arg(Columns),
+               {MakeParam(QStringLiteral("Id"), e.Id), MakeParam(QStringLiteral("LogTime"), fixedTime(e.Time)),
+                MakeParam(QStringLiteral("LoginId"), e.Parts[0]), MakeParam(QStringLiteral("Program"), e.Parts[1]),
+                MakeParam(QStringLiteral("Computer"), e.Parts[2]), MakeParam(QStringLiteral("Action"), e.Parts[3]),
+                MakeParam(QStringLiteral("ObjKind"), e.Parts[4]), MakeParam(QStringLiteral("ObjId"), e.Parts[5]),
+                MakeParam(QStringLiteral("ObjName"), e.Parts[6]), MakeParam(QStringLiteral("Fields"), e.Parts[7]),
+                MakeParam(QStringLiteral("Hash"), e.Hash)});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "data/Errors.h"
 #include "data/Format.h"
 #include "data/Prompt.h"
+#include "data/SqlReport.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareSet.h"
 #include "services/Captions.h"
@@ -108,12 +109,7 @@ QSqlQuery selectOrReport(TDatabase& db, const QString& sql, const TDBParameters&
     } catch (const EParameterError&) {
         throw;
     } catch (const EZnError& e) {
-        QString message = e.Message();
-        const QString tail = QStringLiteral("\r\n") + sql;
-        if (message.endsWith(tail))
-            message.chop(tail.size());
-        ShowInfo(QStringLiteral("SQL语句错误,原文如下:\r\n") + sql + QStringLiteral("\r\n\r\n错误提示:\r\n") + message);
-        Abort();
+        ReportSqlError(e, sql);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/Errors.h"
 #include "data/Prompt.h"
+#include "data/SqlReport.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -403,12 +404,7 @@ int TWareInoutSet::loadMovements(const QString& sql, const QString& loadSql, con
         throw;
     } catch (const EZnError& e) {
         // the same report and end of the action as a failing OpenSql
-        QString message = e.Message();
-        const QString tail = QStringLiteral("\r\n") + loadSql;
-        if (message.endsWith(tail))
-            message.chop(tail.size());
-        ShowInfo(QStringLiteral("SQL语句错误,原文如下:\r\n") + loadSql + QStringLiteral("\r\n\r\n错误提示:\r\n") + message);
-        Abort();
+        ReportSqlError(e, loadSql);
     }
 
     // Group by pair (read in order, written to their group's place), then put each group in

@@ -17,6 +17,19 @@ TLookupDef lookup(const QString& name, const QString& label, int size, std::func
     return TLookupDef{name, label, size, std::move(master), key, result};
 }
 
+// The operator's choice from `picker` (none installed: nothing), stored by `store`.
+bool pickId(const std::function<std::optional<int>(const QVariant&)>& picker, const QVariant& current,
+            const std::function<void(int)>& store)
+{
+    if (!picker)
+        return false;
+    const std::optional<int> id = picker(current);
+    if (!id)
+        return false;
+    store(*id);
+    return true;
+}
+
 TDataSet* clients() { return SharedClientSet().DataSet(); }
 TDataSet* suppliers() { return SharedSupplierSet().DataSet(); }
 TDataSet* depts() { return SharedDeptSet().DataSet(); }
@@ -80,14 +93,7 @@ TClientIdFld::TClientIdFld() : TIntIdField(QStringLiteral("ClientId"), CaptionOf
 
 bool TClientIdFld::Pick()
 {
-    const auto& picker = PickerHooks().PickClient;
-    if (!picker)
-        return false;
-    const std::optional<int> id = picker(Value());
-    if (!id)
-        return false;
-    Store(*id);
-    return true;
+    return pickId(PickerHooks().PickClient, Value(), [this](int id) { Store(id); });
 }
 
 TSupplierIdFld::TSupplierIdFld() : TIntIdField(QStringLiteral("SupplierId"), QStringLiteral("供货单位"))
@@ -97,14 +103,7 @@ TSupplierIdFld::TSupplierIdFld() : TIntIdField(QStringLiteral("SupplierId"), QSt
 
 bool TSupplierIdFld::Pick()
 {
-    const auto& picker = PickerHooks().PickSupplier;
-    if (!picker)
-        return false;
-    const std::optional<int> id = picker(Value());
-    if (!id)
-        return false;
-    Store(*id);
-    return true;
+    return pickId(PickerHooks().PickSupplier, Value(), [this](int id) { Store(id); });
 }
 
 // ---------------------------------------------------------------- departments and employees

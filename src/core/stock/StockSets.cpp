@@ -5,6 +5,7 @@
 #include "data/Errors.h"
 #include "data/Format.h"
 #include "data/Prompt.h"
+#include "data/SetFill.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareSet.h"
 #include "services/Captions.h"
@@ -60,26 +61,6 @@ QVariantList stockWareValues(const TWareListRow& w)
 {
     return {w.Id, w.LookId, w.Code, w.Name, w.PartNo, w.Brand, w.Package, w.Barcode, w.Unit, w.MinQty, w.MaxQty, w.Location};
 }
-
-class TFill {
-public:
-    explicit TFill(TDataSet& ds) : m_ds(ds)
-    {
-        m_ds.DisableControls();
-        if (!m_ds.Active())
-            m_ds.CreateDataSet();
-        m_ds.EmptyDataSet();
-    }
-    ~TFill()
-    {
-        if (m_ds.Active())
-            m_ds.First();
-        m_ds.EnableControls();
-    }
-
-private:
-    TDataSet& m_ds;
-};
 
 } // namespace
 
@@ -155,7 +136,7 @@ void TWareStockSetH::Open(TWareStockSetHWhere& where)
     timer.start();
     where.PostEdits();
     TDataSet& ds = *DataSet();
-    TFill fill(ds);
+    TSetFill fill(ds);
 
     TWareWhere criteria;
     where.FillWareWhere(criteria);
@@ -203,7 +184,7 @@ void TWareStockSetAll::Open(TWareStockSetHWhere& where)
     timer.start();
     where.PostEdits();
     TDataSet& ds = *DataSet();
-    TFill fill(ds);
+    TSetFill fill(ds);
 
     TWareWhere criteria;
     where.FillWareWhere(criteria);
@@ -283,7 +264,7 @@ void THouseStockSet::Open(int wareId)
 {
     ApplyRights();
     TDataSet& ds = *DataSet();
-    TFill fill(ds);
+    TSetFill fill(ds);
     const int costId = m_database->SelectValue(QStringLiteral("select CostId from ware where Id=:Id"),
                                                {MakeParam(QStringLiteral("Id"), wareId)})
                            .toInt();
@@ -338,7 +319,7 @@ void TWareDetailSetH::Open(TPeriodWhere& where)
     if (where.WareId() <= 0)
         throw EZnError(QStringLiteral("请先选择货品: 在货号框中输入货号或助查码, 或点\"...\"选择."));
     TDataSet& ds = *DataSet();
-    TFill fill(ds);
+    TSetFill fill(ds);
     const int wareId = where.WareId(), house = where.HouseId2();
     const QDate begin = where.BeginDate(), end = where.EndDate();
 

@@ -5,6 +5,7 @@
 #include "data/Errors.h"
 #include "data/Format.h"
 #include "data/Prompt.h"
+#include "data/SetFill.h"
 #include "data/SqlReport.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareSet.h"
@@ -157,27 +158,6 @@ F* addNum(TZnClientDataSet& set, const QString& name, const QString& label, cons
         f->DisplayFormat = format;
     return f;
 }
-
-// Fills a set in one go: display updates off, emptied, rows appended, first row current.
-class TFill {
-public:
-    explicit TFill(TDataSet& ds) : m_ds(ds)
-    {
-        m_ds.DisableControls();
-        if (!m_ds.Active())
-            m_ds.CreateDataSet();
-        m_ds.EmptyDataSet();
-    }
-    ~TFill()
-    {
-        if (m_ds.Active())
-            m_ds.First();
-        m_ds.EnableControls();
-    }
-
-private:
-    TDataSet& m_ds;
-};
 
 } // namespace
 
@@ -492,7 +472,7 @@ void THouseTotalSet::Open(TPeriodWhere& where)
     where.PostEdits();
     const QDate begin = where.BeginDate(), end = where.EndDate();
     TDataSet& ds = *DataSet();
-    TFill fill(ds);
+    TSetFill fill(ds);
 
     struct TRow {
         int Id;
@@ -568,7 +548,7 @@ void TWareTotalSet::Open(TPeriodWhere& where)
     const QDate begin = where.BeginDate(), end = where.EndDate();
     const int house = m_oneHouse ? where.HouseId2() : -1;
     TDataSet& ds = *DataSet();
-    TFill fill(ds);
+    TSetFill fill(ds);
 
     TWareWhere criteria;
     criteria.ClassIdFld->SetValue(where.WclassIdFld->AsString());
@@ -661,7 +641,7 @@ void TWclassTotalSet::Open(TPeriodWhere& where)
     const QDate begin = where.BeginDate(), end = where.EndDate();
     const int house = m_oneHouse ? where.HouseId2() : -1;
     TDataSet& ds = *DataSet();
-    TFill fill(ds);
+    TSetFill fill(ds);
 
     struct TClassRow {
         QString Code, Name, Name2;

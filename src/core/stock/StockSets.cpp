@@ -1,6 +1,7 @@
 #include "StockSets.h"
 
 #include "StockBal.h"
+#include "WareColumns.h"
 
 #include "data/Errors.h"
 #include "data/Format.h"
@@ -31,23 +32,6 @@ QList<QPair<int, QString>> readHouses(TDatabase& db)
     return houses;
 }
 
-// The ware columns of the stock lists, up to WareLocation.
-void addStockWareColumns(TZnClientDataSet& set)
-{
-    set.AddFieldDef<TIntegerField>(QStringLiteral("WareId"), QStringLiteral("WareId"), false);
-    set.AddFieldDef<TStringField>(QStringLiteral("WareLookId"), QStringLiteral("助查码"), true, 50);
-    set.AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    set.AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
-    set.AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
-    set.AddFieldDef<TStringField>(QStringLiteral("WareBrand"), CaptionOf(CaptionKey::WareBrand), true, 50);
-    set.AddFieldDef<TStringField>(QStringLiteral("WarePackage"), CaptionOf(CaptionKey::WarePackage), true, 50);
-    set.AddFieldDef<TStringField>(QStringLiteral("WareBarcode"), CaptionOf(CaptionKey::WareBarcode), true, 50);
-    set.AddFieldDef<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
-    set.AddFieldDef<TFloatField>(QStringLiteral("WareMinQty"), QStringLiteral("库存下限"))->DisplayFormat = QuantityFormat();
-    set.AddFieldDef<TFloatField>(QStringLiteral("WareMaxQty"), QStringLiteral("库存上限"))->DisplayFormat = QuantityFormat();
-    set.AddFieldDef<TStringField>(QStringLiteral("WareLocation"), CaptionOf(CaptionKey::WareLocation), true, 50);
-}
-
 QList<int> wareIds(const std::vector<TWareListRow>& wares)
 {
     QList<int> ids;
@@ -55,11 +39,6 @@ QList<int> wareIds(const std::vector<TWareListRow>& wares)
     for (const TWareListRow& w : wares)
         ids << w.Id;
     return ids;
-}
-
-QVariantList stockWareValues(const TWareListRow& w)
-{
-    return {w.Id, w.LookId, w.Code, w.Name, w.PartNo, w.Brand, w.Package, w.Barcode, w.Unit, w.MinQty, w.MaxQty, w.Location};
 }
 
 } // namespace
@@ -123,7 +102,7 @@ bool KeepStockRow(double qty, double minQty, double maxQty, bool hideZero, bool 
 
 TWareStockSetH::TWareStockSetH(TDatabase* database) : m_database(database ? database : &Db())
 {
-    addStockWareColumns(*this);
+    AddWareColumns(*this, true);
     AddFieldDef<TFloatField>(QStringLiteral("Stock"), QStringLiteral("数量"))->DisplayFormat = QuantityFormat();
     AddFieldDef<stock::TFundField>(QStringLiteral("Fund"), QStringLiteral("金额"));
     AddFieldDef<TFloatField>(QStringLiteral("Price"), QStringLiteral("单价"))->DisplayFormat = PriceFormat();
@@ -153,7 +132,7 @@ void TWareStockSetH::Open(TWareStockSetHWhere& where)
         const TWareListRow& w = wares[size_t(k)];
         const TWareCalc::TBalance b = calc.Balance(w.Id);
         if (KeepStockRow(b.Qty, num(w.MinQty), num(w.MaxQty), hideZero, warning)) {
-            QVariantList row = stockWareValues(w);
+            QVariantList row = WareColumnValues(w, true);
             row << nonZero(b.Qty) << nonZero(b.Fund)
                 << (b.Qty != 0 ? QVariant(RoundTo(b.Fund / b.Qty, Rounding.PriceDecimals)) : QVariant());
             ds.AppendRecord(row);
@@ -165,7 +144,7 @@ void TWareStockSetH::Open(TWareStockSetHWhere& where)
 
 TWareStockSetAll::TWareStockSetAll(TDatabase* database) : m_database(database ? database : &Db())
 {
-    addStockWareColumns(*this);
+    AddWareColumns(*this, true);
     m_houses = readHouses(*m_database);
     for (const auto& [id, name] : m_houses) {
         AddFieldDef<TFloatField>(QStringLiteral("Stock%1").arg(id), QStringLiteral("%1|数量").arg(name))->DisplayFormat =
@@ -212,7 +191,7 @@ void TWareStockSetAll::Open(TWareStockSetHWhere& where)
     for (int k = 0; k < n; ++k) {
         const TWareListRow& w = wares[size_t(k)];
         double stock = 0, amount = 0;
-        QVariantList row = stockWareValues(w);
+        QVariantList row = WareColumnValues(w, true);
         for (int j = 0; j < h; ++j) {
             const double q = qty[size_t(k) * size_t(h) + size_t(j)], f = fund[size_t(k) * size_t(h) + size_t(j)];
             row << nonZero(q) << nonZero(f);

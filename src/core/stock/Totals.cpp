@@ -1,6 +1,7 @@
 #include "Totals.h"
 
 #include "StockBal.h"
+#include "WareColumns.h"
 
 #include "data/Errors.h"
 #include "data/Format.h"
@@ -129,26 +130,6 @@ TDBParameters periodParams(const QDate& begin, const QDate& end, int houseId = -
         p << MakeParam(QStringLiteral("H"), houseId);
     return p;
 }
-
-// The ware columns of the summaries and stock lists, with the configurable captions.
-struct TWareColumns {
-    static void Add(TZnClientDataSet& set)
-    {
-        set.AddFieldDef<TIntegerField>(QStringLiteral("WareId"), QStringLiteral("WareId"), false);
-        set.AddFieldDef<TStringField>(QStringLiteral("WareLookId"), QStringLiteral("助查码"), true, 50);
-        set.AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-        set.AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
-        set.AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
-        set.AddFieldDef<TStringField>(QStringLiteral("WareBrand"), CaptionOf(CaptionKey::WareBrand), true, 50);
-        set.AddFieldDef<TStringField>(QStringLiteral("WarePackage"), CaptionOf(CaptionKey::WarePackage), true, 50);
-        set.AddFieldDef<TStringField>(QStringLiteral("WareBarcode"), CaptionOf(CaptionKey::WareBarcode), true, 50);
-        set.AddFieldDef<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
-    }
-    static QVariantList Values(const TWareListRow& w)
-    {
-        return {w.Id, w.LookId, w.Code, w.Name, w.PartNo, w.Brand, w.Package, w.Barcode, w.Unit};
-    }
-};
 
 template <class F>
 F* addNum(TZnClientDataSet& set, const QString& name, const QString& label, const QString& format = QString())
@@ -514,7 +495,7 @@ QString TWareTotalSet::PeriodSql(bool oneHouse) { return sqlOf(oneHouse ? kWareP
 TWareTotalSet::TWareTotalSet(bool oneHouse, TDatabase* database) : TTotalSetBase(database), m_oneHouse(oneHouse)
 {
     using stock::TFundField;
-    TWareColumns::Add(*this);
+    AddWareColumns(*this, false);
     const QString qty = QuantityFormat();
     addNum<TFloatField>(*this, QStringLiteral("StockA"), two("期初结存", "数量"), qty);
     AddFieldDef<TFundField>(QStringLiteral("FundA"), two("期初结存", "金额"));
@@ -586,7 +567,7 @@ void TWareTotalSet::Open(TPeriodWhere& where)
 
     for (int k = 0; k < n; ++k) {
         const TWareListRow& w = wares[size_t(k)];
-        QVariantList row = TWareColumns::Values(w);
+        QVariantList row = WareColumnValues(w, false);
         const TWareCalc::TBalance a = opening.Balance(w.Id), z = closing.Balance(w.Id);
         row << nonZero(a.Qty) << nonZero(a.Fund);
         const auto io = [&](int ioId, QVariant* qty, QVariant* fund) {

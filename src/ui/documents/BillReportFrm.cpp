@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -170,6 +171,12 @@ TBillReportFrm::TBillReportFrm(const TBillReportKind& kind, QWidget* parent)
         showLineState();
     });
 
+    // a title click sorts the rows there are (after the grid's own handling); reading in the
+    // background keeps the order, a stopped list reads the rest first
+    connect(DBGrid->View()->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] {
+        if (showsLines() && !Reading() && DBGrid->DataSet() && !DBGrid->DataSet()->Sort().isEmpty())
+            ReadAllLines();
+    });
     DBGrid->OnKeyDown = [this](QKeyEvent* e) {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
             e->accept();
@@ -436,7 +443,7 @@ void TBillReportFrm::showLineState()
     else
         text = QStringLiteral("已读入 %1 条, 正在统计合计").arg(ds->RecordCount());
     if (!m_pages->Complete() && !reading)
-        text += QStringLiteral(", 其余的在打印或导出前读入");
+        text += QStringLiteral(", 其余的在打印、导出或排序前读入");
     SetStatusText(text);
     BtnStopReading->setVisible(reading);
     if (reading)

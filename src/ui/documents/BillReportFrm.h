@@ -45,7 +45,7 @@ TBillReportKind BillReportKind(int kind);
 // grid's menu, printing the view through the report templates, and the bill behind a line or
 // bill row opened in its bill window (double click, Enter or "查看单据"). The line list shows its
 // first page at once with the count and sums of every matching line, and reads the rest in the
-// background under a progress bar that "取消" stops; printing, exporting or the sort dialog reads
+// background under a progress bar that "取消" stops; printing, exporting or sorting it reads
 // what is left first.
 class TBillReportFrm : public TTblFrm {
     Q_OBJECT

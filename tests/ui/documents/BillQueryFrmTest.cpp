@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -442,7 +443,7 @@ TEST_P(BillQueryFrmTest, TheLineListShowsItsFirstPageAtOnceAndTheRestInTheBackgr
     EXPECT_EQ(ds.RecordCount(), read);
     EXPECT_LT(read, 18);
     EXPECT_DOUBLE_EQ(footerQty(), qty);
-    EXPECT_TRUE(w->LblStatus->text().contains("其余的在打印或导出前读入")) << w->LblStatus->text().toStdString();
+    EXPECT_TRUE(w->LblStatus->text().contains("其余的在打印、导出或排序前读入")) << w->LblStatus->text().toStdString();
 
     // an export reads the rest first: the last bill's lines are in the file
     QTemporaryDir dir;
@@ -466,6 +467,17 @@ TEST_P(BillQueryFrmTest, TheLineListShowsItsFirstPageAtOnceAndTheRestInTheBackgr
     EXPECT_DOUBLE_EQ(footerQty(), qty);
     EXPECT_EQ(w->LblStatus->text(), "共 18 条记录");
     EXPECT_FALSE(w->ProgressBar1->isVisibleTo(w));
+
+    // stopped again, a click on a column's title sorts every line, not only those read
+    w->BtnQuery->click();
+    w->BtnStopReading->click();
+    ASSERT_LT(ds.RecordCount(), 18);
+    QHeaderView* header = w->DBGrid->View()->horizontalHeader();
+    const int section = header->logicalIndex(w->DBGrid->FindColumn("sQty"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(section) + 5, 5));
+    EXPECT_EQ(ds.RecordCount(), 18);
+    QList<int> quantities = column(ds, "sQty");
+    EXPECT_TRUE(std::is_sorted(quantities.begin(), quantities.end())) << ds.Sort().toStdString();
     w->close();
 }
 

@@ -149,8 +149,9 @@ TDBParameters TBillMaster::writeParams(const QStringList& columns) const
     return params;
 }
 
-bool TBillMaster::InsertMaster()
+void TBillMaster::prepareWrite()
 {
+    // the user's own number is optional: an empty one is stored as NULL
     TDataSet& ds = *DataSet();
     if (UserCodeFld->AsString().isEmpty() && !UserCodeFld->IsNull()) {
         ds.Edit();
@@ -158,6 +159,12 @@ bool TBillMaster::InsertMaster()
     }
     PostEdits();
     ds.CheckBrowseMode();
+}
+
+bool TBillMaster::InsertMaster()
+{
+    TDataSet& ds = *DataSet();
+    prepareWrite();
 
     TDatabase& db = Database();
     const int id = int(db.NextKey(m_kind.MasterTable));
@@ -179,13 +186,7 @@ bool TBillMaster::InsertMaster()
 
 bool TBillMaster::UpdateMaster()
 {
-    TDataSet& ds = *DataSet();
-    if (UserCodeFld->AsString().isEmpty() && !UserCodeFld->IsNull()) {
-        ds.Edit();
-        UserCodeFld->Clear();
-    }
-    PostEdits();
-    ds.CheckBrowseMode();
+    prepareWrite();
     // Only the bill as it was loaded is overwritten: not one that another program changed,
     // checked or deleted meanwhile, nor a new bill that took a deleted one's Id.
     const QString sql = QStringLiteral("update %1 set %2, Stamp=:NewStamp where Id=:Id and Stamp=:Stamp and (Checkman is null or Checkman='')")

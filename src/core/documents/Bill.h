@@ -89,6 +89,8 @@ protected:
     void AddTail();                      // Billman, BillTime, Checkman, CheckTime, Note
 
 private:
+    // Before a write: an empty own number cleared, pending edits posted.
+    void prepareWrite();
     TDBParameters writeParams(const QStringList& columns) const;
     int neighbour(const QString& aggregate, const QString& comparison);
 

@@ -18,15 +18,15 @@ TLookupDef lookup(const QString& name, const QString& label, int size, std::func
 }
 
 // The operator's choice from `picker` (none installed: nothing), stored by `store`.
-bool pickId(const std::function<std::optional<int>(const QVariant&)>& picker, const QVariant& current,
-            const std::function<void(int)>& store)
+template <class Picker, class Current, class Keep>
+bool pickWith(const Picker& picker, const Current& current, Keep store)
 {
     if (!picker)
         return false;
-    const std::optional<int> id = picker(current);
-    if (!id)
+    const auto chosen = picker(current);
+    if (!chosen)
         return false;
-    store(*id);
+    store(*chosen);
     return true;
 }
 
@@ -93,7 +93,7 @@ TClientIdFld::TClientIdFld() : TIntIdField(QStringLiteral("ClientId"), CaptionOf
 
 bool TClientIdFld::Pick()
 {
-    return pickId(PickerHooks().PickClient, Value(), [this](int id) { Store(id); });
+    return pickWith(PickerHooks().PickClient, Value(), [this](int id) { Store(id); });
 }
 
 TSupplierIdFld::TSupplierIdFld() : TIntIdField(QStringLiteral("SupplierId"), QStringLiteral("供货单位"))
@@ -103,7 +103,7 @@ TSupplierIdFld::TSupplierIdFld() : TIntIdField(QStringLiteral("SupplierId"), QSt
 
 bool TSupplierIdFld::Pick()
 {
-    return pickId(PickerHooks().PickSupplier, Value(), [this](int id) { Store(id); });
+    return pickWith(PickerHooks().PickSupplier, Value(), [this](int id) { Store(id); });
 }
 
 // ---------------------------------------------------------------- departments and employees
@@ -206,20 +206,6 @@ TTakeoutSignIdFld::TTakeoutSignIdFld() : TIntIdField(QStringLiteral("SignId"), Q
 
 // ---------------------------------------------------------------- ware classes
 
-namespace {
-bool pickClass(const QString& current, const std::function<void(const QString&)>& store)
-{
-    const auto& picker = PickerHooks().PickWareClass;
-    if (!picker)
-        return false;
-    const std::optional<QString> code = picker(current);
-    if (!code)
-        return false;
-    store(*code);
-    return true;
-}
-} // namespace
-
 TClassCodeFld::TClassCodeFld(const QString& fieldName, const QString& label, const QString& namePrefix)
     : TCodeIdField(fieldName, label)
 {
@@ -233,7 +219,7 @@ TClassCodeFld::TClassCodeFld(const QString& fieldName, const QString& label, con
 
 bool TClassCodeFld::Pick()
 {
-    return pickClass(AsString(), [this](const QString& code) { Store(code); });
+    return pickWith(PickerHooks().PickWareClass, AsString(), [this](const QString& code) { Store(code); });
 }
 
 TWareClassIdFld::TWareClassIdFld()

@@ -104,7 +104,7 @@ TWareStockSetH::TWareStockSetH(TDatabase* database) : m_database(database ? data
 {
     AddWareColumns(*this, true);
     AddFieldDef<TFloatField>(QStringLiteral("Stock"), QStringLiteral("数量"))->DisplayFormat = QuantityFormat();
-    AddFieldDef<stock::TFundField>(QStringLiteral("Fund"), QStringLiteral("金额"));
+    AddFieldDef<TStockFundField>(QStringLiteral("Fund"), QStringLiteral("金额"));
     AddFieldDef<TFloatField>(QStringLiteral("Price"), QStringLiteral("单价"))->DisplayFormat = PriceFormat();
     CreateDataSet();
 }
@@ -149,10 +149,10 @@ TWareStockSetAll::TWareStockSetAll(TDatabase* database) : m_database(database ? 
     for (const auto& [id, name] : m_houses) {
         AddFieldDef<TFloatField>(QStringLiteral("Stock%1").arg(id), QStringLiteral("%1|数量").arg(name))->DisplayFormat =
             QuantityFormat();
-        AddFieldDef<stock::TFundField>(QStringLiteral("Fund%1").arg(id), QStringLiteral("%1|金额").arg(name));
+        AddFieldDef<TStockFundField>(QStringLiteral("Fund%1").arg(id), QStringLiteral("%1|金额").arg(name));
     }
     AddFieldDef<TFloatField>(QStringLiteral("Stock"), QStringLiteral("全部|数量"))->DisplayFormat = QuantityFormat();
-    AddFieldDef<stock::TFundField>(QStringLiteral("Fund"), QStringLiteral("全部|金额"));
+    AddFieldDef<TStockFundField>(QStringLiteral("Fund"), QStringLiteral("全部|金额"));
     AddFieldDef<TFloatField>(QStringLiteral("Price"), QStringLiteral("单价"))->DisplayFormat = PriceFormat();
     CreateDataSet();
 }
@@ -401,10 +401,10 @@ TAmountLedgerSet::TAmountLedgerSet(TDatabase* database, bool houseColumn) : TQue
     AddField<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
     AddField<TFloatField>(QStringLiteral("Qty"), QStringLiteral("数量"))->DisplayFormat = QuantityFormat();
     AddField<TFloatField>(QStringLiteral("Price"), QStringLiteral("单价"))->DisplayFormat = PriceFormat();
-    FundFld = DataSet()->AddField<stock::TFundField>(QStringLiteral("Fund"), QStringLiteral("金额"), false);
-    InFundFld = DataSet()->AddField<stock::TFundField>(QStringLiteral("InFund"), QStringLiteral("金额|增加"));
-    OutFundFld = DataSet()->AddField<stock::TFundField>(QStringLiteral("OutFund"), QStringLiteral("金额|减少"));
-    BalanceFld = DataSet()->AddField<stock::TFundField>(QStringLiteral("Balance"), QStringLiteral("金额|结存"));
+    FundFld = DataSet()->AddField<TStockFundField>(QStringLiteral("Fund"), QStringLiteral("金额"), false);
+    InFundFld = DataSet()->AddField<TStockFundField>(QStringLiteral("InFund"), QStringLiteral("金额|增加"));
+    OutFundFld = DataSet()->AddField<TStockFundField>(QStringLiteral("OutFund"), QStringLiteral("金额|减少"));
+    BalanceFld = DataSet()->AddField<TStockFundField>(QStringLiteral("Balance"), QStringLiteral("金额|结存"));
     AddField<TStringField>(QStringLiteral("Company"), QStringLiteral("对方单位"), true, 50);
     if (houseColumn)
         AddField<TStringField>(QStringLiteral("House"), QStringLiteral("仓库"), true, 50);

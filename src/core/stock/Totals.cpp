@@ -419,21 +419,20 @@ QString two(const char* title, const char* sub) { return QString::fromUtf8(title
 
 void addHouseFundColumns(TZnClientDataSet& set, bool moves)
 {
-    using stock::TFundField;
-    set.AddFieldDef<TFundField>(QStringLiteral("InFund0"), two("本期入库", "收货"));
-    set.AddFieldDef<TFundField>(QStringLiteral("InFund1"), two("本期入库", "退货"));
-    set.AddFieldDef<TFundField>(QStringLiteral("InFund9"), two("本期入库", "金额"));
-    set.AddFieldDef<TFundField>(QStringLiteral("OutFund0"), two("本期出库", "发货"));
-    set.AddFieldDef<TFundField>(QStringLiteral("OutFund1"), two("本期出库", "退货"));
-    set.AddFieldDef<TFundField>(QStringLiteral("OutFund9"), two("本期出库", "金额"));
+    set.AddFieldDef<TStockFundField>(QStringLiteral("InFund0"), two("本期入库", "收货"));
+    set.AddFieldDef<TStockFundField>(QStringLiteral("InFund1"), two("本期入库", "退货"));
+    set.AddFieldDef<TStockFundField>(QStringLiteral("InFund9"), two("本期入库", "金额"));
+    set.AddFieldDef<TStockFundField>(QStringLiteral("OutFund0"), two("本期出库", "发货"));
+    set.AddFieldDef<TStockFundField>(QStringLiteral("OutFund1"), two("本期出库", "退货"));
+    set.AddFieldDef<TStockFundField>(QStringLiteral("OutFund9"), two("本期出库", "金额"));
     if (moves) {
-        set.AddFieldDef<TFundField>(QStringLiteral("MoveFund0"), two("本期调拨", "调入"));
-        set.AddFieldDef<TFundField>(QStringLiteral("MoveFund1"), two("本期调拨", "调出"));
-        set.AddFieldDef<TFundField>(QStringLiteral("MoveFund9"), two("本期调拨", "金额"));
+        set.AddFieldDef<TStockFundField>(QStringLiteral("MoveFund0"), two("本期调拨", "调入"));
+        set.AddFieldDef<TStockFundField>(QStringLiteral("MoveFund1"), two("本期调拨", "调出"));
+        set.AddFieldDef<TStockFundField>(QStringLiteral("MoveFund9"), two("本期调拨", "金额"));
     }
-    set.AddFieldDef<TFundField>(QStringLiteral("ReguFund0"), two("本期盘点", "盘盈"));
-    set.AddFieldDef<TFundField>(QStringLiteral("ReguFund1"), two("本期盘点", "盘亏"));
-    set.AddFieldDef<TFundField>(QStringLiteral("ReguFund9"), two("本期盘点", "金额"));
+    set.AddFieldDef<TStockFundField>(QStringLiteral("ReguFund0"), two("本期盘点", "盘盈"));
+    set.AddFieldDef<TStockFundField>(QStringLiteral("ReguFund1"), two("本期盘点", "盘亏"));
+    set.AddFieldDef<TStockFundField>(QStringLiteral("ReguFund9"), two("本期盘点", "金额"));
 }
 
 } // namespace
@@ -442,9 +441,9 @@ THouseTotalSet::THouseTotalSet(TDatabase* database) : TTotalSetBase(database)
 {
     AddFieldDef<TIntegerField>(QStringLiteral("HouseId"), QStringLiteral("HouseId"), false);
     AddFieldDef<TStringField>(QStringLiteral("HouseName"), QStringLiteral("仓库名称"), true, 50);
-    AddFieldDef<stock::TFundField>(QStringLiteral("BeginFund"), QStringLiteral("期初结存"));
+    AddFieldDef<TStockFundField>(QStringLiteral("BeginFund"), QStringLiteral("期初结存"));
     addHouseFundColumns(*this, true);
-    AddFieldDef<stock::TFundField>(QStringLiteral("EndFund"), QStringLiteral("期末结存"));
+    AddFieldDef<TStockFundField>(QStringLiteral("EndFund"), QStringLiteral("期末结存"));
     CreateDataSet();
 }
 
@@ -494,30 +493,29 @@ QString TWareTotalSet::PeriodSql(bool oneHouse) { return sqlOf(oneHouse ? kWareP
 
 TWareTotalSet::TWareTotalSet(bool oneHouse, TDatabase* database) : TTotalSetBase(database), m_oneHouse(oneHouse)
 {
-    using stock::TFundField;
     AddWareColumns(*this, false);
     const QString qty = QuantityFormat();
     addNum<TFloatField>(*this, QStringLiteral("StockA"), two("期初结存", "数量"), qty);
-    AddFieldDef<TFundField>(QStringLiteral("FundA"), two("期初结存", "金额"));
+    AddFieldDef<TStockFundField>(QStringLiteral("FundA"), two("期初结存", "金额"));
     addNum<TFloatField>(*this, QStringLiteral("InQty"), two("本期入库", "数量"), qty);
-    AddFieldDef<TFundField>(QStringLiteral("InFund"), two("本期入库", "金额"));
+    AddFieldDef<TStockFundField>(QStringLiteral("InFund"), two("本期入库", "金额"));
     addNum<TFloatField>(*this, QStringLiteral("OutQty"), two("本期出库", "数量"), qty);
-    AddFieldDef<TFundField>(QStringLiteral("OutFund"), two("本期出库", "金额"));
+    AddFieldDef<TStockFundField>(QStringLiteral("OutFund"), two("本期出库", "金额"));
     addNum<TFloatField>(*this, QStringLiteral("ReguQty"), two("本期盘点", "数量"), qty);
-    AddFieldDef<TFundField>(QStringLiteral("ReguFund"), two("本期盘点", "金额"));
+    AddFieldDef<TStockFundField>(QStringLiteral("ReguFund"), two("本期盘点", "金额"));
     if (oneHouse) {
         addNum<TFloatField>(*this, QStringLiteral("MoveQty"), two("本期调拨", "数量"), qty);
-        AddFieldDef<TFundField>(QStringLiteral("MoveFund"), two("本期调拨", "金额"));
+        AddFieldDef<TStockFundField>(QStringLiteral("MoveFund"), two("本期调拨", "金额"));
         addNum<TFloatField>(*this, QStringLiteral("MoveInQty"), two("本期拨入", "数量"), qty);
-        AddFieldDef<TFundField>(QStringLiteral("MoveInFund"), two("本期拨入", "金额"));
+        AddFieldDef<TStockFundField>(QStringLiteral("MoveInFund"), two("本期拨入", "金额"));
         addNum<TFloatField>(*this, QStringLiteral("MoveOutQty"), two("本期拨出", "数量"), qty);
-        AddFieldDef<TFundField>(QStringLiteral("MoveOutFund"), two("本期拨出", "金额"));
+        AddFieldDef<TStockFundField>(QStringLiteral("MoveOutFund"), two("本期拨出", "金额"));
     }
     addNum<TFloatField>(*this, QStringLiteral("StockZ"), two("期末结存", "数量"), qty);
-    AddFieldDef<TFundField>(QStringLiteral("FundZ"), two("期末结存", "金额"));
+    AddFieldDef<TStockFundField>(QStringLiteral("FundZ"), two("期末结存", "金额"));
     // a row whose opening and movements do not add up to its closing shows by how much
     addNum<TFloatField>(*this, QStringLiteral("PingHeingQty"), two("平衡", "数量"), qty);
-    AddFieldDef<TFundField>(QStringLiteral("PingHeing"), two("平衡", "金额"));
+    AddFieldDef<TStockFundField>(QStringLiteral("PingHeing"), two("平衡", "金额"));
     CreateDataSet();
 }
 
@@ -607,10 +605,10 @@ TWclassTotalSet::TWclassTotalSet(bool oneHouse, TDatabase* database) : TTotalSet
     AddFieldDef<TStringField>(QStringLiteral("WclassCode"), QStringLiteral("分类编码"), true, 50);
     AddFieldDef<TStringField>(QStringLiteral("WclassName"), QStringLiteral("分类名称"), true, 50);
     AddFieldDef<TStringField>(QStringLiteral("WclassName2"), QStringLiteral("分类项目"), true, 50);
-    AddFieldDef<stock::TFundField>(QStringLiteral("BeginFund"), QStringLiteral("期初结存"));
+    AddFieldDef<TStockFundField>(QStringLiteral("BeginFund"), QStringLiteral("期初结存"));
     addHouseFundColumns(*this, oneHouse);
-    AddFieldDef<stock::TFundField>(QStringLiteral("EndFund"), QStringLiteral("期末结存"));
-    AddFieldDef<stock::TFundField>(QStringLiteral("PingHeing"), QStringLiteral("平衡"));
+    AddFieldDef<TStockFundField>(QStringLiteral("EndFund"), QStringLiteral("期末结存"));
+    AddFieldDef<TStockFundField>(QStringLiteral("PingHeing"), QStringLiteral("平衡"));
     CreateDataSet();
 }
 

@@ -20,13 +20,12 @@ class TDeptIdFld;
 class TWclassIdFld;
 class TWareWhere;
 
-namespace stock {
-// An amount of the stock reports: two decimals, no thousands separators.
-class TFundField : public TFloatField {
+// An amount of the stock reports: two decimals, no thousands separators (a bill's amount,
+// TFundField, has them).
+class TStockFundField : public TFloatField {
 public:
-    TFundField() { DisplayFormat = QStringLiteral("0.00"); }
+    TStockFundField() { DisplayFormat = QStringLiteral("0.00"); }
 };
-} // namespace stock
 
 // Criteria of the period summaries and the ledgers: warehouse, parties, period, a ware and a
 // ware class. One record.

@@ -1,9 +1,11 @@
 #pragma once
 
-// What the benchmarks read from their environment.
+// What the benchmarks read from their environment, and the processor time they measure by.
 
 #include <QString>
 #include <QtGlobal>
+
+#include <ctime>
 
 // The positive number in `name`, else `def`.
 inline int envInt(const char* name, int def)
@@ -18,4 +20,12 @@ inline QString pgServer()
 {
     const QString s = qEnvironmentVariable("ZNCK_BENCH_PG");
     return s.isEmpty() ? qEnvironmentVariable("ZNCK_TEST_PG") : s;
+}
+
+// Processor time of this thread, which a busy machine does not inflate as it does the clock.
+inline double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }

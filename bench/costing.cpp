@@ -12,6 +12,7 @@
 // order, every column of every row read and nothing kept. The full ledger statement (every
 // column of the ledger) is read the same way, in no order and ordered by the database.
 
+#include "BenchEnv.h"
 #include "BenchTimes.h"
 #include "StockData.h"
 
@@ -31,7 +32,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,14 +41,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// Processor time of this thread, which a busy machine does not inflate as it does the clock.
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
 
 struct Size {
     const char* Name;

@@ -41,7 +41,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <map>
 
 namespace {
@@ -82,14 +81,6 @@ void changeBill(TPutinBill& bill, int round)
         bill.Details().QtyFld->SetValue(bill.Details().QtyFld->AsFloat() + 1);
         d.Post();
     }
-}
-
-// Processor time of this thread: the log's own work, whatever else the machine is doing.
-double threadCpu()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 std::map<std::string, double> g_seconds;   // name -> mean seconds of one save or record
@@ -135,9 +126,9 @@ void saveBench(benchmark::State& state, bool pg, bool edit, bool recordOnly)
                 bill.Save();
                 beginAsTheSave(bill);
                 const auto t = Clock::now();
-                const double c = threadCpu();
+                const double c = cpuSeconds();
                 RecordBillSave(bill, nullptr, bill.Image());
-                cpu += threadCpu() - c;
+                cpu += cpuSeconds() - c;
                 total += std::chrono::duration<double>(Clock::now() - t).count();
                 Db().RollbackTrans();
             }
@@ -150,9 +141,9 @@ void saveBench(benchmark::State& state, bool pg, bool edit, bool recordOnly)
             } else {
                 beginAsTheSave(bill);
                 const auto t = Clock::now();
-                const double c = threadCpu();
+                const double c = cpuSeconds();
                 RecordBillSave(bill, bill.LoadedImage(), bill.Image());
-                cpu += threadCpu() - c;
+                cpu += cpuSeconds() - c;
                 total += std::chrono::duration<double>(Clock::now() - t).count();
                 Db().RollbackTrans();
                 bill.Save();

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Errors.h"
+#include "LargeWrite.h"
 #include "PgDriver.h"
 #include "PgErrors.h"
 #include "PrivateFiles.h"
@@ -455,8 +456,7 @@ QString SqliteRestore(TDatabase& db, const QString& file, const QString& safetyF
     writer.Open(db.ConnectionString());
     writer.Execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
     writer.Execute(QStringLiteral("ATTACH DATABASE :File AS restored"), {MakeParam(QStringLiteral("File"), staged)});
-    if (!writer.Dialect().BeginLargeWrite().isEmpty())
-        writer.Execute(writer.Dialect().BeginLargeWrite());
+    const TLargeWrite large(writer);
     writer.BeginTrans();
     lockedRestore(
         writer, safety, expected, after,

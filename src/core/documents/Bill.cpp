@@ -609,7 +609,7 @@ bool TBill::Save()
                                                    : ReadBillImage(*m_db, m_kind, loadedId);
         // the kept stock follows the bill: the lines it had go out here, the lines it has come in below
         if (!isNew)
-            StockBalApplyBill(*m_db, m_kind.MasterTable, m_master->IdFld->AsInteger(), -1);
+            StockBalApplyBill(*m_db, m_kind.MasterTable, loadedId, -1);
         if (isNew) {
             if (!m_master->InsertMaster())
                 throw EZnError(BillText::SaveFailed);

@@ -44,9 +44,7 @@ public:
         } catch (const EZnError&) {
             text = OpLogValue(value);
         }
-        if (text.isEmpty())
-            return text;
-        if (!c.Lookup)
+        if (text.isEmpty() || !c.Lookup)
             return text;
         const QString key = QString::number(column) + QChar(0x1f) + text;
         if (const auto known = m_names.constFind(key); known != m_names.cend())
@@ -188,11 +186,10 @@ void RecordBillSave(TBill& bill, const TBillImage* before, const TBillImage& aft
     };
     // A line is itself while it keeps its key and its ware: a removed line's key may go to a new
     // line of the same save, and a line given another ware reads as one removed and one added.
-    const qsizetype wareColumn = shown.WareColumn;
     auto sameLine = [&](qint64 key) {
         const auto was = before->Lines.constFind(key), now = after.Lines.constFind(key);
         return was != before->Lines.cend() && now != after.Lines.cend()
-            && (wareColumn < 0 || was->value(wareColumn).toLongLong() == now->value(wareColumn).toLongLong());
+            && (shown.WareColumn < 0 || was->value(shown.WareColumn).toLongLong() == now->value(shown.WareColumn).toLongLong());
     };
     for (auto line = before->Lines.cbegin(); line != before->Lines.cend(); ++line) {
         if (sameLine(line.key()))

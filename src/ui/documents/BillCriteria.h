@@ -2,16 +2,10 @@
 
 #include "documents/LinePages.h"
 
-#include <QFrame>
-#include <QList>
-#include <QString>
-#include <functional>
 #include <memory>
 
-class QLabel;
 class TBillMaster;
 class TDataSet;
-class TDataSetWatch;
 class TField;
 class TZnClientDataSet;
 
@@ -48,52 +42,3 @@ public:
 
 // The criteria of bill kind `kind`, with their result sets.
 std::unique_ptr<TBillCriteria> CreateBillCriteria(int kind);
-
-// One criteria control: its label and the criteria field it edits (an id field shows the
-// names of its master rows; "Pick" adds a "..." button that runs the field's picker).
-struct TCriteriaItem {
-    enum TKind { Text, Date, Lookup };
-    QString Label;
-    QString Field;
-    TKind Kind = Text;
-    bool Pick = false;
-};
-
-// The criteria controls of one criteria record, laid out by rows of `columns` label and control
-// pairs. Enter moves on to the next control; in the last one it asks for the query (Submitted).
-// Controls show the record whatever changed it (a reset included).
-class TBillCriteriaFra : public QFrame {
-    Q_OBJECT
-public:
-    TBillCriteriaFra(TDataSet& record, const QList<TCriteriaItem>& items, int columns, QWidget* parent = nullptr);
-    ~TBillCriteriaFra() override;
-
-    // The control editing `field`, null when none.
-    QWidget* Control(const QString& field) const;
-    QList<QWidget*> Controls() const;
-    // Writes what the controls hold into the record; a date that is not one is refused with
-    // its message and focused, and false returned.
-    bool Store();
-
-signals:
-    void Submitted();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    struct TBound {
-        TCriteriaItem Item;
-        TField* Field = nullptr;    // the criteria field
-        QWidget* Control = nullptr;
-        TField* Lookup = nullptr;   // the names an id field shows
-    };
-    void showValues();
-    void fillList(const TBound& b);
-    void write(const TBound& b, const QVariant& value);
-
-    TDataSet& m_record;
-    QList<TBound> m_bound;
-    bool m_showing = false;
-    std::unique_ptr<TDataSetWatch> m_watch;
-};

@@ -17,9 +17,9 @@
 
 namespace {
 
-using C = TCriteriaItem;
+using C = TRecordItem;
 
-QList<TCriteriaItem> ioItems(const TCriteriaItem& party)
+QList<TRecordItem> ioItems(const TRecordItem& party)
 {
     return {party,
             {QStringLiteral("仓库"), QStringLiteral("HouseId"), C::Lookup},
@@ -83,7 +83,7 @@ TBillFinderFrm::TBillFinderFrm(TBillCriteria& criteria, QWidget* parent)
     // all four finders share one help page
     SetHelpTopic(QStringLiteral("BillFinder"));
 
-    Criteria = new TBillCriteriaFra(*criteria.Record().DataSet(), kind.Items, kind.Columns, this);
+    Criteria = new TRecordFra(*criteria.Record().DataSet(), kind.Items, kind.Columns, this);
     BtnQuery = new QPushButton(QStringLiteral("查询"), this);
     BtnQuery->setObjectName(QStringLiteral("BtnQuery"));
     BtnReset = new QPushButton(QStringLiteral("重置"), this);
@@ -123,7 +123,7 @@ TBillFinderFrm::TBillFinderFrm(TBillCriteria& criteria, QWidget* parent)
     layout->addWidget(Grid, 1);
     resize(820, 560);
 
-    connect(Criteria, &TBillCriteriaFra::Submitted, this, [this] { QueryClick(); });
+    connect(Criteria, &TRecordFra::Submitted, this, [this] { QueryClick(); });
     connect(BtnQuery, &QPushButton::clicked, this, [this] { QueryClick(); });
     connect(BtnReset, &QPushButton::clicked, this, [this] { ResetClick(); });
     connect(BtnOpen, &QPushButton::clicked, this, [this] { OpenClick(); });

@@ -3,6 +3,7 @@
 #include "documents/BillCriteria.h"
 
 #include "base/FrmCommon.h"
+#include "base/RecordFra.h"
 
 #include <QDialog>
 
@@ -14,7 +15,7 @@ struct TBillFinderKind {
     QString Name;      // object name, which gives the help topic
     QString Caption;   // "入库查找"
     int LayoutId = 0;  // of the bill list
-    QList<TCriteriaItem> Items;
+    QList<TRecordItem> Items;
     int Columns = 3;
 };
 
@@ -32,7 +33,7 @@ public:
     TBillFinderFrm(TBillCriteria& criteria, QWidget* parent = nullptr);
     ~TBillFinderFrm() override;
 
-    TBillCriteriaFra* Criteria;
+    TRecordFra* Criteria;
     TznDBGrid* Grid;
     QPushButton* BtnQuery;
     QPushButton* BtnReset;

@@ -28,8 +28,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,21 +40,11 @@
 #include <QToolButton>
 #include <QScopeGuard>
 #include <QShortcut>
-#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace {
 
 const QColor WindowWhite = Qt::white;
-
-// The lookup field shown for the id field `idName`.
-TField* lookupOf(TDataSet& ds, const QString& idName)
-{
-    for (int i = 0; i < ds.FieldCount(); ++i)
-        if (TField* f = ds.Fields(i); f->FieldKind() == TFieldKind::Lookup && f->KeyFields == idName)
-            return f;
-    return nullptr;
-}
 
 } // namespace
 
@@ -204,7 +192,8 @@ TBillFrm::TBillFrm(const TBillFrmKind& kind, QWidget* parent)
     ActionCancel = action(QStringLiteral("取消"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { cancelClick(); });
     ActionSave = action(QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S), [this] {
         m_grid->View()->CommitEditor();
-        m_bill->Save();
+        if (m_form->Store())
+            m_bill->Save();
     });
     ActionCheck = action(QStringLiteral("审核"), QKeySequence(Qt::Key_F9), [this] { m_bill->CheckBill(m_bill->State() != bsChecked); });
     ActionPrint = action(QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P), [this] { m_bill->Print(); });
@@ -344,95 +333,16 @@ TBillFrm::~TBillFrm()
 void TBillFrm::buildHeader(QGroupBox* box)
 {
     auto* grid = new QGridLayout(box);
-    TDataSet& m = *m_bill->MasterSet().DataSet();
-    int index = 0;
-    QWidget* previous = nullptr;
-    for (const TBillHeaderItem& item : m_kind.Header) {
-        TBound b{item, nullptr, nullptr};
-        b.Field = item.Kind == TBillHeaderItem::Lookup ? lookupOf(m, item.Field) : m.FindField(item.Field);
-        if (!b.Field)
-            continue;
-        const QString label = item.Label.isEmpty() ? b.Field->DisplayLabel() : item.Label;
-        QWidget* control = nullptr;
-        QWidget* cell = nullptr;
-        switch (item.Kind) {
-        case TBillHeaderItem::ReadOnly: {
-            auto* e = new QLineEdit(box);
-            e->setReadOnly(true);
-            e->setFocusPolicy(Qt::NoFocus);
-            control = e;
-            break;
-        }
-        case TBillHeaderItem::Date: {
-            auto* e = new QDateEdit(box);
-            e->setCalendarPopup(true);
-            e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-            connect(e, &QDateEdit::dateChanged, this, [this, i = m_bound.size()](const QDate& d) {
-                if (!m_showing)
-                    store(m_bound[i], d);
-            });
-            control = e;
-            break;
-        }
-        case TBillHeaderItem::Lookup: {
-            auto* c = new TznComboBox(box);
-            c->setEditable(false);
-            c->SetLookupField(b.Field);   // typing finds by 助查码 and code too
-            connect(c, &QComboBox::activated, this, [this, c, i = m_bound.size()] {
-                if (!m_showing)
-                    store(m_bound[i], c->currentText().isEmpty() ? QVariant() : QVariant(c->currentText()));
-            });
-            control = c;
-            break;
-        }
-        case TBillHeaderItem::Edit: {
-            auto* e = new QLineEdit(box);
-            if (b.Field->Size > 0)
-                e->setMaxLength(b.Field->Size);
-            connect(e, &QLineEdit::textEdited, this, [this, i = m_bound.size()](const QString& t) {
-                if (!m_showing)
-                    store(m_bound[i], t.isEmpty() ? QVariant() : QVariant(t));
-            });
-            control = e;
-            break;
-        }
-        }
-        control->setObjectName(QStringLiteral("edt") + item.Field);
-        cell = control;
-        if (item.Pick) {
-            cell = new QWidget(box);
-            auto* h = new QHBoxLayout(cell);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->addWidget(control, 1);
-            auto* dots = new QToolButton(cell);
-            dots->setText(QStringLiteral("..."));
-            dots->setFocusPolicy(Qt::NoFocus);
-            h->addWidget(dots);
-            connect(dots, &QToolButton::clicked, this, [this, pick = item.Pick] {
-                try {
-                    pick(*m_bill);
-                } catch (const EZnError& e) {
-                    ShowInfo(e.Message());
-                }
-            });
-        }
-        auto* l = new QLabel(label, box);
-        l->setBuddy(control);
-        const int row = index / 3;
-        const int col = (index % 3) * 2;
-        grid->addWidget(l, row, col);
-        grid->addWidget(cell, row, col + 1);
-        if (control->focusPolicy() != Qt::NoFocus) {
-            if (previous)
-                setTabOrder(previous, control);
-            previous = control;
-        }
-        b.Control = control;
-        m_bound.append(b);
-        ++index;
-    }
-    if (previous)
-        setTabOrder(previous, edtBarcode);
+    grid->setContentsMargins(0, 0, 0, 0);
+    m_form = new TRecordFra(*m_bill->MasterSet().DataSet(), m_kind.Header, 3, box);
+    m_form->setObjectName(QStringLiteral("HeaderFra"));
+    grid->addWidget(m_form);
+    QWidget* last = nullptr;
+    for (QWidget* c : m_form->Controls())
+        if (c->focusPolicy() != Qt::NoFocus)
+            last = c;
+    if (last)
+        setTabOrder(last, edtBarcode);
     setTabOrder(edtBarcode, m_grid->View());
 }
 
@@ -448,59 +358,13 @@ void TBillFrm::focusFirstField()
 
 QWidget* TBillFrm::Control(const QString& fieldName) const
 {
-    for (const TBound& b : m_bound)
-        if (b.Item.Field == fieldName)
-            return b.Control;
-    return nullptr;
-}
-
-void TBillFrm::store(const TBound& b, const QVariant& value)
-{
-    TDataSet& m = *m_bill->MasterSet().DataSet();
-    if (!m.Active() || m.IsEmpty())
-        return;
-    try {
-        if (!InEditMode(m))
-            m.Edit();
-        b.Field->SetValue(value);
-    } catch (const EZnError& e) {
-        ShowInfo(e.Message());
-        showValues();
-    }
+    return m_form->Control(fieldName);
 }
 
 void TBillFrm::showValues()
 {
-    if (m_showing)
-        return;
-    const QScopedValueRollback guard(m_showing, true);
     TDataSet& m = *m_bill->MasterSet().DataSet();
     const bool has = m.Active() && !m.IsEmpty();
-    for (const TBound& b : m_bound) {
-        const QString text = has ? b.Field->DisplayText() : QString();
-        if (auto* e = qobject_cast<QLineEdit*>(b.Control)) {
-            if (e->text() != text)
-                e->setText(text);
-        } else if (auto* d = qobject_cast<QDateEdit*>(b.Control)) {
-            d->setDate(has && !b.Field->IsNull() ? b.Field->AsDate() : QDate::currentDate());
-        } else if (auto* c = qobject_cast<QComboBox*>(b.Control)) {
-            QStringList items{QString()};
-            if (TDataSet* list = b.Field->LookupDataSet; list && list->Active()) {
-                TField* result = list->FieldByName(b.Field->LookupResultField);
-                for (int row = 0; row < list->RecordCount(); ++row)
-                    items << result->DisplayTextAt(list->RowAt(row));
-            }
-            // the list is filled again only when it changed: this runs at every edit of the row
-            bool same = c->count() == items.size();
-            for (int k = 0; same && k < items.size(); ++k)
-                same = c->itemText(k) == items[k];
-            if (!same) {
-                c->clear();
-                c->addItems(items);
-            }
-            c->setCurrentIndex(std::max(0, int(items.indexOf(text))));
-        }
-    }
     const TBillMaster& master = m_bill->MasterSet();
     lblBillman->setText(has ? master.BillmanFld->DisplayText() : QString());
     lblBillTime->setText(has ? master.BillTimeFld->DisplayText() : QString());
@@ -527,11 +391,10 @@ void TBillFrm::stateChanged()
     m_grid->ActionAdd->setEnabled(editable);
     m_grid->ActionDelete->setEnabled(editable);
     m_header->setEnabled(editable);
+    m_form->SetEditable(editable, TznBillGrid::Cream);
     edtBarcode->setEnabled(editable);
     if (!editable)
         lblBarcodeHint->clear();
-    for (const TBound& b : m_bound)
-        PaintControlBackground(b.Control, editable ? WindowWhite : TznBillGrid::Cream);
     TDataSet& lines = *m_bill->DetailSet().DataSet();
     for (int i = 0; i < lines.FieldCount(); ++i)
         if (const TField* f = lines.Fields(i); !f->FieldName.startsWith(QLatin1String("Ware")) && f->FieldName != QLatin1String("Price")
@@ -694,7 +557,7 @@ void TBillFrm::closeEvent(QCloseEvent* event)
 
 namespace {
 
-using H = TBillHeaderItem;
+using H = TRecordItem;
 
 } // namespace
 
@@ -705,18 +568,17 @@ const TBillFrmKind& PutinBillFrmKind()
         k.Caption = QStringLiteral("入库单");
         k.Name = QStringLiteral("PutinBillFrm");
         k.CreateBill = [] { return std::make_unique<TPutinBill>(); };
-        k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly, {}},
-                    {QStringLiteral("日期"), QStringLiteral("BizDate"), H::Date, {}},
-                    {QStringLiteral("仓库"), QStringLiteral("HouseId"), H::Lookup, {}},
-                    {QStringLiteral("类型"), QStringLiteral("TypeId"), H::Lookup, {}},
-                    {QStringLiteral("单位"), QStringLiteral("SupplierId"), H::Lookup,
-                     [](TBill& b) { return static_cast<TPutinBill&>(b).Master().SupplierIdFld->Pick(); }},
-                    {QStringLiteral("部门"), QStringLiteral("DeptId"), H::Lookup, {}},
-                    {QStringLiteral("方向"), QStringLiteral("SignId"), H::Lookup, {}},
-                    {QStringLiteral("单号"), QStringLiteral("UserCode"), H::Edit, {}},
-                    {CaptionOf(CaptionKey::BatchNo), QStringLiteral("BatchNo"), H::Edit, {}},
-                    {QStringLiteral("经手"), QStringLiteral("HandmanId"), H::Lookup, {}},
-                    {QStringLiteral("备注"), QStringLiteral("Note"), H::Edit, {}}};
+        k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly},
+                    {QStringLiteral("日期"), QStringLiteral("BizDate"), H::Date, false, true},
+                    {QStringLiteral("仓库"), QStringLiteral("HouseId"), H::Lookup},
+                    {QStringLiteral("类型"), QStringLiteral("TypeId"), H::Lookup},
+                    {QStringLiteral("单位"), QStringLiteral("SupplierId"), H::Lookup, true},
+                    {QStringLiteral("部门"), QStringLiteral("DeptId"), H::Lookup},
+                    {QStringLiteral("方向"), QStringLiteral("SignId"), H::Lookup},
+                    {QStringLiteral("单号"), QStringLiteral("UserCode"), H::Text},
+                    {CaptionOf(CaptionKey::BatchNo), QStringLiteral("BatchNo"), H::Text},
+                    {QStringLiteral("经手"), QStringLiteral("HandmanId"), H::Lookup},
+                    {QStringLiteral("备注"), QStringLiteral("Note"), H::Text}};
         k.GridTag = 4;
         k.Sums = {QStringLiteral("Fund"), QStringLiteral("Qty")};
         k.AddLineNeeds = {{QStringLiteral("HouseId"), QStringLiteral("请先选择仓库.")}};
@@ -734,8 +596,7 @@ const TBillFrmKind& TakeoutBillFrmKind()
         k.Name = QStringLiteral("TakeoutBillFrm");
         k.CreateBill = [] { return std::make_unique<TTakeoutBill>(); };
         k.Extras.clear();
-        k.Header[4] = {CaptionOf(CaptionKey::Client), QStringLiteral("ClientId"), H::Lookup,
-                       [](TBill& b) { return static_cast<TTakeoutBill&>(b).Master().ClientIdFld->Pick(); }};
+        k.Header[4] = {CaptionOf(CaptionKey::Client), QStringLiteral("ClientId"), H::Lookup, true};
         k.GridTag = 5;
         return k;
     }();
@@ -749,13 +610,13 @@ const TBillFrmKind& MoveBillFrmKind()
         k.Caption = QStringLiteral("调拨单");
         k.Name = QStringLiteral("MoveBillFrm");
         k.CreateBill = [] { return std::make_unique<TMoveBill>(); };
-        k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly, {}},
-                    {QStringLiteral("日期"), QStringLiteral("BizDate"), H::Date, {}},
-                    {QStringLiteral("调出"), QStringLiteral("OutId"), H::Lookup, {}},
-                    {QStringLiteral("调入"), QStringLiteral("InId"), H::Lookup, {}},
-                    {QStringLiteral("经手"), QStringLiteral("HandmanId"), H::Lookup, {}},
-                    {QStringLiteral("单号"), QStringLiteral("UserCode"), H::Edit, {}},
-                    {QStringLiteral("备注"), QStringLiteral("Note"), H::Edit, {}}};
+        k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly},
+                    {QStringLiteral("日期"), QStringLiteral("BizDate"), H::Date, false, true},
+                    {QStringLiteral("调出"), QStringLiteral("OutId"), H::Lookup},
+                    {QStringLiteral("调入"), QStringLiteral("InId"), H::Lookup},
+                    {QStringLiteral("经手"), QStringLiteral("HandmanId"), H::Lookup},
+                    {QStringLiteral("单号"), QStringLiteral("UserCode"), H::Text},
+                    {QStringLiteral("备注"), QStringLiteral("Note"), H::Text}};
         k.GridTag = 4;
         k.Sums = {QStringLiteral("Fund"), QStringLiteral("Qty")};
         k.AddLineNeeds = {{QStringLiteral("OutId"), QStringLiteral("请选择调出仓库.")},
@@ -772,12 +633,12 @@ const TBillFrmKind& RegulateBillFrmKind()
         k.Caption = QStringLiteral("盘点单");
         k.Name = QStringLiteral("RegulateBillFrm");
         k.CreateBill = [] { return std::make_unique<TRegulateBill>(); };
-        k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly, {}},
-                    {QStringLiteral("日期"), QStringLiteral("BizDate"), H::Date, {}},
-                    {QStringLiteral("仓库"), QStringLiteral("HouseId"), H::Lookup, {}},
-                    {QStringLiteral("经手人"), QStringLiteral("HandmanId"), H::Lookup, {}},
-                    {QStringLiteral("单号"), QStringLiteral("UserCode"), H::Edit, {}},
-                    {QStringLiteral("备注"), QStringLiteral("Note"), H::Edit, {}}};
+        k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly},
+                    {QStringLiteral("日期"), QStringLiteral("BizDate"), H::Date, false, true},
+                    {QStringLiteral("仓库"), QStringLiteral("HouseId"), H::Lookup},
+                    {QStringLiteral("经手人"), QStringLiteral("HandmanId"), H::Lookup},
+                    {QStringLiteral("单号"), QStringLiteral("UserCode"), H::Text},
+                    {QStringLiteral("备注"), QStringLiteral("Note"), H::Text}};
         k.GridTag = 15;
         k.Sums = {QStringLiteral("Fund"), QStringLiteral("InQty"), QStringLiteral("OutQty")};
         k.AddLineNeeds = {{QStringLiteral("HouseId"), QStringLiteral("请先选择仓库.")}};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/RecordFra.h"
 #include "base/aFrm.h"
 #include "grid/znBillGrid.h"
 
@@ -59,21 +60,12 @@ private:
     TBillPickerFrm* m_picker = nullptr;
 };
 
-// One control of a bill window's header.
-struct TBillHeaderItem {
-    enum TKind { ReadOnly, Date, Lookup, Edit };
-    QString Label;        // empty: the field's display label
-    QString Field;        // for Lookup the id field, bound through its first lookup field
-    TKind Kind = Edit;
-    std::function<bool(TBill&)> Pick;   // the "..." button when set
-};
-
 // What tells the four bill windows apart.
 struct TBillFrmKind {
     QString Caption;                         // "入库单"
     QString Name;                            // object name, which gives the help topic
     std::function<std::unique_ptr<TBill>()> CreateBill;
-    QList<TBillHeaderItem> Header;
+    QList<TRecordItem> Header;               // the controls of the master row
     int GridTag = 0;
     QStringList Sums;
     std::function<bool(TBill&)> PriceReadOnly;   // else the amount column is read-only
@@ -146,15 +138,9 @@ protected:
 private:
     // After 新建: typing goes into the first header field.
     void focusFirstField();
-    struct TBound {
-        TBillHeaderItem Item;
-        TField* Field = nullptr;
-        QWidget* Control = nullptr;
-    };
     void buildHeader(QGroupBox* box);
     void stateChanged();
     void showValues();
-    void store(const TBound& b, const QVariant& value);
     void cancelClick();
     void walk(bool next);
     void findClick();
@@ -164,10 +150,9 @@ private:
     std::unique_ptr<TBill> m_bill;
     TDetailGrid* m_grid;
     QGroupBox* m_header;
-    QList<TBound> m_bound;
+    TRecordFra* m_form = nullptr;
     std::unique_ptr<TDataSetWatch> m_watch;
     std::unique_ptr<TBillCriteria> m_finder;
-    bool m_showing = false;
 };
 
 // The four windows.

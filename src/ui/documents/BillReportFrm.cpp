@@ -63,7 +63,7 @@ TBillReportKind BillReportKind(int kind)
     k.Kind = kind;
     k.Items = BillFinderKind(kind).Items;
     // the notes go by their plain names here
-    for (TCriteriaItem& item : k.Items) {
+    for (TRecordItem& item : k.Items) {
         if (item.Field == QLatin1String("Note"))
             item.Label = QStringLiteral("备注");
         else if (item.Field == QLatin1String("dlNote"))
@@ -80,7 +80,7 @@ TBillReportKind BillReportKind(int kind)
     case 1:
         k.Name = QStringLiteral("TakeoutReportFrm");
         k.Caption = QStringLiteral("出库报表");
-        for (TCriteriaItem& item : k.Items) {
+        for (TRecordItem& item : k.Items) {
             if (item.Field == QLatin1String("BeginDate"))
                 item.Label = QStringLiteral("时间段");
             else if (item.Field == QLatin1String("EndDate"))
@@ -118,7 +118,7 @@ TBillReportFrm::TBillReportFrm(const TBillReportKind& kind, QWidget* parent)
         ReportList->addItem(e.Title);
     ReportList->setFixedWidth(110);
     ReportList->setMaximumHeight(90);
-    CriteriaFra = new TBillCriteriaFra(*m_criteria->Record().DataSet(), m_kind.Items, 4, panel);
+    CriteriaFra = new TRecordFra(*m_criteria->Record().DataSet(), m_kind.Items, 4, panel);
     BtnQuery = new QPushButton(QStringLiteral("查询"), panel);
     BtnQuery->setObjectName(QStringLiteral("BtnQuery"));
     BtnReset = new QPushButton(QStringLiteral("重置"), panel);
@@ -184,7 +184,7 @@ TBillReportFrm::TBillReportFrm(const TBillReportKind& kind, QWidget* parent)
         }
     };
     connect(DBGrid->View(), &QAbstractItemView::doubleClicked, this, [this] { ViewBillClick(); });
-    connect(CriteriaFra, &TBillCriteriaFra::Submitted, this, [this] { QueryClick(); });
+    connect(CriteriaFra, &TRecordFra::Submitted, this, [this] { QueryClick(); });
     connect(BtnQuery, &QPushButton::clicked, this, [this] { QueryClick(); });
     connect(BtnReset, &QPushButton::clicked, this, [this] { ResetClick(); });
     connect(BtnFunc, &QPushButton::clicked, this, [this] { DBGrid->PopupButtonClick(BtnFunc); });

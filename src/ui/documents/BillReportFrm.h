@@ -2,6 +2,7 @@
 
 #include "documents/BillCriteria.h"
 
+#include "base/RecordFra.h"
 #include "base/TblFrm.h"
 
 #include <QList>
@@ -33,7 +34,7 @@ struct TBillReportKind {
     int Kind = 0;
     QString Name;
     QString Caption;
-    QList<TCriteriaItem> Items;
+    QList<TRecordItem> Items;
     QList<TBillReportEntry> Entries;   // summary, lines, bill list
 };
 
@@ -57,7 +58,7 @@ public:
     const TBillReportKind& Kind() const { return m_kind; }
 
     QListWidget* ReportList;
-    TBillCriteriaFra* CriteriaFra;
+    TRecordFra* CriteriaFra;
     QPushButton* BtnQuery;
     QPushButton* BtnReset;
     QPushButton* BtnFunc;

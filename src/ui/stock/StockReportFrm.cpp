@@ -1,10 +1,10 @@
 #include "StockReportFrm.h"
 
 #include "StockChart.h"
-#include "StockCriteriaFra.h"
 
 #include "base/ActionGuard.h"
 #include "base/LiveView.h"
+#include "base/RecordFra.h"
 #include "base/Title1Fra.h"
 #include "base/znPopupMenu.h"
 #include "data/DataSet.h"
@@ -71,12 +71,12 @@ private:
     TznDBGrid* m_grid;
 };
 
-QList<TStockCriteriaItem> wareTexts()
+QList<TRecordItem> wareTexts()
 {
-    return {{QStringLiteral("货号"), QStringLiteral("WareCode"), TStockCriteriaItem::Text},
-            {QStringLiteral("助查码"), QStringLiteral("WareLookId"), TStockCriteriaItem::Text},
-            {CaptionOf(CaptionKey::WareName), QStringLiteral("WareName"), TStockCriteriaItem::Text},
-            {CaptionOf(CaptionKey::WarePartNo), QStringLiteral("WarePartNo"), TStockCriteriaItem::Text}};
+    return {{QStringLiteral("货号"), QStringLiteral("WareCode"), TRecordItem::Text},
+            {QStringLiteral("助查码"), QStringLiteral("WareLookId"), TRecordItem::Text},
+            {CaptionOf(CaptionKey::WareName), QStringLiteral("WareName"), TRecordItem::Text},
+            {CaptionOf(CaptionKey::WarePartNo), QStringLiteral("WarePartNo"), TRecordItem::Text}};
 }
 
 } // namespace
@@ -130,17 +130,17 @@ TStockReportFrm::TStockReportFrm(TStockReport kind, QWidget* parent) : TTblFrm(S
     SetHelpTopic(QStringLiteral("StockReport"));
 
     // the criteria record, reset as each window starts
-    QList<TStockCriteriaItem> items;
-    using I = TStockCriteriaItem;
-    const I begin{QStringLiteral("本期"), QStringLiteral("BeginDate"), I::Date};
-    const I end{QStringLiteral("至"), QStringLiteral("EndDate"), I::Date};
-    const I house2{QStringLiteral("分仓"), QStringLiteral("HouseId2"), I::Lookup};
+    QList<TRecordItem> items;
+    using I = TRecordItem;
+    const I begin{QStringLiteral("本期"), QStringLiteral("BeginDate"), I::Date, false, true};
+    const I end{QStringLiteral("至"), QStringLiteral("EndDate"), I::Date, false, true};
+    const I house2{QStringLiteral("分仓"), QStringLiteral("HouseId2"), I::Lookup, false, true};
     if (kind == TStockReport::WareStock || kind == TStockReport::WareStockH) {
         auto where = kind == TStockReport::WareStock ? std::unique_ptr<TWareStockSetHWhere>(std::make_unique<TWareStockSetAllWhere>())
                                                      : std::make_unique<TWareStockSetHWhere>();
         if (kind == TStockReport::WareStockH)
-            items << I{QStringLiteral("仓库"), QStringLiteral("HouseId2"), I::Lookup};
-        items << I{QStringLiteral("截止日期"), QStringLiteral("EndDate"), I::Date}
+            items << I{QStringLiteral("仓库"), QStringLiteral("HouseId2"), I::Lookup, false, true};
+        items << I{QStringLiteral("截止日期"), QStringLiteral("EndDate"), I::Date, false, true}
               << I{QStringLiteral("分类"), QStringLiteral("ClassId"), I::Class} << wareTexts()
               << I{QStringLiteral("不显示零库存"), QStringLiteral("HideZero"), I::Check}
               << I{QStringLiteral("不在安全库存内"), QStringLiteral("Warning"), I::Check};
@@ -150,7 +150,7 @@ TStockReportFrm::TStockReportFrm(TStockReport kind, QWidget* parent) : TTblFrm(S
         where->ResetToMonth();
         switch (kind) {
         case TStockReport::HouseTotal:
-            items << I{QStringLiteral("业务期间"), QStringLiteral("BeginDate"), I::Date} << end;
+            items << I{QStringLiteral("业务期间"), QStringLiteral("BeginDate"), I::Date, false, true} << end;
             break;
         case TStockReport::WareTotal:
             items << house2 << begin << end << I{QStringLiteral("分类"), QStringLiteral("WclassId"), I::Class} << wareTexts();
@@ -166,11 +166,11 @@ TStockReportFrm::TStockReportFrm(TStockReport kind, QWidget* parent) : TTblFrm(S
             break;
         case TStockReport::HouseDetail:
             RunAction([&] { where->HouseIdFld->TakeCurrent(); });
-            items << I{QStringLiteral("分仓"), QStringLiteral("HouseId"), I::Lookup} << begin << end;
+            items << I{QStringLiteral("分仓"), QStringLiteral("HouseId"), I::Lookup, false, true} << begin << end;
             break;
         case TStockReport::DeptDetail:
             RunAction([&] { where->DeptIdFld->TakeCurrent(); });
-            items << I{QStringLiteral("部门"), QStringLiteral("DeptId"), I::Lookup} << begin << end;
+            items << I{QStringLiteral("部门"), QStringLiteral("DeptId"), I::Lookup, false, true} << begin << end;
             break;
         default: break;
         }
@@ -179,7 +179,7 @@ TStockReportFrm::TStockReportFrm(TStockReport kind, QWidget* parent) : TTblFrm(S
 
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("PnlCriteria"));
-    CriteriaFra = new TStockCriteriaFra(*m_where->DataSet(), items, 4, panel);
+    CriteriaFra = new TRecordFra(*m_where->DataSet(), items, 4, panel);
     BtnQuery = new QPushButton(QStringLiteral("查询"), panel);
     BtnQuery->setObjectName(QStringLiteral("BtnQuery"));
     BtnReset = new QPushButton(QStringLiteral("重置"), panel);
@@ -225,10 +225,10 @@ TStockReportFrm::TStockReportFrm(TStockReport kind, QWidget* parent) : TTblFrm(S
         Pages->addTab(Chart, QStringLiteral("图表"));
     }
 
-    connect(CriteriaFra, &TStockCriteriaFra::Submitted, this, [this] { QueryClick(); });
-    connect(CriteriaFra, &TStockCriteriaFra::WarePickRequested, this, [this] { PickWareClick(); });
-    connect(CriteriaFra, &TStockCriteriaFra::WareTyped, this, [this](const QString& text) { TakeTypedWare(text); });
-    connect(CriteriaFra, &TStockCriteriaFra::Changed, this, [this](const QString& field) {
+    connect(CriteriaFra, &TRecordFra::Submitted, this, [this] { QueryClick(); });
+    connect(CriteriaFra, &TRecordFra::PickRequested, this, [this] { PickWareClick(); });
+    connect(CriteriaFra, &TRecordFra::WareTyped, this, [this](const QString& text) { TakeTypedWare(text); });
+    connect(CriteriaFra, &TRecordFra::Changed, this, [this](const QString& field) {
         // a two-set window switches its set with the warehouse; the old results go
         if (m_slots.size() > 1 && field.compare(QLatin1String("HouseId2"), Qt::CaseInsensitive) == 0)
             applySet();
@@ -475,6 +475,8 @@ void TStockReportFrm::QueryClick()
         if (!TakeTypedWare(box->text()))
             return;
     }
+    if (!CriteriaFra->Store())
+        return;
     // the set that applies as the warehouse stands at the click
     applySet();
     TSlot& slot = *m_slots[m_current];

@@ -16,7 +16,7 @@ class QTabWidget;
 class TCustomWhere;
 class TDataSet;
 class TStockChart;
-class TStockCriteriaFra;
+class TRecordFra;
 class TWarePickerFrm;
 class TznDBGrid;
 
@@ -46,7 +46,7 @@ public:
     TStockReport Kind() const { return m_kind; }
     TCustomWhere& Criteria() const { return *m_where; }
 
-    TStockCriteriaFra* CriteriaFra;
+    TRecordFra* CriteriaFra;
     QPushButton* BtnQuery;
     QPushButton* BtnReset;
     QPushButton* BtnFunc;        // "操作▼" (or "功能▼"): the current grid's menu

@@ -315,6 +315,58 @@ TEST_P(BillFrmTest, NewBillPutsTheFocusInTheFirstHeaderField)
 }
 
 // A party list finds its entry by 助查码 as well as by name; a warehouse list by its name.
+// The bill's date is typed (Up and Down step a day); a text that is no date, or none, is refused
+// by the save, which stores nothing and leaves the focus in the date.
+TEST_P(BillFrmTest, TheHeaderDateIsTypedAndABadOneIsRefusedBySaving)
+{
+    TPutinBillFrm frm;
+    showActive(&frm);
+    frm.ActionNew->trigger();
+    TField* date = frm.Bill().MasterSet().BizDateFld;
+    auto* box = qobject_cast<QLineEdit*>(frm.Control("BizDate"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), date->AsDate().toString("yyyy-MM-dd"));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "2026-2-3");
+    EXPECT_EQ(date->AsDate(), QDate(2026, 2, 3));
+    QTest::keyClick(box, Qt::Key_Up);
+    EXPECT_EQ(date->AsDate(), QDate(2026, 2, 4));
+    EXPECT_EQ(box->text(), "2026-02-04");
+
+    chooseWithKeys(frm, "HouseId", 1);
+    chooseWithKeys(frm, "HandmanId", 1);
+    TBillDetail& dt = frm.Bill().DetailSet();
+    dt.DataSet()->Append();
+    dt.Ware().WareIdFld->SetValue(1);
+    dt.QtyFld->SetValue(2);
+    dt.DataSet()->Post();
+    const int before = Count("select count(*) from putin");
+    const struct {
+        QString Typed, Message;
+    } cases[] = {{"2026-13-45", Info("\"2026-13-45\" 不是有效的日期.")}, {"", Info("请填写日期.")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, c.Typed);
+        frm.Grid()->View()->setFocus();
+        frm.ActionSave->trigger();
+        EXPECT_EQ(Script->Last(), c.Message);
+        EXPECT_EQ(frm.windowTitle(), "入库单 - 新建");
+        EXPECT_EQ(Count("select count(*) from putin"), before);
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(date->AsDate(), QDate(2026, 2, 4));
+    }
+    box->selectAll();
+    QTest::keyClicks(box, "2026-02-05");
+    frm.ActionSave->trigger();
+    ASSERT_EQ(frm.windowTitle(), "入库单 - 浏览") << Script->Texts().join('|').toStdString();
+    const int id = Count("select max(Id) from putin");
+    EXPECT_EQ(Db().SelectValue("select BizDate from putin where Id=:Id", {MakeParam("Id", id)}).toDate(), QDate(2026, 2, 5));
+}
+
 TEST_P(BillFrmTest, HeaderListsFindByLookupCodeAndName)
 {
     // the demonstration suppliers: 东莞市精工五金制品厂 (jgwj), 广州晨光文具批发部 (cgwj)

@@ -21,7 +21,7 @@
 #include "reports/Rep.h"
 #include "stock/StockChart.h"
 #include "stock/Totals.h"
-#include "stock/StockCriteriaFra.h"
+#include "base/RecordFra.h"
 
 #include <QApplication>
 #include <QComboBox>

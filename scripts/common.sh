@@ -9,7 +9,7 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}" CCACHE_NOHASHDIR="${CCACHE_NOHA
 PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
-  libicu-dev libsqlite3-dev libpq-dev libxlsxwriter-dev libfreexl-dev libzip-dev
+  libicu-dev libsqlite3-dev libpq-dev libxlsxwriter-dev libfreexl-dev libzip-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-client
   poppler-utils fonts-wqy-microhei qt6-translations-l10n

@@ -105,8 +105,9 @@ public:
         // a window that does not fit the screen, or is squeezed below what its layout needs, is clipped
         const QRect screen = w->screen() ? w->screen()->availableGeometry() : QRect();
         const QSize needed = w->minimumSizeHint();
-        // (a pixel or two lost to rounding under a scale factor is no clipping)
-        if (!screen.isEmpty() && (!screen.contains(w->frameGeometry()) ||
+        // (a pixel or two lost to rounding under a scale factor, or a one-pixel border the window
+        // manager leaves outside the screen's edge, is no clipping)
+        if (!screen.isEmpty() && (!screen.adjusted(-2, -2, 2, 2).contains(w->frameGeometry()) ||
                                   (needed.isValid() && (w->width() + 2 < needed.width() || w->height() + 2 < needed.height())))) {
             write(QStringLiteral("CLIPPED %1  %2: %3x%4 at %5,%6, needs %7x%8, screen %9x%10")
                       .arg(file, name)

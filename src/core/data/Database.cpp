@@ -42,6 +42,7 @@ TDatabase::TDatabase()
 
 TDatabase::~TDatabase()
 {
+    m_kept.clear();
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();
@@ -81,6 +82,7 @@ QString TDatabase::GetProvider() const { return ConnectionValue(m_connectionStri
 void TDatabase::Open(const QString& connectionString, bool create)
 {
     SetConnected(false);
+    m_kept.clear();
     m_connectionString = connectionString;
     m_created = create;
     m_dialect = &TDbDialect::For(GetProvider());
@@ -125,6 +127,7 @@ void TDatabase::SetConnected(bool value)
             m_depth = 1;   // the whole of it, savepoints included
             RollbackTrans();
         }
+        m_kept.clear();
         m_db.close();
     }
 }
@@ -265,6 +268,28 @@ QSqlQuery TDatabase::runOnce(const QString& sql, const TDBParameters& params, co
     QStringList names;
     QString text = translate(sql, &names);
 
+    const QVariantList values = boundValues(sql, names, params, blobs);
+
+    QSqlQuery q(m_db);
+    q.setForwardOnly(forwardOnly);
+    if (names.isEmpty()) {
+        if (!q.exec(text))
+            throwError(q.lastError(), sql);
+        return q;
+    }
+    text.replace(QChar(kParamMark), QLatin1Char('?'));
+    if (!q.prepare(text))
+        throwError(q.lastError(), sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throwError(q.lastError(), sql);
+    return q;
+}
+
+QVariantList TDatabase::boundValues(const QString& sql, const QStringList& names, const TDBParameters& params,
+                                   const TxDBParameters& blobs) const
+{
     // Every given parameter must be named by the statement, and every name must be given.
     for (const auto& p : params)
         if (!names.contains(p.Name, Qt::CaseInsensitive))
@@ -292,22 +317,43 @@ QSqlQuery TDatabase::runOnce(const QString& sql, const TDBParameters& params, co
         if (!found)
             throw EParameterError(QStringLiteral("参数 %1 没有值\r\n%2").arg(name, sql));
     }
+    return values;
+}
 
-    QSqlQuery q(m_db);
-    q.setForwardOnly(forwardOnly);
-    if (names.isEmpty()) {
-        if (!q.exec(text))
-            throwError(q.lastError(), sql);
-        return q;
+QSqlQuery TDatabase::runKept(const QString& sql, const TDBParameters& params)
+{
+    if (!Connected())
+        SetConnected(true);
+    if (BeforeStatement)
+        BeforeStatement(sql);
+    auto kept = m_kept.find(sql);
+    if (kept == m_kept.end()) {
+        if (sql.contains(QChar(kParamMark)))
+            throw EZnError(QStringLiteral("SQL语句中有无效字符\r\n") + sql);
+        TKept statement{QSqlQuery(m_db), {}};
+        QString text = translate(sql, &statement.Names);
+        text.replace(QChar(kParamMark), QLatin1Char('?'));
+        statement.Query.setForwardOnly(true);
+        if (!statement.Query.prepare(text))
+            throwError(statement.Query.lastError(), sql);
+        kept = m_kept.insert(sql, statement);
     }
-    text.replace(QChar(kParamMark), QLatin1Char('?'));
-    if (!q.prepare(text))
-        throwError(q.lastError(), sql);
+    QSqlQuery& q = kept->Query;
+    const QVariantList values = boundValues(sql, kept->Names, params, {});
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values[i]);
     if (!q.exec())
         throwError(q.lastError(), sql);
     return q;
+}
+
+void TDatabase::ExecuteKept(const QString& sql, const TDBParameters& params)
+{
+    // done with at once, so that no statement is left open in the engine
+    if (m_inTransaction)
+        runKept(sql, params).finish();
+    else
+        waitWhileBusy([&] { runKept(sql, params).finish(); });
 }
 
 int TDatabase::ExecSql(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs)
@@ -424,11 +470,29 @@ void TDatabase::LockTable(const QString& table)
             Execute(sql);
             execPlain(QStringLiteral("RELEASE SAVEPOINT znck_lock"));
         },
-        [this] {
-            QSqlQuery q(m_db);
-            q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT znck_lock"));
-            q.exec(QStringLiteral("RELEASE SAVEPOINT znck_lock"));
-        });
+        [this] { undoLockTry(); });
+}
+
+void TDatabase::undoLockTry()
+{
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT znck_lock"));
+    q.exec(QStringLiteral("RELEASE SAVEPOINT znck_lock"));
+}
+
+QSqlQuery TDatabase::LockAndSelect(const QString& table, const QString& sql)
+{
+    const QString lock = m_dialect->LockTable(TranslateSql(table));
+    if (lock.isEmpty() || !m_inTransaction) {
+        LockTable(table);
+        return m_inTransaction ? runKept(sql, {}) : Select(sql);
+    }
+    // One text of four statements: each one sees what was committed before it began, so the
+    // select reads past every writer the lock waited for.
+    QSqlQuery q(m_db);
+    waitWhileBusy([&] { q = runOnce(QStringLiteral("SAVEPOINT znck_lock; %1; RELEASE SAVEPOINT znck_lock; %2").arg(lock, sql), {}, {}, true); },
+                  [this] { undoLockTry(); });
+    return q;
 }
 
 qint64 TDatabase::NextKey(const QString& table, const QString& column)

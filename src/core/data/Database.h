@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -81,6 +82,10 @@ public:
     // Runs a script of statements separated by ";" at the end of a line, without parameters.
     void ExecScript(const QString& script);
 
+    // As Execute, for a statement this connection runs again and again: its prepared form is
+    // kept until the connection closes.
+    void ExecuteKept(const QString& sql, const TDBParameters& params = {});
+
     // A forward-only query, executed; rows are read with next(). Errors as ExecSql.
     QSqlQuery Select(const QString& sql, const TDBParameters& params = {});
     // The first column of the first row, or a null variant when there is no row.
@@ -103,6 +108,10 @@ public:
     int TransactionDepth() const { return m_depth; }
     // Inside a transaction: serialises writers of `table` (PostgreSQL takes a table lock).
     void LockTable(const QString& table);
+    // LockTable(`table`), then the select `sql` (without parameters), which sees what every
+    // writer before the lock committed. A server is asked both at once; the select's prepared
+    // form is kept, so its rows are read before the next call.
+    QSqlQuery LockAndSelect(const QString& table, const QString& sql);
     // The next key of `table`: max(`column`) + 1, or 1 for an empty table. Takes the write lock
     // of the open transaction first, so no other program is handed the same key; outside a
     // transaction it throws, because the key could be taken before it is used.
@@ -137,6 +146,13 @@ private:
     QString translate(const QString& sql, QStringList* paramNames) const;
     QSqlQuery run(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs, bool forwardOnly);
     QSqlQuery runOnce(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs, bool forwardOnly);
+    // The value of each of `names` (the statement's placeholders, in order); throws when one is
+    // missing or a parameter is not named.
+    QVariantList boundValues(const QString& sql, const QStringList& names, const TDBParameters& params,
+                             const TxDBParameters& blobs) const;
+    QSqlQuery runKept(const QString& sql, const TDBParameters& params);
+    // The undo of a refused LockTable try inside a transaction.
+    void undoLockTry();
     // Runs one statement straight, without the statement hook; errors as ExecSql.
     void execPlain(const QString& sql);
     // Repeats `attempt` while it throws EDatabaseBusy and the handler (or the limit) allows,
@@ -152,6 +168,11 @@ private:
     int m_depth = 0;   // 1 in a transaction, one more for each transaction begun inside it
     bool m_created = false;
     IBusyHandler* m_busyHandler = nullptr;
+    struct TKept {
+        QSqlQuery Query;
+        QStringList Names;
+    };
+    QHash<QString, TKept> m_kept;   // SQL text -> its prepared statement on this connection
 };
 
 // Values for the placeholders of stored report statements; every occurrence is replaced.

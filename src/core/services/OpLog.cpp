@@ -2,10 +2,10 @@
 
 #include "Operator.h"
 #include "SettingKeys.h"
+#include "Sha256.h"
 
 #include "data/QuerySet.h"
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlQuery>
@@ -75,18 +75,18 @@ QString timeText(const QVariant& v)
 QString hashOf(const TStored& e, const QString& previousHash)
 {
     // the parts and the previous hash joined by U+001F, as UTF-8
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const QByteArray separator = QString(QChar(0x1f)).toUtf8();
-    hash.addData(QByteArray::number(e.Id));
-    hash.addData(separator);
-    hash.addData(e.Time.toUtf8());
+    TSha256 hash;
+    const char separator = 0x1f;
+    hash.AddData(QByteArray::number(e.Id));
+    hash.AddData({&separator, 1});
+    hash.AddData(e.Time.toUtf8());
     for (const QString& p : e.Parts) {
-        hash.addData(separator);
-        hash.addData(p.toUtf8());
+        hash.AddData({&separator, 1});
+        hash.AddData(p.toUtf8());
     }
-    hash.addData(separator);
-    hash.addData(previousHash.toUtf8());
-    return QString::fromLatin1(hash.result().toHex());
+    hash.AddData({&separator, 1});
+    hash.AddData(previousHash.toUtf8());
+    return QString::fromLatin1(hash.HexResult());
 }
 
 TStored readStored(const QSqlQuery& q)
@@ -106,20 +106,24 @@ struct TTail {
     QString Now;   // the database clock, as hashed
 };
 
-// The last entry and the database's clock; a server's clock comes in the same statement, a
-// database file's is this computer's.
-TTail lastEntry(TDatabase& db)
+// Locks the log and reads its last entry and the database's clock; a server's clock comes in the
+// same statement, a database file's is this computer's.
+TTail lockedTail(TDatabase& db)
 {
     const bool server = db.IsSqlServer();
-    QSqlQuery q = db.Select(server ? QStringLiteral("select Id, Hash, (%1) from oplog order by Id desc limit 1").arg(db.Dialect().NowQuery())
-                                   : QStringLiteral("select Id, Hash from oplog order by Id desc limit 1"));
+    // the same lock for every writer, so each entry follows the one really last
+    QSqlQuery q = db.LockAndSelect(Table, server ? QStringLiteral("select Id, Hash, (%1) from oplog order by Id desc limit 1")
+                                                       .arg(db.Dialect().NowQuery())
+                                                 : QStringLiteral("select Id, Hash from oplog order by Id desc limit 1"));
     TTail tail;
     const bool found = q.next();
     if (found) {
         tail.Id = q.value(0).toLongLong();
         tail.Hash = q.value(1).toString();
     }
-    tail.Now = timeText(!server ? QVariant(QDateTime::currentDateTime()) : found ? q.value(2) : QVariant(db.ServerNow()));
+    const QVariant now = !server ? QVariant(QDateTime::currentDateTime()) : found ? q.value(2) : QVariant();
+    q.finish();
+    tail.Now = timeText(now.isValid() ? now : QVariant(db.ServerNow()));
     return tail;
 }
 
@@ -140,7 +144,7 @@ void append(TDatabase& db, const TOpLogEntry& entry, const TTail& tail)
     e.Parts[7] = OpLogFieldsText(entry.Fields);
     e.Hash = hashOf(e, tail.Hash);
     // the stored time must read back as the hashed text: milliseconds only
-    db.Execute(QStringLiteral("insert into oplog(%1) values(:Id,:LogTime,:LoginId,:Program,:Computer,:Action,:ObjKind,"
+    db.ExecuteKept(QStringLiteral("insert into oplog(%1) values(:Id,:LogTime,:LoginId,:Program,:Computer,:Action,:ObjKind,"
                               ":ObjId,:ObjName,:Fields,:Hash)")
                    .arg(Columns),
                {MakeParam(QStringLiteral("Id"), e.Id), MakeParam(QStringLiteral("LogTime"), fixedTime(e.Time)),
@@ -171,11 +175,7 @@ QString OpLogProgram() { return program(); }
 
 void RecordOp(TDatabase& db, const TOpLogEntry& entry)
 {
-    InWriteTransaction(db, [&] {
-        // the same lock for every writer, so each entry follows the one really last
-        db.LockTable(Table);
-        append(db, entry, lastEntry(db));
-    });
+    InWriteTransaction(db, [&] { append(db, entry, lockedTail(db)); });
 }
 
 void RecordSettingChange(TDatabase& db, int key, const QString& old, const QString& now)
@@ -410,8 +410,7 @@ int PurgeOpLog(TDatabase& db, int keepDays, const QDate& today)
         return 0;
     int removed = 0;
     InWriteTransaction(db, [&] {
-        db.LockTable(Table);
-        const TTail tail = lastEntry(db);
+        const TTail tail = lockedTail(db);
         const QDateTime cutoff((today.isValid() ? today : db.ServerNow().date()).addDays(-keepDays), QTime(0, 0));
         const QVariant kept = db.SelectValue(QStringLiteral("select min(Id) from oplog where LogTime>=:Cutoff"),
                                              {MakeParam(QStringLiteral("Cutoff"), cutoff)});

@@ -189,6 +189,29 @@ TEST_P(DatabaseTest, ASetWithoutDeclaredFieldsTakesEachStatementsColumns)
     set.DataSet()->Close();
 }
 
+// A kept statement runs again with new values, after its own failure, inside a transaction that
+// is rolled back, and after the connection was closed and opened again.
+TEST_P(DatabaseTest, AKeptStatementRunsAgainAfterFailuresAndReconnects)
+{
+    const QString insert = QStringLiteral("insert into item(Id,Name) values(:Id,:Name)");
+    auto keep = [&](int id) { Db().ExecuteKept(insert, {MakeParam("Id", id), MakeParam("Name", QStringLiteral("第%1").arg(id))}); };
+    keep(1);
+    keep(2);
+    EXPECT_THROW(keep(1), EZnError);
+    EXPECT_THROW(Db().ExecuteKept(insert, {MakeParam("Id", 9)}), EParameterError);
+    InTransaction(Db(), [&] { keep(3); });
+    Db().BeginTrans();
+    keep(4);
+    QSqlQuery q = Db().LockAndSelect("item", "select count(*), max(Name) from item");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 4);
+    Db().RollbackTrans();
+    Db().Close();
+    keep(5);
+    EXPECT_EQ(Db().SelectValue("select count(*) from item").toInt(), 4);
+    EXPECT_EQ(Db().SelectValue("select Name from item where Id=5").toString(), QStringLiteral("第5"));
+}
+
 TEST_P(DatabaseTest, ServerNowIsTheLocalClock)
 {
     const QDateTime now = Db().ServerNow();

@@ -7,6 +7,7 @@
 #include "data/Errors.h"
 #include "data/QuerySet.h"
 
+#include <QCryptographicHash>
 #include <QSqlQuery>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -101,6 +102,30 @@ TEST_P(OpLogTest, AnyTextIsStoredAsGivenAndTheChainHolds)
     const TOpLogCheck check = VerifyOpLog(Db());
     EXPECT_TRUE(check.Ok) << check.Problem.toStdString();
     EXPECT_EQ(check.Entries, texts.size());
+}
+
+// The chain's hash is the SHA-256 of the entry's parts and the previous hash joined by U+001F:
+// logs written by any version of the program verify with it.
+TEST_P(OpLogTest, EachHashIsTheSha256OfTheEntryAndTheOneBefore)
+{
+    record(3);
+    QSqlQuery q = Db().Select("select Id,LogTime,LoginId,Program,Computer,Action,ObjKind,ObjId,ObjName,Fields,Hash "
+                              "from oplog order by Id");
+    QByteArray previous;
+    int rows = 0;
+    while (q.next()) {
+        ++rows;
+        const QVariant time = q.value(1);
+        QStringList parts{q.value(0).toString(), time.typeId() == QMetaType::QDateTime
+                                                     ? time.toDateTime().toString("yyyy-MM-dd HH:mm:ss.zzz")
+                                                     : time.toString()};
+        for (int i = 2; i < 10; ++i)
+            parts << q.value(i).toString();
+        parts << QString::fromLatin1(previous);
+        previous = QCryptographicHash::hash(parts.join(QChar(0x1f)).toUtf8(), QCryptographicHash::Sha256).toHex();
+        EXPECT_EQ(q.value(10).toString(), QString::fromLatin1(previous)) << "entry " << rows;
+    }
+    EXPECT_EQ(rows, 3);
 }
 
 TEST(OpLogValueTest, NumbersShowWithFifteenSignificantDigits)

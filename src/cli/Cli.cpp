@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Errors.h"
+#include "documents/Bill.h"
 #include "services/Operator.h"
 #include "shell/AppInit.h"
 #include "shell/DBConfiger.h"
@@ -336,21 +337,16 @@ void FillPeriod(TPeriodWhere& where, const TPeriod& p)
     where.EndDateFld->SetValue(p.To.startOfDay());
 }
 
-struct TBillKindArg {
-    QString Name;
-    TBillKind Kind;
-};
-
 TBillKind BillKindOf(const QString& name)
 {
-    static const QList<TBillKindArg> kinds{{QStringLiteral("putin"), bkPutin},
-                                           {QStringLiteral("takeout"), bkTakeout},
-                                           {QStringLiteral("move"), bkMove},
-                                           {QStringLiteral("regulate"), bkRegulate}};
-    for (const TBillKindArg& k : kinds)
-        if (k.Name == name)
-            return k.Kind;
-    Usage(QStringLiteral("单据种类应为 putin, takeout, move 或 regulate: %1").arg(name));
+    QStringList names;
+    for (const TBillKindInfo* k : BillKinds()) {
+        if (k->Name == name)
+            return k->Kind;
+        names << k->Name;
+    }
+    const QString last = names.takeLast();
+    Usage(QStringLiteral("单据种类应为 %1 或 %2: %3").arg(names.join(QStringLiteral(", ")), last, name));
 }
 
 } // namespace cli

@@ -3,10 +3,6 @@
 
 #include "data/Errors.h"
 #include "documents/Bill.h"
-#include "documents/MoveBill.h"
-#include "documents/PutinBill.h"
-#include "documents/RegulateBill.h"
-#include "documents/TakeoutBill.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +26,7 @@ int CmdPost(const TGlobal& g)
         Refuse(QStringLiteral("not-found"), QStringLiteral("无法读取文件 %1: %2").arg(fileName, file.errorString()));
     const QByteArray csv = file.readAll();
     Open(g);
-    const TBillKindInfo& info = kind == bkPutin ? PutinKind() : kind == bkTakeout ? TakeoutKind() : kind == bkMove ? MoveKind() : RegulateKind();
+    const TBillKindInfo& info = BillKindInfo(kind);
     RequireRight(info.CreateRight);
     std::vector<TPostedBill> bills;
     try {

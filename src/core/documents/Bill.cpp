@@ -867,7 +867,8 @@ void TBill::PriceRow()
 }
 
 TBillKindInfo SignedBillKind(TBillKind kind, const QString& prefix, const QString& masterTable, int createRight,
-                             int checkRight, int priceSetting, int reportGroup, const QString& partyColumn)
+                             int checkRight, int priceSetting, int reportGroup, const QString& partyColumn,
+                             const QString& caption)
 {
     return TBillKindInfo{
         kind, prefix, masterTable, masterTable + QStringLiteral("dl"),
@@ -885,5 +886,7 @@ TBillKindInfo SignedBillKind(TBillKind kind, const QString& prefix, const QStrin
          {QStringLiteral("HandmanId"), QStringLiteral("HandmanName")}},
         true,
         {{QStringLiteral("SignId"), 1}, {QStringLiteral("TypeId"), 1}},
+        masterTable,
+        caption,
     };
 }

@@ -38,12 +38,20 @@ struct TBillKindInfo {
     QList<TRequired> Required;  // in the order they are checked
     bool CheckQty = true;       // quantities must be above 0
     QList<QPair<QString, QVariant>> NewDefaults;   // master values of a new bill
+    QString Name;               // its word on the command line: "putin", "takeout", "move", "regulate"
+    QString Caption;            // "入库单", "出库单", "调拨单", "盘点单"
 };
 
+// The four kinds of bill in the order of TBillKind, and the one of `kind`.
+const QList<const TBillKindInfo*>& BillKinds();
+const TBillKindInfo& BillKindInfo(TBillKind kind);
+
 // What put-in and take-out bills share: a warehouse, a direction sign, an in/out type and an
-// other party (`partyColumn`), detail table `masterTable` + "dl", type and sign 1 for a new bill.
+// other party (`partyColumn`), detail table `masterTable` + "dl", type and sign 1 for a new bill;
+// the command line names the kind by its master table.
 TBillKindInfo SignedBillKind(TBillKind kind, const QString& prefix, const QString& masterTable, int createRight,
-                             int checkRight, int priceSetting, int reportGroup, const QString& partyColumn);
+                             int checkRight, int priceSetting, int reportGroup, const QString& partyColumn,
+                             const QString& caption);
 
 // The master row of the loaded bill (at most one row).
 class TBillMaster : public TQuerySet {

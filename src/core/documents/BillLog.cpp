@@ -110,21 +110,14 @@ void addWhole(TBill& bill, const TBillImage& image, bool asNew, TOpLogEntry& ent
 
 QString BillKindCaption(TBillKind kind)
 {
-    switch (kind) {
-    case bkPutin: return QStringLiteral("入库单");
-    case bkTakeout: return QStringLiteral("出库单");
-    case bkMove: return QStringLiteral("调拨单");
-    case bkRegulate: return QStringLiteral("盘点单");
-    }
-    return {};
+    return kind >= bkPutin && kind <= bkRegulate ? BillKindInfo(kind).Caption : QString();
 }
 
 bool BillStillStored(TDatabase& db, TBillKind kind, int id, const QString& code)
 {
-    static const char* const tables[] = {"putin", "takeout", "move", "regulate"};
     if (kind < bkPutin || kind > bkRegulate)
         return false;
-    return db.SelectValue(QStringLiteral("select count(*) from %1 where Id=:Id and Code=:Code").arg(QLatin1String(tables[kind])),
+    return db.SelectValue(QStringLiteral("select count(*) from %1 where Id=:Id and Code=:Code").arg(BillKindInfo(kind).MasterTable),
                           {MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("Code"), code)})
                .toInt()
         == 1;

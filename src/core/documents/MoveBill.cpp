@@ -22,6 +22,8 @@ const TBillKindInfo& MoveKind()
          {QStringLiteral("HandmanId"), QStringLiteral("HandmanName")}},
         true,
         {},
+        QStringLiteral("move"),
+        QStringLiteral("调拨单"),
     };
     return kind;
 }

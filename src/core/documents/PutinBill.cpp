@@ -11,7 +11,7 @@ const TBillKindInfo& PutinKind()
 {
     static const TBillKindInfo kind = SignedBillKind(bkPutin, QStringLiteral("LK"), QStringLiteral("putin"),
                                                      rtNewPutin, rtCheckPutin, SettingKey::PutinPriceMode, ReportGroup::Putin,
-                                                     QStringLiteral("SupplierId"));
+                                                     QStringLiteral("SupplierId"), QStringLiteral("入库单"));
     return kind;
 }
 

@@ -49,6 +49,8 @@ const TBillKindInfo& RegulateKind()
          {QStringLiteral("HandmanId"), QStringLiteral("HandmanName")}},
         false,   // gains and losses are checked as each row is posted
         {},
+        QStringLiteral("regulate"),
+        QStringLiteral("盘点单"),
     };
     return kind;
 }

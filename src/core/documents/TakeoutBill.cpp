@@ -11,7 +11,7 @@ const TBillKindInfo& TakeoutKind()
 {
     static const TBillKindInfo kind = SignedBillKind(bkTakeout, QStringLiteral("CK"), QStringLiteral("takeout"),
                                                      rtNewTakeout, rtCheckTakeout, SettingKey::TakeoutPriceMode, ReportGroup::Takeout,
-                                                     QStringLiteral("ClientId"));
+                                                     QStringLiteral("ClientId"), QStringLiteral("出库单"));
     return kind;
 }
 

@@ -565,7 +565,7 @@ const TBillFrmKind& PutinBillFrmKind()
 {
     static const TBillFrmKind kind = [] {
         TBillFrmKind k;
-        k.Caption = QStringLiteral("入库单");
+        k.Caption = BillKindInfo(bkPutin).Caption;
         k.Name = QStringLiteral("PutinBillFrm");
         k.CreateBill = [] { return std::make_unique<TPutinBill>(); };
         k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly},
@@ -592,7 +592,7 @@ const TBillFrmKind& TakeoutBillFrmKind()
 {
     static const TBillFrmKind kind = [] {
         TBillFrmKind k = PutinBillFrmKind();
-        k.Caption = QStringLiteral("出库单");
+        k.Caption = BillKindInfo(bkTakeout).Caption;
         k.Name = QStringLiteral("TakeoutBillFrm");
         k.CreateBill = [] { return std::make_unique<TTakeoutBill>(); };
         k.Extras.clear();
@@ -607,7 +607,7 @@ const TBillFrmKind& MoveBillFrmKind()
 {
     static const TBillFrmKind kind = [] {
         TBillFrmKind k;
-        k.Caption = QStringLiteral("调拨单");
+        k.Caption = BillKindInfo(bkMove).Caption;
         k.Name = QStringLiteral("MoveBillFrm");
         k.CreateBill = [] { return std::make_unique<TMoveBill>(); };
         k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly},
@@ -630,7 +630,7 @@ const TBillFrmKind& RegulateBillFrmKind()
 {
     static const TBillFrmKind kind = [] {
         TBillFrmKind k;
-        k.Caption = QStringLiteral("盘点单");
+        k.Caption = BillKindInfo(bkRegulate).Caption;
         k.Name = QStringLiteral("RegulateBillFrm");
         k.CreateBill = [] { return std::make_unique<TRegulateBill>(); };
         k.Header = {{QStringLiteral("NO."), QStringLiteral("Code"), H::ReadOnly},

@@ -2,12 +2,12 @@
 
 #include "data/DataSet.h"
 #include "data/Field.h"
-#include "documents/BillQuery.h"
-#include "documents/MoveBill.h"
-#include "masterdata/IdFlds.h"
+#include "data/QuerySet.h"
+#include "documents/Bill.h"
+#include "documents/BillCriteria.h"
 #include "services/Rights.h"
 
-#include <QMap>
+#include <QPair>
 #include <memory>
 
 namespace cli {
@@ -22,124 +22,90 @@ void SetCriterion(TField* field, const QVariant& value)
     field->SetValue(value);
 }
 
+// A criterion of the command line and the field of the criteria record it fills; a kind of bill
+// takes those its criteria record has. A row option names the master data it is found in; the
+// rows are looked up in this order.
+struct TBillOption {
+    QString Name;
+    QString Field;
+    QString Master;   // empty: a text criterion
+};
+
+const QList<TBillOption>& BillOptions()
+{
+    static const QList<TBillOption> options{
+        {QStringLiteral("user-code"), QStringLiteral("UserCode"), {}},
+        {QStringLiteral("ware-code"), QStringLiteral("WareCode"), {}},
+        {QStringLiteral("ware-name"), QStringLiteral("WareName"), {}},
+        {QStringLiteral("ware-partno"), QStringLiteral("WarePartNo"), {}},
+        {QStringLiteral("ware-lookid"), QStringLiteral("WareLookId"), {}},
+        {QStringLiteral("code"), QStringLiteral("Code"), {}},
+        {QStringLiteral("note"), QStringLiteral("Note"), {}},
+        {QStringLiteral("line-note"), QStringLiteral("dlNote"), {}},
+        {QStringLiteral("batch"), QStringLiteral("BatchNo"), {}},
+        {QStringLiteral("handman"), QStringLiteral("HandmanId"), QStringLiteral("employees")},
+        {QStringLiteral("house"), QStringLiteral("HouseId"), QStringLiteral("houses")},
+        {QStringLiteral("dept"), QStringLiteral("DeptId"), QStringLiteral("depts")},
+        {QStringLiteral("type"), QStringLiteral("TypeId"), QStringLiteral("types")},
+        {QStringLiteral("supplier"), QStringLiteral("SupplierId"), QStringLiteral("suppliers")},
+        {QStringLiteral("client"), QStringLiteral("ClientId"), QStringLiteral("clients")},
+        {QStringLiteral("in"), QStringLiteral("InId"), QStringLiteral("houses")},
+        {QStringLiteral("out"), QStringLiteral("OutId"), QStringLiteral("houses")},
+    };
+    return options;
+}
+
 int CmdBills(const TGlobal& g)
 {
-    const QStringList text{QStringLiteral("user-code"), QStringLiteral("ware-code"), QStringLiteral("ware-name"),
-                           QStringLiteral("ware-partno"), QStringLiteral("ware-lookid")};
-    const QStringList ids{QStringLiteral("handman")};
-    QStringList valued = QStringList{QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("list")} + text + ids + OutputOptions;
     const QString kindName = g.Rest.value(0);
     if (kindName.startsWith(QLatin1String("--")) || kindName.isEmpty())
         Usage(QStringLiteral("用法: bills putin|takeout|move|regulate --from D1 --to D2 [条件]"));
     const TBillKind kind = BillKindOf(kindName);
-    QStringList kindText, kindIds;
-    if (kind != bkRegulate)
-        kindText << QStringLiteral("code") << QStringLiteral("note") << QStringLiteral("line-note");
-    if (kind == bkPutin || kind == bkTakeout) {
-        kindText << QStringLiteral("batch");
-        kindIds << QStringLiteral("house") << QStringLiteral("dept") << QStringLiteral("type")
-                << (kind == bkPutin ? QStringLiteral("supplier") : QStringLiteral("client"));
-    } else if (kind == bkMove) {
-        kindIds << QStringLiteral("in") << QStringLiteral("out");
-    } else {
-        kindIds << QStringLiteral("house");
+    const std::unique_ptr<TBillCriteria> criteria = CreateBillCriteria(int(kind));
+    TDataSet& record = *criteria->Record().DataSet();
+    QList<TBillOption> options;
+    QStringList valued = QStringList{QStringLiteral("from"), QStringLiteral("to"), QStringLiteral("list")} + OutputOptions;
+    for (const TBillOption& o : BillOptions()) {
+        if (record.FindField(o.Field)) {
+            options << o;
+            valued << o.Name;
+        }
     }
-    TArgs args(g.Rest.mid(1), valued + kindText + kindIds, {});
+    TArgs args(g.Rest.mid(1), valued, {});
     NoPositional(args);
     const QString list = args.Has(QStringLiteral("list")) ? args.Value(QStringLiteral("list")) : QStringLiteral("bills");
     if (list != QLatin1String("bills") && list != QLatin1String("lines") && list != QLatin1String("wares"))
         Usage(QStringLiteral("--list 应为 bills, lines 或 wares: %1").arg(list));
-    if (kind == bkRegulate && list != QLatin1String("bills"))
-        Usage(QStringLiteral("盘点单只有单据列表 (--list bills)"));
+    if (!criteria->Lines() && list != QLatin1String("bills"))
+        Usage(QStringLiteral("%1只有单据列表 (--list bills)").arg(BillKindInfo(kind).Caption));
     const TPeriod period = PeriodOf(args);
     FormatOf(args);
     Open(g);
     RequireRight(rtDetailReports);
-    // the master data each option names; a type is a put-in or a take-out type, as the bill is
-    const QMap<QString, QString> kindOf{
-        {QStringLiteral("handman"), QStringLiteral("employees")}, {QStringLiteral("house"), QStringLiteral("houses")},
-        {QStringLiteral("in"), QStringLiteral("houses")},         {QStringLiteral("out"), QStringLiteral("houses")},
-        {QStringLiteral("dept"), QStringLiteral("depts")},        {QStringLiteral("type"), QStringLiteral("types")},
-        {QStringLiteral("supplier"), QStringLiteral("suppliers")}, {QStringLiteral("client"), QStringLiteral("clients")},
-    };
+    // a type is a put-in or a take-out type, as the bill is
     const QString typePath = kind == bkPutin ? QStringLiteral("入库") : QStringLiteral("出库");
-    QMap<QString, int> idValues;
-    for (const QString& name : ids + kindIds)
-        if (args.Has(name))
-            idValues.insert(name, MasterIdOf(args, name, kindOf.value(name), name == QLatin1String("type") ? typePath : QString()));
+    QList<QPair<TField*, QVariant>> values;
+    for (const TBillOption& o : options) {
+        if (!args.Has(o.Name))
+            continue;
+        const QVariant value = o.Master.isEmpty() ? QVariant(args.Value(o.Name))
+                                                  : QVariant(MasterIdOf(args, o.Name, o.Master, o.Name == QLatin1String("type") ? typePath : QString()));
+        values.append({record.FieldByName(o.Field), value});
+    }
 
-    const auto setText = [&](TField* field, const QString& option) {
-        if (args.Has(option))
-            SetCriterion(field, args.Value(option));
-    };
-    const auto setId = [&](TField* field, const QString& option) {
-        if (idValues.contains(option))
-            SetCriterion(field, idValues.value(option));
-    };
-    const auto setCommon = [&](auto& w) {
-        SetCriterion(w.BeginDateFld, period.From.startOfDay());
-        SetCriterion(w.EndDateFld, period.To.startOfDay());
-        setText(w.UserCodeFld, QStringLiteral("user-code"));
-        setText(w.WareCodeFld, QStringLiteral("ware-code"));
-        setText(w.WareNameFld, QStringLiteral("ware-name"));
-        setText(w.WarePartNoFld, QStringLiteral("ware-partno"));
-        setText(w.WareLookIdFld, QStringLiteral("ware-lookid"));
-        setId(w.HandmanIdFld, QStringLiteral("handman"));
-    };
-    const auto setNotes = [&](auto& w) {
-        setText(w.CodeFld, QStringLiteral("code"));
-        setText(w.NoteFld, QStringLiteral("note"));
-        setText(w.dlNoteFld, QStringLiteral("line-note"));
-    };
-
-    if (kind == bkPutin || kind == bkTakeout) {
-        std::unique_ptr<TIoBillReport> r;
-        if (kind == bkPutin)
-            r = std::make_unique<TPutinReport>();
-        else
-            r = std::make_unique<TTakeoutReport>();
-        setCommon(*r);
-        setNotes(*r);
-        setText(r->BatchNoFld, QStringLiteral("batch"));
-        setId(r->HouseIdFld, QStringLiteral("house"));
-        setId(r->DeptIdFld, QStringLiteral("dept"));
-        setId(r->TypeIdFld, QStringLiteral("type"));
-        setId(r->PartyIdFld, kind == bkPutin ? QStringLiteral("supplier") : QStringLiteral("client"));
-        if (list == QLatin1String("bills")) {
-            r->QueryBills();
-            Output(*r->BillList().DataSet(), args);
-        } else if (list == QLatin1String("lines")) {
-            r->QueryLines();
-            Output(*r->LineSet().DataSet(), args);
-        } else {
-            r->QueryWareSum();
-            Output(*r->SumSet().DataSet(), args);
-        }
-    } else if (kind == bkMove) {
-        TMoveWhere w;
-        setCommon(w);
-        setNotes(w);
-        setId(w.InIdFld, QStringLiteral("in"));
-        setId(w.OutIdFld, QStringLiteral("out"));
-        if (list == QLatin1String("bills")) {
-            TMoveMaster bills;
-            w.QueryBills(bills);
-            Output(*bills.DataSet(), args);
-        } else if (list == QLatin1String("lines")) {
-            TMoveWareQrySet lines;
-            w.QueryLines(lines);
-            Output(*lines.DataSet(), args);
-        } else {
-            TMoveWareSumSet sum;
-            w.QueryWareSum(sum);
-            Output(*sum.DataSet(), args);
-        }
+    SetCriterion(record.FieldByName(QStringLiteral("BeginDate")), period.From.startOfDay());
+    SetCriterion(record.FieldByName(QStringLiteral("EndDate")), period.To.startOfDay());
+    for (const auto& [field, value] : values)
+        SetCriterion(field, value);
+    if (list == QLatin1String("bills")) {
+        criteria->QueryBills();
+        Output(*criteria->Bills().DataSet(), args);
+    } else if (list == QLatin1String("lines")) {
+        criteria->QueryLines();
+        Output(*criteria->Lines(), args);
     } else {
-        TRegulateFndr f;
-        setCommon(f);
-        setId(f.HouseIdFld, QStringLiteral("house"));
-        f.QueryBills();
-        Output(*f.ResultSet->DataSet(), args);
+        criteria->QueryWareSum();
+        Output(*criteria->WareSum(), args);
     }
     return 0;
 }

@@ -1099,4 +1099,37 @@ TEST(CliUsage, WrongUsageExitsTwoAndHelpExitsZero)
     EXPECT_TRUE(none.Err.startsWith(QStringLiteral("错误[no-config]: "))) << none.Err.toStdString();
 }
 
+// Each kind of bill takes the criteria its record has and no other; the options are checked
+// before any database is opened.
+TEST(CliUsage, EachBillKindTakesTheCriteriaItHas)
+{
+    TTempHome home;
+    const QString conn = QStringLiteral("Provider=QSQLITE;Data Source=%1").arg(home.File(QStringLiteral("none.db")));
+    const struct {
+        QStringList Args;
+        const char* Message;
+    } cases[] = {
+        {{"regulate", "--code", "X"}, "未知选项 --code"},
+        {{"regulate", "--note", "X"}, "未知选项 --note"},
+        {{"regulate", "--batch", "X"}, "未知选项 --batch"},
+        {{"regulate", "--in", "1"}, "未知选项 --in"},
+        {{"regulate", "--list", "lines"}, "盘点单只有单据列表 (--list bills)"},
+        {{"move", "--house", "1"}, "未知选项 --house"},
+        {{"move", "--dept", "1"}, "未知选项 --dept"},
+        {{"move", "--batch", "X"}, "未知选项 --batch"},
+        {{"putin", "--client", "1"}, "未知选项 --client"},
+        {{"putin", "--out", "1"}, "未知选项 --out"},
+        {{"takeout", "--supplier", "1"}, "未知选项 --supplier"},
+        {{"stocktake"}, "单据种类应为 putin, takeout, move 或 regulate: stocktake"},
+    };
+    for (const auto& c : cases) {
+        const QStringList args = QStringList{QStringLiteral("--connect"), conn, QStringLiteral("bills")} + c.Args
+            + QStringList{QStringLiteral("--from"), QStringLiteral("2008-01-01"), QStringLiteral("--to"), QStringLiteral("2008-02-01")};
+        const TRun r = RunCli(args, home.Path());
+        EXPECT_EQ(r.Code, 2) << args.join(' ').toStdString() << ": " << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains(QString::fromUtf8(c.Message))) << r.Err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(home.File(QStringLiteral("none.db"))));
+}
+
 } // namespace

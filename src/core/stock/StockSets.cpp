@@ -52,6 +52,7 @@ TWareStockSetHWhere::TWareStockSetHWhere(bool withHouse)
     if (withHouse)
         HouseId2Fld = AddIdField<THouseId2Fld>(ds);
     ClassIdFld = AddIdField<TWareClassIdFld>(ds);
+    m_wareClassFld = ClassIdFld;
     WareCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
     WareLookIdFld = AddFieldDef<TStringField>(QStringLiteral("WareLookId"), QStringLiteral("助查码"), true, 20);
     WareNameFld = AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
@@ -77,15 +78,6 @@ void TWareStockSetHWhere::Reset()
 int TWareStockSetHWhere::HouseId2() const
 {
     return HouseId2Fld && !HouseId2Fld->IsNull() ? HouseId2Fld->AsInteger() : -1;
-}
-
-void TWareStockSetHWhere::FillWareWhere(TWareWhere& where) const
-{
-    where.ClassIdFld->SetValue(ClassIdFld->AsString());
-    where.LookIdFld->SetValue(WareLookIdFld->AsString());
-    where.WareCodeFld->SetValue(WareCodeFld->AsString());
-    where.WareNameFld->SetValue(WareNameFld->AsString());
-    where.PartNoFld->SetValue(WarePartNoFld->AsString());
 }
 
 bool KeepStockRow(double qty, double minQty, double maxQty, bool hideZero, bool warning)
@@ -117,9 +109,7 @@ void TWareStockSetH::Open(TWareStockSetHWhere& where)
     TDataSet& ds = *DataSet();
     TSetFill fill(ds);
 
-    TWareWhere criteria;
-    where.FillWareWhere(criteria);
-    const std::vector<TWareListRow> wares = ListWares(*m_database, criteria);
+    const std::vector<TWareListRow> wares = ListWares(*m_database, where);
     const int n = int(wares.size());
     for (int k = 0; k < n; ++k)
         Progress(2 * n, k + 1);
@@ -165,9 +155,7 @@ void TWareStockSetAll::Open(TWareStockSetHWhere& where)
     TDataSet& ds = *DataSet();
     TSetFill fill(ds);
 
-    TWareWhere criteria;
-    where.FillWareWhere(criteria);
-    const std::vector<TWareListRow> wares = ListWares(*m_database, criteria);
+    const std::vector<TWareListRow> wares = ListWares(*m_database, where);
     const int n = int(wares.size());
     for (int k = 0; k < n; ++k)
         Progress(n, k + 1);

@@ -10,7 +10,7 @@ class TWareClassIdFld;
 
 // Criteria of the stock lists at a date: the date, a warehouse (or all), ware search texts,
 // whether to hide zero stock and whether to list only wares below their lower limit.
-class TWareStockSetHWhere : public TCustomWhere {
+class TWareStockSetHWhere : public TWareSearchWhere {
 public:
     TWareStockSetHWhere() : TWareStockSetHWhere(true) {}
     ~TWareStockSetHWhere() override;
@@ -18,10 +18,6 @@ public:
     TField* EndDateFld;
     THouseId2Fld* HouseId2Fld = nullptr;   // none in the all-warehouse criteria
     TWareClassIdFld* ClassIdFld;
-    TField* WareCodeFld;
-    TField* WareLookIdFld;
-    TField* WareNameFld;
-    TField* WarePartNoFld;
     TField* HideZeroFld;
     TField* WarningFld;
 
@@ -32,8 +28,6 @@ public:
     int HouseId2() const;
     bool HideZero() const { return HideZeroFld->AsBoolean(); }
     bool Warning() const { return WarningFld->AsBoolean(); }
-    // The ware search criteria these texts make.
-    void FillWareWhere(TWareWhere& where) const;
 
 protected:
     explicit TWareStockSetHWhere(bool withHouse);

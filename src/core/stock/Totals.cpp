@@ -169,6 +169,7 @@ TPeriodWhere::TPeriodWhere()
     WareMaxQtyFld = AddFieldDef<TFloatField>(QStringLiteral("WareMaxQty"), QStringLiteral("库存上限"));
     WareMinQtyFld = AddFieldDef<TFloatField>(QStringLiteral("WareMinQty"), QStringLiteral("库存下限"));
     WclassIdFld = AddIdField<TWclassIdFld>(ds);
+    m_wareClassFld = WclassIdFld;
     CreateDataSet();
     ResetToMonth();
 }
@@ -247,6 +248,15 @@ int TPeriodWhere::HouseId2() const { return HouseId2Fld->IsNull() ? -1 : HouseId
 int TPeriodWhere::DeptId() const { return DeptIdFld->IsNull() ? 0 : DeptIdFld->AsInteger(); }
 int TPeriodWhere::WareId() const { return WareIdFld->IsNull() ? 0 : WareIdFld->AsInteger(); }
 
+void TWareSearchWhere::FillWareWhere(TWareWhere& where) const
+{
+    where.ClassIdFld->SetValue(m_wareClassFld->AsString());
+    where.LookIdFld->SetValue(WareLookIdFld->AsString());
+    where.WareCodeFld->SetValue(WareCodeFld->AsString());
+    where.WareNameFld->SetValue(WareNameFld->AsString());
+    where.PartNoFld->SetValue(WarePartNoFld->AsString());
+}
+
 QString ListWaresSql(TWareWhere& where, TDBParameters* params)
 {
     const QString cond = TWareSet::WhereCondition(where, params);
@@ -279,6 +289,13 @@ std::vector<TWareListRow> ListWares(TDatabase& db, TWareWhere& where)
         rows.push_back(std::move(w));
     }
     return rows;
+}
+
+std::vector<TWareListRow> ListWares(TDatabase& db, const TWareSearchWhere& criteria)
+{
+    TWareWhere where;
+    criteria.FillWareWhere(where);
+    return ListWares(db, where);
 }
 
 // ---------------------------------------------------------------- balance calculators
@@ -529,13 +546,7 @@ void TWareTotalSet::Open(TPeriodWhere& where)
     TDataSet& ds = *DataSet();
     TSetFill fill(ds);
 
-    TWareWhere criteria;
-    criteria.ClassIdFld->SetValue(where.WclassIdFld->AsString());
-    criteria.LookIdFld->SetValue(where.WareLookIdFld->AsString());
-    criteria.WareCodeFld->SetValue(where.WareCodeFld->AsString());
-    criteria.WareNameFld->SetValue(where.WareNameFld->AsString());
-    criteria.PartNoFld->SetValue(where.WarePartNoFld->AsString());
-    const std::vector<TWareListRow> wares = ListWares(Database(), criteria);
+    const std::vector<TWareListRow> wares = ListWares(Database(), where);
     const int n = int(wares.size());
     for (int k = 0; k < n; ++k)
         Progress(4 * n, k + 1);

@@ -27,9 +27,25 @@ public:
     TStockFundField() { DisplayFormat = QStringLiteral("0.00"); }
 };
 
+// Criteria of a stock report that lists wares: a ware class and four ware texts, which the report
+// hands to the ware list as one TWareWhere.
+class TWareSearchWhere : public TCustomWhere {
+public:
+    TField* WareLookIdFld = nullptr;
+    TField* WareCodeFld = nullptr;
+    TField* WareNameFld = nullptr;
+    TField* WarePartNoFld = nullptr;
+
+    // The ware list's criteria: the class (with its sub-classes) and the texts.
+    void FillWareWhere(TWareWhere& where) const;
+
+protected:
+    TField* m_wareClassFld = nullptr;   // the class field, whatever the report calls it
+};
+
 // Criteria of the period summaries and the ledgers: warehouse, parties, period, a ware and a
 // ware class. One record.
-class TPeriodWhere : public TCustomWhere {
+class TPeriodWhere : public TWareSearchWhere {
 public:
     TPeriodWhere();
     ~TPeriodWhere() override;
@@ -42,11 +58,7 @@ public:
     TField* BeginDateFld;
     TField* EndDateFld;
     TField* WareIdFld;
-    TField* WareLookIdFld;
     TField* WareBarCodeFld;
-    TField* WareCodeFld;
-    TField* WareNameFld;
-    TField* WarePartNoFld;
     TField* WareBrandFld;
     TField* WarePackageFld;
     TField* WareUnitFld;
@@ -79,6 +91,8 @@ struct TWareListRow {
 };
 // The wares of a ware search, by class and code: one query read into plain rows.
 std::vector<TWareListRow> ListWares(TDatabase& db, TWareWhere& where);
+// The wares a stock report's criteria search for.
+std::vector<TWareListRow> ListWares(TDatabase& db, const TWareSearchWhere& criteria);
 // The statement ListWares reads.
 QString ListWaresSql(TWareWhere& where, TDBParameters* params);
 

@@ -196,6 +196,7 @@ public:
                 Modal(QStringLiteral("入库单: 打印预览"), [frm] { frm->BtnPreview->click(); });
         });
         Modal(QStringLiteral("入库单: 删除的确认"), [&] { bill->ActionDelete->trigger(); });
+        Modal(QStringLiteral("入库单: 查找"), [&] { bill->ActionFind->trigger(); });
         Modal(QStringLiteral("入库单: 列选择"), [&] { bill->findChild<TznDBGrid*>()->ActionColVisible()->trigger(); });
         // the main window's dialogs while a bill window is open
         Modal(QStringLiteral("入库单 + 系统设置"), [&] { m_main.PerformCommand(QStringLiteral("系统设置")); });

@@ -10,7 +10,6 @@
 #include "services/StartValues.h"
 #include "shell/Install.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -29,8 +28,7 @@ public:
             TDatabase admin;
             admin.Open(m_server);
             admin.Execute(QStringLiteral("create database %1").arg(m_name));
-            m_cs = m_server;
-            m_cs.replace(QRegularExpression(QStringLiteral("Initial Catalog=[^;]*")), QStringLiteral("Initial Catalog=") + m_name);
+            m_cs = TDatabase::WithConnectionValue(m_server, QStringLiteral("Initial Catalog"), m_name);
         }
         Db().Open(m_cs, true);
         CreateDatabase(Db());

@@ -14,7 +14,7 @@
 #include "BenchEnv.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Schema.h"
 #include "documents/PutinBill.h"
 #include "masterdata/IdFlds.h"
@@ -25,7 +25,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -144,9 +143,7 @@ void BM_ConcurrentSavesPostgres(benchmark::State& state)
             admin.Open(server);
             admin.Execute(QStringLiteral("create database %1").arg(name));
         }
-        QString cs = server;
-        cs.replace(QRegularExpression(QStringLiteral("Initial Catalog=[^;]*")), QStringLiteral("Initial Catalog=") + name);
-        report(state, run(cs, writers, bills));
+        report(state, run(TDatabase::WithConnectionValue(server, QStringLiteral("Initial Catalog"), name), writers, bills));
         TDatabase admin;
         admin.Open(server);
         admin.Execute(QStringLiteral("drop database if exists %1 with (force)").arg(name));

@@ -31,7 +31,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -48,9 +47,7 @@ long long g_migratePeakKb = 0;
 
 QString connectionTo(const QString& database)
 {
-    QString cs = g_server;
-    cs.replace(QRegularExpression(QStringLiteral("Initial Catalog=[^;]*")), QStringLiteral("Initial Catalog=") + database);
-    return cs;
+    return TDatabase::WithConnectionValue(g_server, QStringLiteral("Initial Catalog"), database);
 }
 
 void admin(const QString& sql)

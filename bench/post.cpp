@@ -10,7 +10,7 @@
 #include "BenchDb.h"
 
 #include "Post.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "masterdata/MasterData.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,7 @@
 # Which source folder may include which, checked by every build (target house_rules) and by ctest:
 #  - core and the command-line program (src/cli) never include a window header;
+#  - core/base, the core's ground floor, includes no other core folder;
+#  - no core folder but shell includes core/shell (start-up sits on top of the core);
 #  - ui/base includes no other ui folder;
 #  - only ui/shell includes ui/shell;
 #  - no window talks to the database itself.
@@ -29,6 +31,13 @@ foreach(file ${sources})
     string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" header "${line}")
     string(REGEX MATCH "^[^/]+" target "${header}")
     # src/core and src/ui are both include roots: a header is a window header when only ui has it
+    if(layer STREQUAL "core" AND EXISTS "${SRC}/core/${header}")
+      if(folder STREQUAL "base" AND NOT target STREQUAL "base")
+        list(APPEND faults "${rel}: core/base includes ${header} from another core folder")
+      elseif(NOT folder STREQUAL "shell" AND target STREQUAL "shell")
+        list(APPEND faults "${rel}: only core/shell includes core/shell (${header})")
+      endif()
+    endif()
     if(NOT EXISTS "${SRC}/ui/${header}" OR EXISTS "${SRC}/core/${header}")
       continue()
     endif()

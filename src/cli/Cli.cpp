@@ -1,12 +1,12 @@
 #include "Cli.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "documents/Bill.h"
 #include "services/Operator.h"
 #include "shell/AppInit.h"
 #include "shell/DBConfiger.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 #include "stock/Totals.h"
 
 #include <QFile>
@@ -87,14 +87,7 @@ bool HasPassword(const QString& connection)
 QString WithPassword(const QString& connection, const QString& password)
 {
     TDBConfiger::CheckConnectionValue(QStringLiteral("密码"), password);
-    QStringList items = connection.split(u';', Qt::SkipEmptyParts);
-    items.removeIf([](const QString& item) {
-        const QString key = item.section(u'=', 0, 0).trimmed();
-        return item.contains(u'=') && (key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0
-                                       || key.compare(QLatin1String("Pwd"), Qt::CaseInsensitive) == 0);
-    });
-    items << QStringLiteral("Password=%1").arg(password);
-    return items.join(u';') + u';';
+    return TDatabase::WithConnectionValue(connection, QStringLiteral("Password"), password, {QStringLiteral("Pwd")});
 }
 
 TGlobal ParseGlobal(const QStringList& args)

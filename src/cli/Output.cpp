@@ -1,7 +1,7 @@
 #include "Output.h"
 
 #include "data/DataSet.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Field.h"
 #include "grid/GridExport.h"
 

@@ -2,7 +2,7 @@
 
 #include "data/Database.h"
 #include "data/DataSet.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/LargeWrite.h"
 #include "data/Field.h"
 #include "data/Prompt.h"

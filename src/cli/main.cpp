@@ -3,7 +3,7 @@
 // Each command lives in cli/commands with its help text; Commands.cpp lists them.
 #include "Commands.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/PrivateFiles.h"
 #include "data/Prompt.h"
 #include "services/OpLog.h"

@@ -1,12 +1,11 @@
 #include "TestDb.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Schema.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QUuid>
 
 std::vector<TestEngine> AllEngines() { return {TestEngine::Sqlite, TestEngine::Postgres}; }
@@ -30,10 +29,7 @@ TTestDatabase::TTestDatabase(TestEngine engine) : m_engine(engine)
     admin.Open(server);
     admin.Execute(QStringLiteral("create database %1").arg(m_pgDatabase));
     admin.Close();
-    QString cs = server;
-    cs.replace(QRegularExpression(QStringLiteral("Initial Catalog=[^;]*")),
-               QStringLiteral("Initial Catalog=") + m_pgDatabase);
-    m_connectionString = cs;
+    m_connectionString = TDatabase::WithConnectionValue(server, QStringLiteral("Initial Catalog"), m_pgDatabase);
 }
 
 TTestDatabase::~TTestDatabase()

@@ -1,7 +1,7 @@
 #include "Commands.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/SchemaShape.h"
 #include "services/Rights.h"
 #include "stock/StockBal.h"

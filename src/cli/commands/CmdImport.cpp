@@ -1,7 +1,7 @@
 #include "Commands.h"
 #include "Progress.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "masterdata/import/Importers.h"
 #include "masterdata/import/Spreadsheet.h"
 

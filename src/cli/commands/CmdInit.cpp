@@ -1,7 +1,7 @@
 #include "Commands.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Schema.h"
 #include "shell/Install.h"
 

@@ -1,7 +1,7 @@
 #include "Commands.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/PgErrors.h"
 #include "maintenance/Migration.h"
 
@@ -25,8 +25,11 @@ int CmdMigrate(const TGlobal& g)
     if (args.Has(QStringLiteral("to-password-file")))
         target = WithPassword(target, ReadPassword(args.Value(QStringLiteral("to-password-file"))));
     Connect(g, false);
-    if (Db().IsSqlServer())
-        Refuse(QStringLiteral("migrate"), QStringLiteral("当前连接的已经是数据库服务器, 只有 SQLite 数据库可以迁移"));
+    try {
+        TMigration::RequireFileSource(Db());
+    } catch (const EZnError& e) {
+        Refuse(QStringLiteral("migrate"), e.Message());
+    }
     TMigration migration(Db(), target);
     const bool terminal = isatty(fileno(stderr));
     migration.Progress = [terminal](const TMigrationProgress& p) {

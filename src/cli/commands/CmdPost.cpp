@@ -1,7 +1,7 @@
 #include "Commands.h"
 #include "Post.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "documents/Bill.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "Progress.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "maintenance/Backup.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "ChangeWatch.h"
 
 #include "Database.h"
-#include "Errors.h"
+#include "base/Errors.h"
 #include "PgDriver.h"
 
 #include <QCoreApplication>

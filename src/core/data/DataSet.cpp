@@ -1,6 +1,6 @@
 #include "DataSet.h"
 
-#include "Errors.h"
+#include "base/Errors.h"
 #include "Format.h"
 #include "Prompt.h"
 

@@ -1,6 +1,6 @@
 #include "DataSetModel.h"
 
-#include "Errors.h"
+#include "base/Errors.h"
 #include "Prompt.h"
 
 TDataSetModel::TDataSetModel(TDataSet* dataSet, QObject* parent) : QAbstractTableModel(parent), m_ds(dataSet)

@@ -1,7 +1,7 @@
 #include "Database.h"
 
 #include "DatabaseError.h"
-#include "Errors.h"
+#include "base/Errors.h"
 #include "Prompt.h"
 
 #include <QAtomicInt>
@@ -62,6 +62,21 @@ QString TDatabase::ConnectionValue(const QString& connectionString, const QStrin
             return item.mid(eq + 1).trimmed();
     }
     return {};
+}
+
+QString TDatabase::WithConnectionValue(const QString& connectionString, const QString& key, const QString& value,
+                                       const QStringList& aliases)
+{
+    QStringList items = connectionString.split(u';', Qt::SkipEmptyParts);
+    items.removeIf([&](const QString& item) {
+        const int eq = item.indexOf(u'=');
+        if (eq < 0)
+            return false;
+        const QString k = item.left(eq).trimmed();
+        return k.compare(key, Qt::CaseInsensitive) == 0 || aliases.contains(k, Qt::CaseInsensitive);
+    });
+    items << key + u'=' + value;
+    return items.join(u';') + u';';
 }
 
 QString TDatabase::MaskPassword(const QString& connectionString)

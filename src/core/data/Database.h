@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "DbDialect.h"
-#include "Errors.h"
+#include "base/Errors.h"
 
 class QIODevice;
 
@@ -129,6 +129,10 @@ public:
 
     // The value of `key` in a "key=value;" connection string (case-insensitive key, "" if absent).
     static QString ConnectionValue(const QString& connectionString, const QString& key);
+    // `connectionString` with `key` (or any of `aliases`, any case) given `value`: earlier items of
+    // that key are removed and the new item comes last.
+    static QString WithConnectionValue(const QString& connectionString, const QString& key, const QString& value,
+                                       const QStringList& aliases = {});
     // The connection string as it may be shown or logged: a password becomes "******".
     static QString MaskPassword(const QString& connectionString);
     // SQL text as the engine runs it: brackets become quotes, ":Name" becomes "?" (names in order).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 // A statement the database refused, with the database's own text and the statement. Windows
 // show it through the error window (a plain first line, then these details to report), never

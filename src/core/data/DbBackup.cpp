@@ -1,7 +1,7 @@
 #include "DbBackup.h"
 
 #include "Database.h"
-#include "Errors.h"
+#include "base/Errors.h"
 #include "LargeWrite.h"
 #include "PgDriver.h"
 #include "PgErrors.h"

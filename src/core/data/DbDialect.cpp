@@ -2,7 +2,7 @@
 
 #include "Database.h"
 #include "DbBackup.h"
-#include "Errors.h"
+#include "base/Errors.h"
 #include "PgDriver.h"
 #include "PgErrors.h"
 
@@ -107,6 +107,18 @@ public:
     QString BeginLargeWrite() const override { return QStringLiteral("PRAGMA cache_size=-262144"); }
     QString EndLargeWrite() const override { return QStringLiteral("PRAGMA cache_size=%1").arg(kSqliteCacheKiB); }
     QString NowQuery() const override { return QStringLiteral("select strftime('%Y-%m-%d %H:%M:%f','now','localtime')"); }
+    bool NullsFirst() const override { return true; }
+    void ReleaseAttached(TDatabase& db) const override
+    {
+        QStringList attached;
+        for (QSqlQuery q = db.Select(QStringLiteral("PRAGMA database_list")); q.next();) {
+            const QString name = q.value(1).toString();
+            if (name != QLatin1String("main") && name != QLatin1String("temp"))
+                attached << name;
+        }
+        for (QString name : attached)
+            db.Execute(QStringLiteral("DETACH DATABASE \"%1\"").arg(name.replace(u'"', QStringLiteral("\"\""))));
+    }
     QString TablesQuery() const override
     {
         return QStringLiteral("select name from sqlite_master where type in ('table','view') and name not like 'sqlite!_%' escape '!' order by name");
@@ -236,6 +248,7 @@ public:
         return QStringLiteral("lock table %1 in exclusive mode").arg(quotedTable);
     }
     QString NowQuery() const override { return QStringLiteral("select localtimestamp"); }
+    bool NullsFirst() const override { return false; }
     QString TablesQuery() const override
     {
         return QStringLiteral("select table_name from information_schema.tables where table_schema = current_schema() order by table_name");
@@ -287,6 +300,19 @@ const TDbDialect& TDbDialect::For(const QString& provider)
     if (p.compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) == 0)
         return Of(Provider::Postgres);
     throw EZnError(QStringLiteral("不支持的数据库类型: %1").arg(provider));
+}
+
+QString TDbDialect::ServerConnectionString(const TServerLogin& login)
+{
+    QString cs = QStringLiteral("Provider=QPSQL;Data Source=%1;").arg(login.Host);
+    if (!login.Port.trimmed().isEmpty())
+        cs += QStringLiteral("Port=%1;").arg(login.Port.trimmed());
+    cs += QStringLiteral("Initial Catalog=%1;User ID=%2;").arg(login.Database, login.User);
+    if (!login.Password.isEmpty())
+        cs += QStringLiteral("Password=%1;").arg(login.Password);
+    if (login.Ssl)
+        cs += QStringLiteral("SSL Mode=require;");
+    return cs;
 }
 
 QString TDbDialect::DateLiteral(const QDate& date)

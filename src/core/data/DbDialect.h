@@ -64,6 +64,11 @@ public:
     virtual QString EndLargeWrite() const { return {}; }
     // A query whose one value is the server's local clock.
     virtual QString NowQuery() const = 0;
+    // Whether an ascending order puts nulls first (SQLite) rather than last (PostgreSQL).
+    virtual bool NullsFirst() const = 0;
+    // Lets go of the other database files the connection took in besides its own (an upgrade
+    // script attaches the older file); nothing where the engine has no such thing.
+    virtual void ReleaseAttached(TDatabase&) const {}
     // A query listing the names of the tables and views of the connected database (on a server:
     // of the current schema), the engine's own tables left out.
     virtual QString TablesQuery() const = 0;
@@ -93,6 +98,14 @@ public:
     // current data is never lost: a refused or failed restore leaves it as it was. An embedded
     // file first keeps a dated safety copy in `safetyFolder`. Throws EZnError.
     virtual void Restore(TDatabase& db, const QString& file, const QString& safetyFolder) const = 0;
+
+    // The connection string of a PostgreSQL database: the port, the password and the SSL item
+    // only when given. The caller has refused values with ";" in them.
+    struct TServerLogin {
+        QString Host, Port, Database, User, Password;
+        bool Ssl = false;
+    };
+    static QString ServerConnectionString(const TServerLogin& login);
 
     // A date as SQL text, the same on both engines: '2008-02-01'.
     static QString DateLiteral(const QDate& date);

@@ -1,7 +1,7 @@
 #include "Field.h"
 
 #include "DataSet.h"
-#include "Errors.h"
+#include "base/Errors.h"
 #include "Format.h"
 
 #include <cmath>

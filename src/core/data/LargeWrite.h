@@ -2,7 +2,7 @@
 
 #include "Database.h"
 #include "DbDialect.h"
-#include "Errors.h"
+#include "base/Errors.h"
 
 // While it lives, the connection keeps a larger page cache, for one transaction that writes much
 // (an engine without such a cache does nothing); the usual size comes back at its end, once the

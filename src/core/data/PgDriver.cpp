@@ -1,6 +1,6 @@
 #include "PgDriver.h"
 
-#include "Errors.h"
+#include "base/Errors.h"
 
 #include <QDate>
 #include <QDateTime>

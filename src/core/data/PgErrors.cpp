@@ -1,7 +1,7 @@
 #include "PgErrors.h"
 
 #include "Database.h"
-#include "Errors.h"
+#include "base/Errors.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "PrivateFiles.h"
 
-#include "Errors.h"
+#include "base/Errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "QuerySet.h"
 #include "SqlReport.h"
 
-#include "Errors.h"
+#include "base/Errors.h"
 #include "Prompt.h"
 
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #include "Schema.h"
 
 #include "Database.h"
-#include "Errors.h"
+#include "base/Errors.h"
 
 #include "Resources.h"
 

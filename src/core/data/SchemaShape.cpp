@@ -1,7 +1,7 @@
 #include "SchemaShape.h"
 
 #include "Database.h"
-#include "Errors.h"
+#include "base/Errors.h"
 #include "Schema.h"
 
 #include <QDir>

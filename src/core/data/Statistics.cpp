@@ -1,7 +1,7 @@
 #include "Statistics.h"
 
 #include "Database.h"
-#include "Errors.h"
+#include "base/Errors.h"
 
 void RefreshStatistics(TDatabase& db)
 {

@@ -4,7 +4,7 @@
 #include "data/ChangeWatch.h"
 #include "data/Format.h"
 #include "data/Prompt.h"
-#include "data/TextUtils.h"
+#include "base/TextUtils.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareFlds.h"
 #include "masterdata/WareSet.h"

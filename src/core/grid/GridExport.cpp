@@ -3,9 +3,9 @@
 #include "grid/ColumnTitles.h"
 
 #include "data/DataSet.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/PrivateFiles.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,11 +6,11 @@
 
 #include "data/Database.h"
 #include "data/DbBackup.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
 #include "data/QuerySet.h"
 #include "data/Schema.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 #include "stock/StockBal.h"
 
 #include <QDir>

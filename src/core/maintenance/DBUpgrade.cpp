@@ -1,27 +1,20 @@
 #include "DBUpgrade.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 #include "stock/StockBal.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlQuery>
 
 namespace {
 
 // A plain box, without the information frame.
 void plain(const QString& text) { Prompter().Prompt(TPromptKind::Info, text, TPromptButtons::Ok); }
-
-QString quoted(QString name)
-{
-    name.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + name + u'"';
-}
 
 } // namespace
 
@@ -127,19 +120,10 @@ TUpgradeResult TDBUpgrade::RunScript(const QString& scriptPath)
     }
 
     // older files the script attached are let go once the transaction is over
-    if (!m_db.IsSqlServer()) {
-        try {
-            QStringList attached;
-            for (QSqlQuery q = m_db.Select(QStringLiteral("PRAGMA database_list")); q.next();) {
-                const QString name = q.value(1).toString();
-                if (name != QLatin1String("main") && name != QLatin1String("temp"))
-                    attached << name;
-            }
-            for (const QString& name : attached)
-                m_db.Execute(QStringLiteral("DETACH DATABASE ") + quoted(name));
-        } catch (const EZnError&) {
-            // a file left attached goes with the connection, which the restart closes
-        }
+    try {
+        m_db.Dialect().ReleaseAttached(m_db);
+    } catch (const EZnError&) {
+        // a file left attached goes with the connection, which the restart closes
     }
 
     if (result == TUpgradeResult::Committed)

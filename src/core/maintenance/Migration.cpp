@@ -304,10 +304,15 @@ QStringList TMigration::CopyOrder(TDatabase& source)
     return order;
 }
 
+void TMigration::RequireFileSource(const TDatabase& source)
+{
+    if (source.IsSqlServer())
+        throw EZnError(QStringLiteral("当前连接的已经是数据库服务器. 只有单机版的 SQLite 数据库可以迁移到服务器."));
+}
+
 QList<TMigratedTable> TMigration::Run()
 {
-    if (m_source.IsSqlServer())
-        throw EZnError(QStringLiteral("当前连接的已经是数据库服务器. 只有单机版的 SQLite 数据库可以迁移到服务器."));
+    RequireFileSource(m_source);
     const int version = DatabaseVersion(m_source);
     if (version != SchemaVersion)
         throw EZnError(version < 0 ? QStringLiteral("当前数据库中没有本程序的数据表, 无法迁移.")

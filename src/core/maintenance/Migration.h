@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <QList>
 #include <QString>
@@ -51,6 +51,9 @@ public:
 
     // Throws EZnError with a message for the operator; on success the tables as verified.
     QList<TMigratedTable> Run();
+
+    // Throws EZnError unless `source` is a database file, the only kind that is moved to a server.
+    static void RequireFileSource(const TDatabase& source);
 
     // The order the tables are copied in: every table after the tables it references.
     static QStringList CopyOrder(TDatabase& source);

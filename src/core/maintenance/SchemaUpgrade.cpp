@@ -2,7 +2,7 @@
 
 #include "Backup.h"
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/QuerySet.h"
 #include "data/Schema.h"
 #include "stock/StockBal.h"

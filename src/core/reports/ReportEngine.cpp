@@ -5,7 +5,7 @@
 #include "data/DataSet.h"
 #include "data/Format.h"
 #include "data/PrivateFiles.h"
-#include "data/TextUtils.h"
+#include "base/TextUtils.h"
 
 #include <QDir>
 #include <QFileInfo>

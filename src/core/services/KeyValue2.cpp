@@ -3,7 +3,7 @@
 #include "data/ChangeWatch.h"
 #include "OpLog.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 namespace {
 const QString SelectAll = QStringLiteral("select * from keyvalue");

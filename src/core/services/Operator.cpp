@@ -3,7 +3,7 @@
 #include "OpLog.h"
 #include "PasswordHash.h"
 #include "Rights.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
 
 #include <QDebug>

@@ -1,8 +1,8 @@
 #include "Bugger.h"
 
-#include "Product.h"
+#include "base/Product.h"
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "services/Company.h"
 #include "services/KeyValue.h"
 

@@ -1,12 +1,12 @@
 #include "DBConfiger.h"
 
-#include "shell/Home.h"
-#include "shell/IniFile.h"
+#include "base/Home.h"
+#include "base/IniFile.h"
 #include "shell/SecretStore.h"
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
-#include "data/TextUtils.h"
+#include "base/TextUtils.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -110,10 +110,9 @@ QString TDBConfiger::buildConnStr() const
         CheckConnectionValue(QStringLiteral("密码"), MssqlPw);
         if (MssqlPw.contains(u'\n') || MssqlPw.contains(u'\r'))
             throw EZnError(QStringLiteral("密码不能包含换行."));
-        const QString port = SmartConnect ? QString() : QStringLiteral("Port=%1;").arg(MssqlPort);
         // the password is never part of what cfg.ini keeps
-        return QStringLiteral("Provider=QPSQL;Data Source=%1;%2Initial Catalog=%3;User ID=%4;%5")
-            .arg(MssqlServer, port, MssqlDb, MssqlUser, MssqlSsl ? QStringLiteral("SSL Mode=require;") : QString());
+        return TDbDialect::ServerConnectionString(
+            {MssqlServer, SmartConnect ? QString() : QString::number(MssqlPort), MssqlDb, MssqlUser, QString(), MssqlSsl});
     }
     case pvSqliteFile:
         // Built from the file even when DefaultCon is set: ConnectionString() substitutes the
@@ -234,7 +233,5 @@ QString TDBConfiger::FetchDipConnection() const
         ShowInfo(failed);
         return {};
     }
-    const QString portItem = port.trimmed().isEmpty() ? QString() : QStringLiteral("Port=%1;").arg(port.trimmed());
-    return QStringLiteral("Provider=QPSQL;Data Source=%1;%2Initial Catalog=%3;User ID=%4;Password=%5;")
-        .arg(host, portItem, database, login, password);
+    return TDbDialect::ServerConnectionString({host, port, database, login, password, false});
 }

@@ -2,7 +2,7 @@
 
 #include "data/Prompt.h"
 #include "services/KeyValue.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "Install.h"
 
 #include "DBConfiger.h"
-#include "Home.h"
+#include "base/Home.h"
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
 #include "data/QuerySet.h"
 #include "data/Resources.h"

@@ -1,6 +1,6 @@
 #include "SecretStore.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "StockSets.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Format.h"
 #include "data/QuerySet.h"
 

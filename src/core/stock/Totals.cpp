@@ -3,7 +3,7 @@
 #include "StockBal.h"
 #include "WareColumns.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Format.h"
 #include "data/Prompt.h"
 #include "data/SetFill.h"

@@ -1,6 +1,6 @@
 #include "WareInoutSet.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
 #include "data/SqlReport.h"
 
@@ -372,7 +372,7 @@ int TWareInoutSet::loadMovements(const QString& sql, const QString& loadSql, con
     std::vector<int> groupSize;
     int n = 0;
     try {
-        const TOrderKeys keys{Database().IsSqlServer() ? std::numeric_limits<qint64>::max() : -1};
+        const TOrderKeys keys{Database().Dialect().NullsFirst() ? -1 : std::numeric_limits<qint64>::max()};
         QSqlQuery q = Database().Select(loadSql, params);
         int lastHouse = 0, lastWare = 0, lastGroup = -1;
         while (q.next()) {

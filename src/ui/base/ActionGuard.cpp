@@ -1,7 +1,7 @@
 #include "base/ActionGuard.h"
 
 #include "data/DatabaseError.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "base/znEdit.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <QDate>
 #include <QFocusEvent>

@@ -12,7 +12,7 @@
 
 #include "data/DataSet.h"
 #include "data/DataSetWatch.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Field.h"
 #include "data/Prompt.h"
 #include "documents/Bill.h"

@@ -7,7 +7,7 @@
 
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Field.h"
 #include "data/Prompt.h"
 #include "grid/ColumnTitles.h"

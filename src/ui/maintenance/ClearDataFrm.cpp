@@ -2,7 +2,7 @@
 
 #include "base/FrmCommon.h"
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
 #include "maintenance/ClearData.h"
 #include "maintenance/Restart.h"

@@ -3,7 +3,7 @@
 #include "ClearDataFrm.h"
 #include "data/Database.h"
 #include "maintenance/DBUpgrade.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>

@@ -3,10 +3,10 @@
 #include "base/ActionGuard.h"
 #include "base/FileDialogs.h"
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
 #include "maintenance/Backup.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 
 #include <QApplication>
 #include <QButtonGroup>

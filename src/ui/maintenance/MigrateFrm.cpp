@@ -2,7 +2,7 @@
 
 #include "ClearDataFrm.h"
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
 #include "maintenance/Migration.h"
 #include "services/Operator.h"
@@ -89,8 +89,10 @@ TMigrateFrm::~TMigrateFrm() = default;
 void TMigrateFrm::Run(QWidget* parent)
 {
     CurrentOperator().RequireSa();
-    if (Db().IsSqlServer()) {
-        ShowInfo(QStringLiteral("当前连接的已经是数据库服务器. 只有单机版的数据库需要迁移到服务器."));
+    try {
+        TMigration::RequireFileSource(Db());
+    } catch (const EZnError& e) {
+        ShowInfo(e.Message());
         return;
     }
     TMigrateFrm frm(parent);

@@ -1,7 +1,7 @@
 #include "masterdata/EditorFlow.h"
 
 #include "data/DataSet.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "base/ActionGuard.h"
 #include "base/ActionKeys.h"
 #include "base/LiveView.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
 #include "grid/znDBGrid.h"
 #include "masterdata/ActionLists.h"

@@ -3,7 +3,7 @@
 #include "base/ActionGuard.h"
 #include "base/znComboBox.h"
 #include "base/znEdit.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "masterdata/ClassWareDlgFrm.h"
 #include "masterdata/CostMethods.h"
 #include "masterdata/EditorForm.h"

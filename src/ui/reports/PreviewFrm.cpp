@@ -1,7 +1,7 @@
 #include "reports/PreviewFrm.h"
 
 #include "data/DataSet.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Field.h"
 #include "data/Prompt.h"
 #include "grid/GridExport.h"

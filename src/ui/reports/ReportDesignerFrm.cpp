@@ -1,7 +1,7 @@
 #include "reports/ReportDesignerFrm.h"
 
 #include "data/DataSet.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
 #include "grid/GridExport.h"
 #include "reports/PreviewFrm.h"

@@ -1,6 +1,6 @@
 #include "services/CompanyInfoFrm.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
 #include "services/Company.h"
 

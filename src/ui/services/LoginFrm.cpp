@@ -2,7 +2,7 @@
 
 #include "shell/LastLogin.h"
 #include "base/ActionGuard.h"
-#include "shell/Product.h"
+#include "base/Product.h"
 
 #include <QComboBox>
 #include <QFormLayout>

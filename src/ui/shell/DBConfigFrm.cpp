@@ -2,7 +2,7 @@
 
 #include "base/ActionGuard.h"
 #include "base/FileDialogs.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "SplashFrm.h"
 
-#include "shell/Home.h"
-#include "shell/Product.h"
+#include "base/Home.h"
+#include "base/Product.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

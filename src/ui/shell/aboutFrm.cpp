@@ -4,9 +4,9 @@
 
 #include "data/Database.h"
 #include "base/ActionGuard.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 #include "base/Pictures.h"
-#include "shell/Product.h"
+#include "base/Product.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "base/ActionGuard.h"
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Prompt.h"
 #include "maintenance/Backup.h"
 #include "services/Operator.h"

@@ -1,7 +1,7 @@
 #include "StockNotEnoughDlgFrm.h"
 
 #include "data/DataSet.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "grid/znDBGrid.h"
 #include "base/ActionGuard.h"
 #include "reports/ReporterFrm.h"

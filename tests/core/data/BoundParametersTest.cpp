@@ -1,7 +1,7 @@
 #include "TestDb.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Format.h"
 #include "data/PgDriver.h"
 #include "masterdata/MasterSet.h"

@@ -2,7 +2,7 @@
 
 #include "data/DataSet.h"
 #include "data/DataSetModel.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Format.h"
 #include "data/QuerySet.h"
 

@@ -2,7 +2,7 @@
 #include "ScriptedPrompter.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/QuerySet.h"
 
 #include <QBuffer>
@@ -212,6 +212,23 @@ TEST_P(DatabaseTest, AKeptStatementRunsAgainAfterFailuresAndReconnects)
     EXPECT_EQ(Db().SelectValue("select Name from item where Id=5").toString(), QStringLiteral("第5"));
 }
 
+// What the dialect says of the engine is what the engine does.
+TEST_P(DatabaseTest, TheDialectKnowsWhereNullsSortAndLetsGoOfAttachedFiles)
+{
+    Db().Execute("insert into item(Id,Name) values(1,'a')");
+    Db().Execute("insert into item(Id,Name) values(2,null)");
+    EXPECT_EQ(Db().SelectValue("select Id from item order by Name").toInt() == 2, Db().Dialect().NullsFirst());
+
+    if (!IsPg()) {
+        QTemporaryDir dir;
+        Db().Execute(QStringLiteral("attach database '%1/old.db' as \"old \"\"file\"\"\"").arg(dir.path()));
+        EXPECT_EQ(Db().SelectValue("select count(*) from pragma_database_list where name not in ('main','temp')").toInt(), 1);
+    }
+    Db().Dialect().ReleaseAttached(Db());
+    if (!IsPg())
+        EXPECT_EQ(Db().SelectValue("select count(*) from pragma_database_list where name not in ('main','temp')").toInt(), 0);
+}
+
 TEST_P(DatabaseTest, ServerNowIsTheLocalClock)
 {
     const QDateTime now = Db().ServerNow();
@@ -248,6 +265,20 @@ TEST(ConnectionString, ValuesByKey)
     };
     for (const Case& c : cases)
         EXPECT_EQ(TDatabase::ConnectionValue(c.text, c.key), QString::fromUtf8(c.value)) << c.text;
+}
+
+TEST(ConnectionString, AValueIsReplacedOrAdded)
+{
+    struct Case { const char* text; const char* key; const char* value; QStringList aliases; const char* result; };
+    const Case cases[] = {
+        {"Provider=QPSQL;Data Source=h;Initial Catalog=postgres;User ID=u;", "Initial Catalog", "znck_t",
+         {}, "Provider=QPSQL;Data Source=h;User ID=u;Initial Catalog=znck_t;"},
+        {"Provider=QPSQL;Data Source=h", "Password", "p=w 1", {}, "Provider=QPSQL;Data Source=h;Password=p=w 1;"},
+        {"Provider=QPSQL;pwd=old;PASSWORD=older;User ID=u;", "Password", "new", {"Pwd"},
+         "Provider=QPSQL;User ID=u;Password=new;"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TDatabase::WithConnectionValue(c.text, c.key, QString::fromUtf8(c.value), c.aliases), QString::fromUtf8(c.result)) << c.text;
 }
 
 TEST(Connection, FailureIsShownAndReturnsFalse)

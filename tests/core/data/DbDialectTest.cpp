@@ -1,5 +1,5 @@
 #include "data/DbDialect.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 
 #include "data/Database.h"
 #include "data/DbDialect.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/PgErrors.h"
 #include "data/Schema.h"
 #include "shell/Install.h"

@@ -1,5 +1,5 @@
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Schema.h"
 
 #include "TestDb.h"

@@ -1,7 +1,7 @@
 #include "BillFixture.h"
 
-#include "data/Errors.h"
-#include "data/TextUtils.h"
+#include "base/Errors.h"
+#include "base/TextUtils.h"
 #include "services/KeyValue.h"
 #include "services/SettingKeys.h"
 #include "stock/StockBal.h"

@@ -1,6 +1,6 @@
 #include "BillFixture.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "masterdata/MasterData.h"
 #include "masterdata/MasterSet.h"
 

@@ -1,7 +1,7 @@
 #include "XlsxReader.h"
 
 #include "data/DataSet.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "grid/GridExport.h"
 
 #include <QFile>

@@ -4,9 +4,9 @@
 
 #include "data/Database.h"
 #include "data/DbBackup.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "maintenance/Backup.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 #include "stock/StockBal.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "MaintenanceFixture.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "maintenance/ClearData.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "ScriptedPrompter.h"
 #include "TempHome.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "maintenance/Backup.h"
 #include "maintenance/DBUpgrade.h"
 #include "maintenance/SchemaUpgrade.h"

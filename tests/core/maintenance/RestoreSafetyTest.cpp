@@ -3,7 +3,7 @@
 
 #include "data/Database.h"
 #include "data/DbBackup.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/Schema.h"
 #include "data/SchemaShape.h"
 #include "data/DataSet.h"
@@ -12,7 +12,7 @@
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareFlds.h"
 #include "services/Operator.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "../documents/BillFixture.h"
 #include "PdfText.h"
 
-#include "data/TextUtils.h"
+#include "base/TextUtils.h"
 #include "reports/Rep.h"
 #include "masterdata/MasterData.h"
 #include "services/Company.h"

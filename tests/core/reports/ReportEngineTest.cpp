@@ -3,7 +3,7 @@
 #include "WareList.h"
 
 #include "data/DataSet.h"
-#include "data/TextUtils.h"
+#include "base/TextUtils.h"
 #include "reports/ReportEngine.h"
 #include "reports/Rep.h"
 

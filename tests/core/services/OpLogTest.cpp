@@ -4,7 +4,7 @@
 
 #include "TestDb.h"
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "data/QuerySet.h"
 
 #include <QCryptographicHash>

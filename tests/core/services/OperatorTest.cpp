@@ -4,7 +4,7 @@
 #include "ScriptedPrompter.h"
 #include "TestDb.h"
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "services/Rights.h"
 
 #include "ScriptedPrompter.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "data/Database.h"
 #include "services/KeyValue.h"
-#include "shell/Product.h"
+#include "base/Product.h"
 #include "TestDb.h"
 
 #include <QStringEncoder>

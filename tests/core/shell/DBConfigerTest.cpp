@@ -1,10 +1,10 @@
 #include "shell/DBConfiger.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
-#include "shell/Home.h"
+#include "base/Errors.h"
+#include "base/Home.h"
 #include "shell/SecretStore.h"
-#include "data/TextUtils.h"
+#include "base/TextUtils.h"
 #include "ScriptedPrompter.h"
 
 #include <QFile>

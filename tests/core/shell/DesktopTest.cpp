@@ -5,7 +5,7 @@
 #include "shell/Compaction.h"
 #include "shell/Desktop.h"
 #include "shell/DesktopPrograms.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 #include "shell/MenuTree.h"
 
 #include <QFile>

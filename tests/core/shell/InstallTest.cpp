@@ -2,9 +2,9 @@
 #include "TestDb.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "shell/DBConfiger.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 #include "shell/Install.h"
 
 #include <QFileInfo>

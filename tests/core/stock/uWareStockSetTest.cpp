@@ -2,7 +2,7 @@
 
 #include "StockFixture.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "stock/uWareStockSet.h"
 
 #include <gtest/gtest.h>

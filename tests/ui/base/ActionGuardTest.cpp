@@ -1,7 +1,7 @@
 #include "base/ActionGuard.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "ScriptedPrompter.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "base/znEdit.h"
 #include "base/znMemo.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "base/znPopupMenu.h"
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "ScriptedPrompter.h"
 
 #include <QAction>

@@ -4,9 +4,9 @@
 #include "../../core/grid/XlsxReader.h"
 
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "grid/znDBGrid.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 
 #include <QAction>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "data/Schema.h"
 #include "services/Operator.h"
 #include "shell/DBConfiger.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 #include "shell/Install.h"
 
 #include <QCheckBox>

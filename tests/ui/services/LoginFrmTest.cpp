@@ -6,7 +6,7 @@
 #include "data/Database.h"
 #include "shell/LastLogin.h"
 #include "services/PasswordHash.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 
 #include <QComboBox>
 #include <QFile>

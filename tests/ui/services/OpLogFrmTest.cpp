@@ -7,7 +7,7 @@
 #include "services/OpLogFrm.h"
 
 #include "data/DataSet.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "masterdata/MasterData.h"
 #include "services/OpLogSet.h"
 

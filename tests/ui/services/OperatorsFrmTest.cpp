@@ -5,7 +5,7 @@
 #include "ScriptedPrompter.h"
 #include "TestDb.h"
 #include "data/Database.h"
-#include "data/Errors.h"
+#include "base/Errors.h"
 #include "services/PasswordHash.h"
 
 #include <QApplication>

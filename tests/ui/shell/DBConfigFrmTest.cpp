@@ -1,6 +1,6 @@
 #include "shell/DBConfigFrm.h"
 
-#include "shell/Home.h"
+#include "base/Home.h"
 #include "ScriptedPrompter.h"
 
 #include <QCheckBox>

@@ -16,7 +16,7 @@
 #include "shell/DesktopView.h"
 #include "base/FrmCommon.h"
 #include "base/HelpViewerFrm.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 #include "shell/PickMenuFrm.h"
 #include "shell/Startup.h"
 #include "shell/main1Frm.h"

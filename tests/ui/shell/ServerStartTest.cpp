@@ -12,7 +12,7 @@
 #include "services/Operator.h"
 #include "shell/DBConfigFrm.h"
 #include "shell/DBConfiger.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 #include "shell/Install.h"
 #include "shell/Startup.h"
 #include "shell/main1Frm.h"

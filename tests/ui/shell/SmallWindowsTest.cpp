@@ -5,7 +5,7 @@
 #include "TestDb.h"
 #include "data/Database.h"
 #include "services/KeyValue.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

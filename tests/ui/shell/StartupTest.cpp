@@ -4,7 +4,7 @@
 #include "data/Database.h"
 #include "shell/DBConfigFrm.h"
 #include "shell/DBConfiger.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 #include "shell/Install.h"
 #include "shell/SplashFrm.h"
 #include "shell/Startup.h"

@@ -13,7 +13,7 @@
 #include "masterdata/WareClassSet.h"
 #include "masterdata/WareSet.h"
 #include "services/Rights.h"
-#include "shell/Home.h"
+#include "base/Home.h"
 
 #include <QDir>
 #include <QFile>

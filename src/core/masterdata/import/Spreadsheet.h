@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Errors.h"
+#include "base/Errors.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "IniFile.h"
 
-#include "data/Errors.h"
+#include "Errors.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,47 +1,24 @@
 #include "CliConnection.h"
+#include "CliRun.h"
 #include "TempHome.h"
 #include "TestDb.h"
 #include "data/Database.h"
 #include "services/Operator.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStringEncoder>
 #include <xlsxwriter.h>
-
-namespace {
-
-struct TImportRun {
-    int Code = -1;
-    QString Out;
-    QString Err;
-};
-
-} // namespace
 
 // import: the sa of a new database logs in with an empty password.
 class CliImportTest : public DbTest {
 protected:
-    TImportRun Import(const QStringList& args, const QString& user = QStringLiteral("sa"), const QString& pw = {})
+    TCliRun Import(const QStringList& args, const QString& user = QStringLiteral("sa"), const QString& pw = {})
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZNCK_HOME"), m_home.Path());
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ZNCK_CLI_PATH),
-                ConnectArgs(ConnectionString(), m_home.File(QStringLiteral("server.pw")))
-                    + QStringList{QStringLiteral("--user"), user,
-                            QStringLiteral("--password-file"), pw.isEmpty() ? File(QStringLiteral("sa.pw"), "\n") : pw,
-                            QStringLiteral("import")} +
-                    args);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        TImportRun r;
-        r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.Out = QString::fromUtf8(p.readAllStandardOutput());
-        r.Err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return RunCli(ConnectArgs(ConnectionString(), m_home.File(QStringLiteral("server.pw")))
+                          + QStringList{QStringLiteral("--user"), user, QStringLiteral("--password-file"),
+                                        pw.isEmpty() ? File(QStringLiteral("sa.pw"), "\n") : pw, QStringLiteral("import")}
+                          + args,
+                      m_home.Path());
     }
     QString File(const QString& name, const QByteArray& content)
     {
@@ -76,7 +53,7 @@ TEST_P(CliImportTest, WaresFromAWorkbookAndSuppliersFromGbkText)
     }
     ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
 
-    TImportRun r = Import({QStringLiteral("ware"), xlsx, QStringLiteral("--sheet"), QStringLiteral("货品")});
+    TCliRun r = Import({QStringLiteral("ware"), xlsx, QStringLiteral("--sheet"), QStringLiteral("货品")});
     ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(r.Out.trimmed(), QStringLiteral("已导入 3 条货品资料 (wares.xlsx, 工作表 货品; 导入的列: 品名, 规格, 入库价)"));
     EXPECT_EQ(Count("ware"), 3);
@@ -114,7 +91,7 @@ TEST_P(CliImportTest, RefusedImportsStoreNothingAndSayWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TImportRun r = Import(c.args, c.user, c.pw);
+        const TCliRun r = Import(c.args, c.user, c.pw);
         EXPECT_EQ(r.Code, c.code) << r.Err.toStdString();
         EXPECT_TRUE(r.Err.startsWith(QStringLiteral("错误[%1]: ").arg(QLatin1String(c.key)))) << r.Err.toStdString();
         EXPECT_TRUE(r.Err.contains(QString::fromUtf8(c.text))) << r.Err.toStdString();

@@ -1,6 +1,7 @@
 // znck-cli as a black box: the built program is run on a fresh database of each engine and what
 // it prints is compared with the core's own sets.
 #include "CliConnection.h"
+#include "CliRun.h"
 #include "TempHome.h"
 #include "TestDb.h"
 
@@ -27,36 +28,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 
 namespace {
 
-struct TRun {
-    int Code = -1;
-    QString Out;
-    QString Err;
-};
-
-TRun RunCli(const QStringList& args, const QString& home)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZNCK_HOME"), home);
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ZNCK_CLI_PATH), args);
-    EXPECT_TRUE(p.waitForFinished(120000)) << "znck-cli did not finish";
-    TRun r;
-    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = QString::fromUtf8(p.readAllStandardOutput());
-    r.Err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using TRun = TCliRun;
 
 // Splits RFC 4180 text (as the program writes it) into rows of cells.
 QList<QStringList> ParseCsv(const QString& text)

@@ -1,5 +1,6 @@
 // znck-cli migrate as a black box: a demonstration SQLite database moved onto an empty server
 // database, the password read from a file and never accepted on the command line.
+#include "CliRun.h"
 #include "TempHome.h"
 #include "TestDb.h"
 
@@ -8,29 +9,12 @@
 #include "shell/Install.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 namespace {
 
-struct TMigrateRun {
-    int Code = -1;
-    QString Out;
-    QString Err;
-};
-
-TMigrateRun Migrate(const QStringList& args, const QString& home)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZNCK_HOME"), home);
-    env.remove(QStringLiteral("PGPASSWORD"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ZNCK_CLI_PATH), args);
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+// The server's password reaches the program only as the test gives it.
+TCliRun Migrate(const QStringList& args, const QString& home) { return RunCli(args, home, {QStringLiteral("PGPASSWORD")}); }
 
 // The server connection without its password, and the password in a file of its own.
 QString WithoutPassword(const QString& cs, QString* password)
@@ -60,11 +44,11 @@ TEST(MigrateCli, MovesTheDemonstrationDatabaseWithThePasswordFromAFile)
     }
 
     // a password in --to would show in the process list: refused before anything is read
-    const TMigrateRun refused = Migrate({"--connect", source, "migrate", "--to", to + ";Password=x"}, home.Path());
+    const TCliRun refused = Migrate({"--connect", source, "migrate", "--to", to + ";Password=x"}, home.Path());
     EXPECT_EQ(refused.Code, 2);
     EXPECT_TRUE(refused.Err.contains(QStringLiteral("--to-password-file"))) << refused.Err.toStdString();
 
-    const TMigrateRun run = Migrate({"--connect", source, "migrate", "--to", to, "--to-password-file", passwordFile}, home.Path());
+    const TCliRun run = Migrate({"--connect", source, "migrate", "--to", to, "--to-password-file", passwordFile}, home.Path());
     ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
     EXPECT_TRUE(run.Out.contains(QStringLiteral("迁移完成"))) << run.Out.toStdString();
     EXPECT_TRUE(run.Out.contains(QStringLiteral("putindl")));
@@ -82,7 +66,7 @@ TEST(MigrateCli, MovesTheDemonstrationDatabaseWithThePasswordFromAFile)
     }
 
     // a second run finds the server database no longer empty
-    const TMigrateRun again = Migrate({"--connect", source, "migrate", "--to", to, "--to-password-file", passwordFile}, home.Path());
+    const TCliRun again = Migrate({"--connect", source, "migrate", "--to", to, "--to-password-file", passwordFile}, home.Path());
     EXPECT_EQ(again.Code, 1);
     EXPECT_TRUE(again.Err.contains(QStringLiteral("不是空的"))) << again.Err.toStdString();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "DemoDb.h"
 #include "ScriptedPrompter.h"
-#include "TestDb.h"
 
 #include "data/Database.h"
 #include "services/Operator.h"
@@ -12,22 +12,19 @@
 #include <memory>
 
 // Demonstration master data, the operator "sa" logged in, message boxes scripted.
-class BillDbTest : public DbTest {
+class BillDbTest : public DemoDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        DemoDbTest::SetUp();
         if (IsSkipped())
             return;
-        LoadDemoData(Db());
-        LoginAs(QStringLiteral("sa"), QString());
         Script = std::make_unique<TScriptedPrompter>();
     }
     void TearDown() override
     {
         Script.reset();
-        CurrentOperator().Clear();
-        DbTest::TearDown();
+        DemoDbTest::TearDown();
     }
 
     // Sets who is at the screen and their rights, without a password.

@@ -23,21 +23,6 @@ protected:
     {
         return Db().SelectValue(QStringLiteral("select %1 from ware where Id=%2").arg(QLatin1String(column)).arg(id)).toString();
     }
-    // A stored put-in bill of ware 1 x 2 in warehouse 1, made in the window.
-    int storePutin(TBillFrm& frm)
-    {
-        frm.ActionNew->trigger();
-        TDataSet& m = *frm.Bill().MasterSet().DataSet();
-        m.FieldByName("HouseId")->SetValue(1);
-        frm.Bill().MasterSet().HandmanIdFld->SetValue(1);
-        m.Post();
-        frm.Bill().DetailSet().DataSet()->Append();
-        frm.Bill().DetailSet().Ware().WareIdFld->SetValue(1);
-        frm.Bill().DetailSet().QtyFld->SetValue(2);
-        frm.Bill().DetailSet().DataSet()->Post();
-        EXPECT_TRUE(frm.Bill().Save()) << Script->Texts().join('|').toStdString();
-        return frm.Bill().MasterSet().IdFld->AsInteger();
-    }
     // The live lines of the window's bill as "ware id x quantity".
     static QStringList lines(TBillFrm& frm)
     {

@@ -48,6 +48,31 @@ protected:
         BillDbTest::TearDown();
     }
 
+    // A new bill in the window: warehouse 1 and handler 1 in its header.
+    static void newBill(TBillFrm& frm)
+    {
+        frm.ActionNew->trigger();
+        TDataSet& m = *frm.Bill().MasterSet().DataSet();
+        m.FieldByName("HouseId")->SetValue(1);
+        frm.Bill().MasterSet().HandmanIdFld->SetValue(1);
+        m.Post();
+    }
+    // A line of `qty` of ware `wareId` typed into the window's bill.
+    static void addLine(TBillFrm& frm, int wareId, double qty)
+    {
+        frm.Bill().DetailSet().DataSet()->Append();
+        frm.Bill().DetailSet().Ware().WareIdFld->SetValue(wareId);
+        frm.Bill().DetailSet().QtyFld->SetValue(qty);
+        frm.Bill().DetailSet().DataSet()->Post();
+    }
+    // A stored put-in bill of ware 1 x 2 in warehouse 1, made in the window; its Id.
+    int storePutin(TBillFrm& frm)
+    {
+        newBill(frm);
+        addLine(frm, 1, 2);
+        EXPECT_TRUE(frm.Bill().Save()) << Script->Texts().join('|').toStdString();
+        return frm.Bill().MasterSet().IdFld->AsInteger();
+    }
     // Chooses an entry of a header list with the keyboard alone.
     static void chooseWithKeys(TBillFrm& frm, const QString& field, int steps)
     {

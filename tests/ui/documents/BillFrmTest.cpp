@@ -212,16 +212,9 @@ TEST_P(BillFrmTest, PrintOpensThePrintWindowOverTheBillAndItsLines)
     InstallReportWindows();
     TPutinBillFrm frm;
     showActive(&frm);
-    frm.ActionNew->trigger();
+    newBill(frm);
     EXPECT_FALSE(frm.ActionPrint->isEnabled());
-    TDataSet& m = *frm.Bill().MasterSet().DataSet();
-    m.FieldByName("HouseId")->SetValue(1);
-    frm.Bill().MasterSet().HandmanIdFld->SetValue(1);
-    m.Post();
-    frm.Bill().DetailSet().DataSet()->Append();
-    frm.Bill().DetailSet().Ware().WareIdFld->SetValue(1);
-    frm.Bill().DetailSet().QtyFld->SetValue(2);
-    frm.Bill().DetailSet().DataSet()->Post();
+    addLine(frm, 1, 2);
     ASSERT_TRUE(frm.Bill().Save());
     ASSERT_TRUE(frm.ActionPrint->isEnabled());
     {
@@ -243,15 +236,8 @@ TEST_P(BillFrmTest, CopyWalkAndDeleteFromTheToolBar)
 {
     TPutinBillFrm frm;
     showActive(&frm);
-    frm.ActionNew->trigger();
-    TDataSet& m = *frm.Bill().MasterSet().DataSet();
-    m.FieldByName("HouseId")->SetValue(1);
-    frm.Bill().MasterSet().HandmanIdFld->SetValue(1);
-    m.Post();
-    frm.Bill().DetailSet().DataSet()->Append();
-    frm.Bill().DetailSet().Ware().WareIdFld->SetValue(1);
-    frm.Bill().DetailSet().QtyFld->SetValue(2);
-    frm.Bill().DetailSet().DataSet()->Post();
+    newBill(frm);
+    addLine(frm, 1, 2);
     frm.ActionSave->trigger();
     const int first = frm.Bill().MasterSet().IdFld->AsInteger();
     const QString firstCode = qobject_cast<QLineEdit*>(frm.Control("Code"))->text();

@@ -46,11 +46,7 @@ TEST_P(CountAndLabelsFrmTest, LabelsOfAReceivedBillAreAskedPerUnitOrPerLineAndSc
 {
     TPutinBillFrm in;
     showActive(&in);
-    in.ActionNew->trigger();
-    TDataSet& m = *in.Bill().MasterSet().DataSet();
-    m.FieldByName("HouseId")->SetValue(1);
-    in.Bill().MasterSet().HandmanIdFld->SetValue(1);
-    m.Post();
+    newBill(in);
     const QString barcode = Db().SelectValue("select Barcode from ware where Id=1").toString();
     scan(in, barcode);
     scan(in, barcode);

@@ -1,7 +1,7 @@
 #include "stock/CarrierFrm.h"
 
 #include "ScriptedPrompter.h"
-#include "TestDb.h"
+#include "DemoDb.h"
 #include "base/HelpViewerFrm.h"
 #include "data/Database.h"
 #include "services/Operator.h"
@@ -23,22 +23,8 @@ namespace {
 
 const QDate kCut(2026, 9, 30);
 
-class CarrierFrmTest : public DbTest {
+class CarrierFrmTest : public DemoDbTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped())
-            return;
-        LoadDemoData(Db());
-        CurrentOperator().Clear();
-        CurrentOperator().LoginId = QStringLiteral("sa");
-    }
-    void TearDown() override
-    {
-        CurrentOperator().Clear();
-        DbTest::TearDown();
-    }
     int Folded()
     {
         int n = 0;

@@ -4,7 +4,7 @@
 #include "../services/DriveWindows.h"
 #include "../services/ModalScript.h"
 #include "ScriptedPrompter.h"
-#include "TestDb.h"
+#include "DemoDb.h"
 #include "base/FileDialogs.h"
 #include "base/HelpViewerFrm.h"
 #include "base/Title1Fra.h"
@@ -48,17 +48,14 @@ void setField(TDataSet& ds, const QString& name, const QVariant& value)
     ds.FieldByName(name)->SetValue(value);
 }
 
-class StockReportFrmTest : public DbTest {
+class StockReportFrmTest : public DemoDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        DemoDbTest::SetUp();
         if (IsSkipped())
             return;
-        LoadDemoData(Db());
         InitializeProgram();
-        CurrentOperator().Clear();
-        CurrentOperator().LoginId = QStringLiteral("sa");
         InstallReportWindows();
     }
     void TearDown() override
@@ -67,8 +64,7 @@ protected:
             if (w->isVisible())
                 w->close();
         QApplication::processEvents();
-        CurrentOperator().Clear();
-        DbTest::TearDown();
+        DemoDbTest::TearDown();
     }
     // The whole demonstration year, or the stock at its end.
     void Period(TStockReportFrm& frm)

@@ -15,6 +15,7 @@
 // lines, so its share of the save is printed at the end.
 
 #include "BenchTimes.h"
+#include "base/LocalTime.h"
 #include "StockData.h"
 
 #include "documents/BillFrm.h"
@@ -209,6 +210,7 @@ void prepare()
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

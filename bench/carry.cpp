@@ -15,6 +15,7 @@
 // The ratio printed at the end is Carry / (Bare/read + Bare/insert); then the peak memory.
 
 #include "BenchTimes.h"
+#include "base/LocalTime.h"
 #include "StockData.h"
 
 #include "stock/StockCarrier.h"
@@ -139,6 +140,7 @@ void bareInsert(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 

@@ -12,6 +12,7 @@
 // whole, and the wall time of the whole run.
 
 #include "BenchEnv.h"
+#include "base/LocalTime.h"
 
 #include "data/Database.h"
 #include "base/Errors.h"
@@ -157,6 +158,7 @@ BENCHMARK(BM_ConcurrentSavesPostgres)->Iterations(1)->Unit(benchmark::kSecond)->
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -13,6 +13,7 @@
 // column of the ledger) is read the same way, in no order and ordered by the database.
 
 #include "BenchEnv.h"
+#include "base/LocalTime.h"
 #include "BenchTimes.h"
 #include "StockData.h"
 
@@ -202,6 +203,7 @@ void fullLedgerRead(benchmark::State& state, bool ordered)
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 

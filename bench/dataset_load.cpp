@@ -4,6 +4,7 @@
 //   bench_dataset_load [--rows=N] [benchmark options]     (or ZNCK_BENCH_ROWS=N; default 1,000,000)
 
 #include "data/DataSet.h"
+#include "base/LocalTime.h"
 #include "data/Database.h"
 #include "data/Field.h"
 
@@ -335,6 +336,7 @@ int rowsFrom(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     const int rows = rowsFrom(argc, argv);
     QCoreApplication app(argc, argv);   // the SQL drivers are plugins found through the application
     benchmark::Initialize(&argc, argv);

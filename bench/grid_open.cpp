@@ -5,6 +5,7 @@
 //   bench_grid_open [benchmark options]     (ZNCK_BENCH_ROWS=N for another size; default 100,000)
 
 #include "data/DataSet.h"
+#include "base/LocalTime.h"
 #include "data/DataSetModel.h"
 #include "data/Database.h"
 #include "data/QuerySet.h"
@@ -166,6 +167,7 @@ void BM_ScrollOneScreen(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -4,6 +4,7 @@
 //   bench_import [--rows=N]   (default 100,000 wares; ZNCK_BENCH_ROWS works too)
 
 #include "BenchTimes.h"
+#include "base/LocalTime.h"
 
 #include "data/Database.h"
 #include "data/Schema.h"
@@ -225,6 +226,7 @@ int rowsFrom(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     const int rows = rowsFrom(argc, argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

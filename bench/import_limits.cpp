@@ -4,6 +4,7 @@
 //   bench_import_limits
 
 #include "BenchTimes.h"
+#include "base/LocalTime.h"
 
 #include "masterdata/import/Spreadsheet.h"
 
@@ -212,6 +213,7 @@ void BM_ReadExpandingWorkbook(benchmark::State& state, const TCase& c)
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -16,6 +16,7 @@
 // process's resident high-water mark during the move alone.
 
 #include "BenchTimes.h"
+#include "base/LocalTime.h"
 #include "StockData.h"
 
 #include "data/Database.h"
@@ -151,6 +152,7 @@ void writeCopyTexts(const QString& dir)
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     g_server = qEnvironmentVariable("ZNCK_BENCH_PG", qEnvironmentVariable("ZNCK_TEST_PG"));

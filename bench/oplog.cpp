@@ -16,6 +16,7 @@
 // text to find, on a log of N entries over two years.
 
 #include "BenchDb.h"
+#include "base/LocalTime.h"
 
 #include "data/Database.h"
 #include "data/DataSet.h"
@@ -264,6 +265,7 @@ void share(const char* what, const std::string& save, const std::string& record)
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -8,6 +8,7 @@
 // time proportional to the bills it is 10.
 
 #include "BenchDb.h"
+#include "base/LocalTime.h"
 
 #include "Post.h"
 #include "base/Errors.h"
@@ -86,6 +87,7 @@ BENCHMARK(BM_PostPostgres)->Arg(3000)->Arg(10000)->Arg(30000)->Iterations(1)->Un
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

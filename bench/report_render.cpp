@@ -6,6 +6,7 @@
 //   bench_report_render [benchmark options]
 
 #include "data/DataSet.h"
+#include "base/LocalTime.h"
 #include "reports/Rep.h"
 #include "reports/ReportEngine.h"
 
@@ -117,6 +118,7 @@ BENCHMARK(BM_ListToPdf)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -11,6 +11,7 @@
 // put-in line list is compared with iterating its own statement the same way.
 
 #include "BenchTimes.h"
+#include "base/LocalTime.h"
 #include "StockData.h"
 
 #include "data/DataSet.h"
@@ -198,6 +199,7 @@ void openPutinLines(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 

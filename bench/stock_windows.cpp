@@ -17,6 +17,7 @@
 // Lines/Full/putin        every line read into the set at once, as the window did before (one run)
 
 #include "BenchTimes.h"
+#include "base/LocalTime.h"
 #include "StockData.h"
 
 #include "data/DataSet.h"
@@ -165,6 +166,7 @@ void linesFull(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

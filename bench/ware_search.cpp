@@ -4,6 +4,7 @@
 //   bench_ware_search [benchmark options]   (ZNCK_BENCH_ROWS=N for another size; default 100,000)
 
 #include "data/Database.h"
+#include "base/LocalTime.h"
 #include "data/Schema.h"
 #include "grid/znDBGrid.h"
 #include "masterdata/MasterData.h"
@@ -117,6 +118,7 @@ void BM_TypeOneCharacter(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

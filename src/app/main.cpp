@@ -1,4 +1,5 @@
 #include "base/ActionGuard.h"
+#include "base/LocalTime.h"
 #include "base/BusyHandler.h"
 #include "base/MessageBoxPrompter.h"
 #include "base/AppSetup.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     // the database, its backups and every export hold the company's records
     UsePrivateFileModes();
     QApplication app(argc, argv);

@@ -2,6 +2,7 @@
 // without a display. Exit codes: 0 success, 1 a finding or a refused operation, 2 wrong usage.
 // Each command lives in cli/commands with its help text; Commands.cpp lists them.
 #include "Commands.h"
+#include "base/LocalTime.h"
 
 #include "base/Errors.h"
 #include "data/PrivateFiles.h"
@@ -127,6 +128,7 @@ int Run(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     // backups, exports and copies hold every record: the owner's alone, as the windows make them
     UsePrivateFileModes();
     QCoreApplication app(argc, argv);

@@ -4,6 +4,7 @@
 // window is on top and saves a picture of the screen. The exit code is the number of windows
 // found behind another one (0: all in front). scripts/screens runs it under Xvfb and openbox.
 #include "base/ActionGuard.h"
+#include "base/LocalTime.h"
 #include "base/AppSetup.h"
 #include "base/BusyHandler.h"
 #include "base/MessageBoxPrompter.h"
@@ -260,6 +261,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const QString folder = args.size() > 1 ? args[1] : QStringLiteral("screens");

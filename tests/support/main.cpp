@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "data/Prompt.h"
+#include "base/LocalTime.h"
 #include "ScriptedPrompter.h"
 #include "shell/SecretStore.h"
 
 int main(int argc, char** argv)
 {
+    KeepLocalTimeZone();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Every test run gets a home folder of its own.

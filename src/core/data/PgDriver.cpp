@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include <libpq-fe.h>
@@ -24,6 +25,57 @@ enum : Oid {
     kFloat4 = 700, kFloat8 = 701, kDate = 1082, kTime = 1083, kTimestamp = 1114,
     kTimestampTz = 1184, kTimeTz = 1266, kNumeric = 1700,
 };
+
+// `count` digits at `text`; -1 when one is not a digit.
+int digitsAt(const char* text, int count)
+{
+    int v = 0;
+    for (int k = 0; k < count; ++k) {
+        if (text[k] < '0' || text[k] > '9')
+            return -1;
+        v = v * 10 + (text[k] - '0');
+    }
+    return v;
+}
+
+// The server's "yyyy-mm-dd" read by position; nullopt for any other form (years past 9999, BC,
+// infinity), which the general parser then reads.
+std::optional<QDate> isoDate(const char* text, int length)
+{
+    if (length < 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    const int y = digitsAt(text, 4), m = digitsAt(text + 5, 2), d = digitsAt(text + 8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return std::nullopt;
+    return QDate(y, m, d);
+}
+
+// The server's "yyyy-mm-dd hh:mm:ss[.ffffff]" (no zone) read by position. The fraction is
+// rounded to milliseconds half up, as the general parser does, carrying into the next second.
+std::optional<QDateTime> isoTimestamp(const char* text, int length)
+{
+    if (length < 19 || text[10] != ' ' || text[13] != ':' || text[16] != ':' || (length > 19 && text[19] != '.'))
+        return std::nullopt;
+    const std::optional<QDate> date = isoDate(text, 10);
+    const int h = digitsAt(text + 11, 2), mi = digitsAt(text + 14, 2), s = digitsAt(text + 17, 2);
+    const int fraction = length - 20;
+    if (!date || h < 0 || mi < 0 || s < 0 || fraction > 6 || (length > 19 && fraction < 1))
+        return std::nullopt;
+    int ms = 0;
+    if (fraction > 0) {
+        int n = digitsAt(text + 20, fraction);
+        if (n < 0)
+            return std::nullopt;
+        for (int k = fraction; k < 3; ++k)
+            n *= 10;
+        int divisor = 1;
+        for (int k = 3; k < fraction; ++k)
+            divisor *= 10;
+        ms = (n + divisor / 2) / divisor;
+    }
+    const QDateTime at(*date, QTime(h, mi, s));
+    return ms == 0 || !at.isValid() ? at : at.addMSecs(ms);
+}
 
 QMetaType metaTypeOf(Oid type)
 {
@@ -658,10 +710,16 @@ QVariant TPgResult::data(int i)
         return QVariant(d);
     }
     case QMetaType::QDate:
+        if (length == 10)
+            if (const std::optional<QDate> d = isoDate(value, length))
+                return QVariant(*d);
         return QVariant(QDate::fromString(QString::fromLatin1(raw), Qt::ISODate));
     case QMetaType::QTime:
         return QVariant(QTime::fromString(QString::fromLatin1(raw).left(12), Qt::ISODateWithMs));
     case QMetaType::QDateTime: {
+        if (type == kTimestamp)
+            if (const std::optional<QDateTime> at = isoTimestamp(value, length))
+                return QVariant(*at);
         QString text = QString::fromLatin1(raw);
         if (text.size() > 10 && text[10] == u' ')
             text[10] = u'T';

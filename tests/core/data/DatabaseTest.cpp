@@ -229,6 +229,25 @@ TEST_P(DatabaseTest, TheDialectKnowsWhereNullsSortAndLetsGoOfAttachedFiles)
         EXPECT_EQ(Db().SelectValue("select count(*) from pragma_database_list where name not in ('main','temp')").toInt(), 0);
 }
 
+// The server's dates and times read as the general ISO parser reads them: every length of the
+// fraction, its rounding into the next second and day, and forms only the general parser knows.
+TEST_P(DatabaseTest, TheServersDatesAndTimesReadAsTheGeneralParserReadsThem)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "the database file keeps dates and times as text";
+    const QStringList stamps{"2026-12-13 22:30:17", "2026-12-13 22:30:17.5", "2026-12-13 22:30:17.12",
+                             "2026-12-13 22:30:17.123", "2026-12-13 22:30:17.1235", "2026-12-13 22:30:17.12345",
+                             "2026-12-13 22:30:17.123456", "2026-12-31 23:59:59.9996", "0001-01-01 00:00:00"};
+    for (const QString& s : stamps) {
+        const QVariant v = Db().SelectValue(QStringLiteral("select cast('%1' as timestamp)").arg(s));
+        EXPECT_EQ(v.toDateTime(), QDateTime::fromString(QString(s).replace(10, 1, u'T'), Qt::ISODateWithMs)) << s.toStdString();
+    }
+    for (const QString& d : {QStringLiteral("2026-12-13"), QStringLiteral("0001-01-01"), QStringLiteral("2024-02-29")}) {
+        const QVariant v = Db().SelectValue(QStringLiteral("select cast('%1' as date)").arg(d));
+        EXPECT_EQ(v.toDate(), QDate::fromString(d, Qt::ISODate)) << d.toStdString();
+    }
+}
+
 TEST_P(DatabaseTest, ServerNowIsTheLocalClock)
 {
     const QDateTime now = Db().ServerNow();

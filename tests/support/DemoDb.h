@@ -5,8 +5,8 @@
 #include "services/Operator.h"
 #include "shell/Install.h"
 
-// A database of either engine with the demonstration data, "sa" at the screen.
-class DemoDbTest : public DbTest {
+// A database of either engine with the demonstration data.
+class DemoDataTest : public DbTest {
 protected:
     void SetUp() override
     {
@@ -14,12 +14,23 @@ protected:
         if (IsSkipped())
             return;
         LoadDemoData(Db());
+    }
+};
+
+// The same with "sa" at the screen.
+class DemoDbTest : public DemoDataTest {
+protected:
+    void SetUp() override
+    {
+        DemoDataTest::SetUp();
+        if (IsSkipped())
+            return;
         CurrentOperator().Clear();
         CurrentOperator().LoginId = QStringLiteral("sa");
     }
     void TearDown() override
     {
         CurrentOperator().Clear();
-        DbTest::TearDown();
+        DemoDataTest::TearDown();
     }
 };

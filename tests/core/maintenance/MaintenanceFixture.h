@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestDb.h"
+#include "DemoDb.h"
 
 #include "data/Database.h"
 #include "data/Schema.h"
@@ -16,16 +16,8 @@
 
 // A database of either engine with the schema and the demonstration data, and a folder for
 // backups.
-class MaintenanceTest : public DbTest {
+class MaintenanceTest : public DemoDataTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped())
-            return;
-        LoadDemoData(Db());
-    }
-
     QTemporaryDir m_folder;
 };
 

@@ -2,7 +2,7 @@
 
 #include "../services/ModalScript.h"
 #include "ScriptedPrompter.h"
-#include "TestDb.h"
+#include "DemoDb.h"
 #include "data/Database.h"
 #include "maintenance/Restart.h"
 #include "shell/Install.h"
@@ -13,20 +13,19 @@
 
 namespace {
 
-class ClearDataFrmTest : public DbTest {
+class ClearDataFrmTest : public DemoDataTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        DemoDataTest::SetUp();
         if (IsSkipped())
             return;
-        LoadDemoData(Db());
         m_previous = SetRestartHandler([this] { ++Restarts; });
     }
     void TearDown() override
     {
         SetRestartHandler(m_previous);
-        DbTest::TearDown();
+        DemoDataTest::TearDown();
     }
     int count(const QString& table) { return Db().SelectValue("select count(*) from " + table).toInt(); }
 

@@ -2,7 +2,7 @@
 
 #include "ScriptedPrompter.h"
 #include "TempHome.h"
-#include "TestDb.h"
+#include "DemoDb.h"
 #include "base/FileDialogs.h"
 #include "data/Database.h"
 #include "maintenance/Backup.h"
@@ -22,14 +22,13 @@ namespace {
 
 QString Info(const QString& text) { return QStringLiteral("\r\n") + text + QStringLiteral("\t"); }
 
-class FrmBackupTest : public DbTest {
+class FrmBackupTest : public DemoDataTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        DemoDataTest::SetUp();
         if (IsSkipped())
             return;
-        LoadDemoData(Db());
         m_save = SetSaveFileNameFn([this](QWidget*, const QString&, const QString& suggested, const QString& filter) {
             Suggested = suggested;
             Filter = filter;
@@ -49,7 +48,7 @@ protected:
         SetSaveFileNameFn(m_save);
         SetOpenFileNameFn(m_open);
         SetFolderNameFn(m_folder);
-        DbTest::TearDown();
+        DemoDataTest::TearDown();
     }
 
     TTempHome home;

@@ -1,7 +1,7 @@
 // What a clerk sees on a 1366x768 screen: the working columns of every grid without scrolling,
 // grouped two-level titles, and windows that never stay above the dialogs they open.
 #include "ScriptedPrompter.h"
-#include "TestDb.h"
+#include "DemoDb.h"
 
 #include "data/DataSet.h"
 #include "data/Database.h"
@@ -79,17 +79,14 @@ QStringList shownFields(TznDBGrid* grid)
     return out;
 }
 
-class ScreensTest : public DbTest {
+class ScreensTest : public DemoDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        DemoDbTest::SetUp();
         if (IsSkipped())
             return;
-        LoadDemoData(Db());
         InitializeProgram();
-        CurrentOperator().Clear();
-        CurrentOperator().LoginId = QStringLiteral("sa");
         InstallReportWindows();
         InstallMasterDataPickers();
     }
@@ -99,8 +96,7 @@ protected:
             if (w->isVisible())
                 w->close();
         QApplication::processEvents();
-        CurrentOperator().Clear();
-        DbTest::TearDown();
+        DemoDbTest::TearDown();
     }
 };
 

@@ -150,6 +150,14 @@ void TDatabase::SetConnected(bool value)
 namespace {
 // Stands for a parameter while the statement is assembled; cannot occur in real SQL text.
 constexpr char16_t kParamMark = 0xFFFF;
+
+// Binds `values` to the prepared `q` in their order and runs it.
+bool execWith(QSqlQuery& q, const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    return q.exec();
+}
 } // namespace
 
 QString TDatabase::TranslateSql(const QString& sql, QStringList* paramNames) const
@@ -295,9 +303,7 @@ QSqlQuery TDatabase::runOnce(const QString& sql, const TDBParameters& params, co
     text.replace(QChar(kParamMark), QLatin1Char('?'));
     if (!q.prepare(text))
         throwError(q.lastError(), sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
+    if (!execWith(q, values))
         throwError(q.lastError(), sql);
     return q;
 }
@@ -355,9 +361,7 @@ QSqlQuery TDatabase::runKept(const QString& sql, const TDBParameters& params)
     }
     QSqlQuery& q = kept->Query;
     const QVariantList values = boundValues(sql, kept->Names, params, {});
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
+    if (!execWith(q, values))
         throwError(q.lastError(), sql);
     return q;
 }

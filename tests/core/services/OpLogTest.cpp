@@ -2,7 +2,7 @@
 #include "services/Operator.h"
 #include "services/PasswordHash.h"
 
-#include "TestDb.h"
+#include "DemoDb.h"
 #include "data/Database.h"
 #include "base/Errors.h"
 #include "data/QuerySet.h"
@@ -15,21 +15,8 @@
 
 namespace {
 
-class OpLogTest : public DbTest {
+class OpLogTest : public SaDbTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped())
-            return;
-        CurrentOperator().Clear();
-        CurrentOperator().LoginId = QStringLiteral("sa");
-    }
-    void TearDown() override
-    {
-        CurrentOperator().Clear();
-        DbTest::TearDown();
-    }
     static void record(int n, const QString& kind = OpKind::Ware)
     {
         for (int k = 1; k <= n; ++k) {

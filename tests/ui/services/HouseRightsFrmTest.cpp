@@ -2,7 +2,7 @@
 
 #include "ModalScript.h"
 #include "ScriptedPrompter.h"
-#include "TestDb.h"
+#include "DemoDb.h"
 #include "data/Database.h"
 #include "base/Errors.h"
 #include "services/Operator.h"
@@ -14,21 +14,8 @@
 
 namespace {
 
-class HouseRightsFrmTest : public DbTest {
+class HouseRightsFrmTest : public SaDbTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        if (IsSkipped())
-            return;
-        CurrentOperator().Clear();
-        CurrentOperator().LoginId = QStringLiteral("sa");
-    }
-    void TearDown() override
-    {
-        CurrentOperator().Clear();
-        DbTest::TearDown();
-    }
     static void addData()
     {
         Db().Execute("delete from warehouse");

@@ -43,31 +43,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 
 const QString FileFilter = QStringLiteral("Fr3文件 (*.Fr3 *.fr3);;所有文件 (*)");
-constexpr double Snap = 0.5;       // mm: objects and bands move in half millimetres
 constexpr int HandleSize = 6;      // px
-constexpr std::size_t UndoDepth = 100;
-
-double snapped(double mm)
-{
-    return std::round(mm / Snap) * Snap;
-}
-
-const TRepBandKind KindOrder[] = {TRepBandKind::ReportTitle, TRepBandKind::PageHeader, TRepBandKind::Header,
-                                  TRepBandKind::MasterData,  TRepBandKind::DetailData, TRepBandKind::Summary,
-                                  TRepBandKind::PageFooter};
-
-int rankOf(TRepBandKind kind)
-{
-    for (int i = 0; i < int(std::size(KindOrder)); ++i)
-        if (KindOrder[i] == kind)
-            return i;
-    return 0;
-}
 
 QString kindName(TRepObjectKind kind)
 {
@@ -86,7 +66,7 @@ QDoubleSpinBox* mmBox(QWidget* parent, double max, double min = 0)
     auto* box = new QDoubleSpinBox(parent);
     box->setRange(min, max);
     box->setDecimals(1);
-    box->setSingleStep(Snap);
+    box->setSingleStep(TemplateSnap);
     box->setSuffix(QStringLiteral(" mm"));
     box->setKeyboardTracking(false);
     return box;
@@ -142,12 +122,7 @@ void TDesignCanvas::dropEvent(QDropEvent* event)
     const QString text = event->mimeData()->text();
     if (band < 0 || text.isEmpty())
         return;
-    const TRepTemplate& t = m_designer->Layout();
-    const QPointF at = ToMm(event->position(), band);
-    const double w = 35, h = qMin(6.0, t.Bands[band].Height);
-    const double x = snapped(qBound(0.0, at.x(), qMax(0.0, t.ContentRect().width() - w)));
-    const double y = snapped(qBound(0.0, at.y(), qMax(0.0, t.Bands[band].Height - h)));
-    m_designer->AddObject(band, TRepObjectKind::Text, QRectF(x, y, w, h), text);
+    m_designer->Editor().DropExpression(band, ToMm(event->position(), band), text);
     event->acceptProposedAction();
 }
 
@@ -362,7 +337,7 @@ void TDesignCanvas::mousePressEvent(QMouseEvent* event)
     const QPointF pos = event->position();
     m_pressPixel = pos;
     m_changed = false;
-    TRepTemplate& t = m_designer->Layout();
+    const TRepTemplate& t = m_designer->Layout();
 
     if (m_designer->Inserting()) {
         const int band = BandAt(pos);
@@ -371,7 +346,7 @@ void TDesignCanvas::mousePressEvent(QMouseEvent* event)
         m_drag = TDrag::Insert;
         m_insertBand = band;
         QPointF at = ToMm(pos, band);
-        at = QPointF(snapped(qMax(0.0, at.x())), snapped(qMax(0.0, at.y())));
+        at = QPointF(SnapToGrid(qMax(0.0, at.x())), SnapToGrid(qMax(0.0, at.y())));
         m_insertRect = QRectF(at, QSizeF(0, 0));
         return;
     }
@@ -411,59 +386,33 @@ void TDesignCanvas::mouseMoveEvent(QMouseEvent* event)
     const QPointF delta = pos - m_pressPixel;
     if (!m_changed && delta.manhattanLength() < 3)
         return;   // a click, not a drag
-    TRepTemplate& t = m_designer->Layout();
-    const double contentW = t.ContentRect().width();
+    const TRepTemplate& t = m_designer->Layout();
     if (m_drag == TDrag::Insert) {
         const QRectF band = BandRect(m_insertBand);
         QPointF end = ToMm(pos, m_insertBand);
-        end = QPointF(snapped(qBound(0.0, end.x(), contentW)), snapped(qBound(0.0, end.y(), band.height() / m_scale)));
+        end = QPointF(SnapToGrid(qBound(0.0, end.x(), t.ContentRect().width())),
+                      SnapToGrid(qBound(0.0, end.y(), band.height() / m_scale)));
         m_insertRect = QRectF(m_insertRect.topLeft(), end);
         m_changed = true;
         update();
         return;
     }
+    TTemplateEditor& editor = m_designer->Editor();
     if (!m_changed) {
-        m_designer->BeginChange();
+        editor.BeginStep();   // the whole drag is one step
         m_changed = true;
     }
     const TDesignSelection s = m_designer->Selection();
     if (m_drag == TDrag::BandHeight) {
-        const double maxH = t.ContentRect().height();
-        t.Bands[s.Band].Height = qBound(1.0, snapped(m_startRect.height() + delta.y() / m_scale), maxH);
+        editor.SetBandHeight(s.Band, m_startRect.height() + delta.y() / m_scale);
     } else if (m_drag == TDrag::Move) {
         // the band under the pointer takes the object
-        int band = s.Band;
         const int under = BandAt(pos, false);
-        if (under >= 0 && under != s.Band) {
-            TRepObject ob = t.Bands[s.Band].Objects[s.Object];
-            t.Bands[s.Band].Objects.erase(t.Bands[s.Band].Objects.begin() + s.Object);
-            t.Bands[under].Objects.push_back(ob);
-            band = under;
-            m_designer->Select({under, int(t.Bands[under].Objects.size()) - 1});
-        }
-        TRepObject& ob = *m_designer->SelectedObject();
-        const QPointF topLeft = ToMm(m_startRect.topLeft() + delta, band);
-        const double bandH = t.Bands[band].Height;
-        ob.Rect.moveTo(snapped(qBound(0.0, topLeft.x(), qMax(0.0, contentW - ob.Rect.width()))),
-                       snapped(qBound(0.0, topLeft.y(), qMax(0.0, bandH - ob.Rect.height()))));
-        // a band that takes a taller object grows to hold it
-        TRepBand& target = t.Bands[band];
-        target.Height = qMin(t.ContentRect().height(), qMax(target.Height, ob.Rect.bottom()));
+        const int band = under >= 0 ? under : s.Band;
+        editor.PlaceObject(s, band, ToMm(m_startRect.topLeft() + delta, band));
     } else if (m_drag == TDrag::Resize) {
-        TRepObject& ob = *m_designer->SelectedObject();
-        QRectF r = m_startRect;
-        const double dx = delta.x() / m_scale, dy = delta.y() / m_scale;
-        // lines may be flat; everything else keeps a millimetre
-        const double minSize = ob.Kind == TRepObjectKind::Line ? 0 : 1;
-        if (m_edges & Qt::LeftEdge) r.setLeft(qMin(snapped(r.left() + dx), r.right() - minSize));
-        if (m_edges & Qt::RightEdge) r.setRight(qMax(snapped(r.right() + dx), r.left() + minSize));
-        if (m_edges & Qt::TopEdge) r.setTop(qMin(snapped(r.top() + dy), r.bottom() - minSize));
-        if (m_edges & Qt::BottomEdge) r.setBottom(qMax(snapped(r.bottom() + dy), r.top() + minSize));
-        if (r.left() < 0) r.setLeft(0);
-        if (r.top() < 0) r.setTop(0);
-        ob.Rect = r;
+        editor.ResizeObject(s, m_startRect, m_edges, delta / m_scale);
     }
-    m_designer->EndChange();
 }
 
 void TDesignCanvas::mouseReleaseEvent(QMouseEvent* event)
@@ -471,26 +420,14 @@ void TDesignCanvas::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const TDrag drag = std::exchange(m_drag, TDrag::None);
+    if (drag != TDrag::Insert && m_changed)
+        m_designer->Editor().EndStep();
     if (drag == TDrag::Insert && m_insertBand >= 0) {
-        QRectF r = m_insertRect.normalized();
         const TRepObjectKind kind = m_designer->InsertKind();
-        // a click gives an object of a usual size
-        if (r.width() < 2 && r.height() < 2) {
-            switch (kind) {
-            case TRepObjectKind::Text: r.setSize(QSizeF(30, 6)); break;
-            case TRepObjectKind::Line: r.setSize(QSizeF(40, 0)); break;
-            case TRepObjectKind::Rect: r.setSize(QSizeF(30, 12)); break;
-            case TRepObjectKind::Picture: r.setSize(QSizeF(25, 20)); break;
-            case TRepObjectKind::Barcode: r.setSize(QSizeF(36, 14)); break;
-            }
-        } else if (kind != TRepObjectKind::Line) {
-            r.setWidth(qMax(1.0, r.width()));
-            r.setHeight(qMax(1.0, r.height()));
-        } else {
-            r = QRectF(m_insertRect.topLeft(), m_insertRect.bottomRight());   // a line keeps its direction
-        }
         const int band = std::exchange(m_insertBand, -1);
-        m_designer->AddObject(band, kind, r, kind == TRepObjectKind::Text ? QStringLiteral("文本") : QString());
+        if (m_designer->Editor().DrawObject(band, kind, m_insertRect.topLeft(), m_insertRect.bottomRight()) >= 0
+            && kind == TRepObjectKind::Picture)
+            m_designer->AskPicture();
         m_designer->SetInsertKind(-1);
     }
     update();
@@ -498,7 +435,7 @@ void TDesignCanvas::mouseReleaseEvent(QMouseEvent* event)
 
 void TDesignCanvas::keyPressEvent(QKeyEvent* event)
 {
-    TRepObject* ob = m_designer->SelectedObject();
+    TTemplateEditor& editor = m_designer->Editor();
     if (event->key() == Qt::Key_Escape && m_designer->Inserting()) {
         m_designer->SetInsertKind(-1);
         return;
@@ -508,43 +445,38 @@ void TDesignCanvas::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
-        m_designer->CopySelection();
+        editor.CopySelection();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        editor.CutSelection();
         return;
     }
     if (event->matches(QKeySequence::Paste)) {
-        m_designer->Paste();
+        editor.Paste();
         return;
     }
     QPointF step;
     switch (event->key()) {
-    case Qt::Key_Left: step = QPointF(-Snap, 0); break;
-    case Qt::Key_Right: step = QPointF(Snap, 0); break;
-    case Qt::Key_Up: step = QPointF(0, -Snap); break;
-    case Qt::Key_Down: step = QPointF(0, Snap); break;
+    case Qt::Key_Left: step = QPointF(-TemplateSnap, 0); break;
+    case Qt::Key_Right: step = QPointF(TemplateSnap, 0); break;
+    case Qt::Key_Up: step = QPointF(0, -TemplateSnap); break;
+    case Qt::Key_Down: step = QPointF(0, TemplateSnap); break;
     default: QWidget::keyPressEvent(event); return;
     }
-    if (!ob) {
+    if (!m_designer->SelectedObject()) {
         QWidget::keyPressEvent(event);
         return;
     }
-    m_designer->BeginChange(true);
-    ob = m_designer->SelectedObject();
-    if (event->modifiers() & Qt::ShiftModifier) {
-        // Shift with an arrow changes the size
-        const double minSize = ob->Kind == TRepObjectKind::Line ? 0 : 1;
-        ob->Rect.setWidth(qMax(minSize, ob->Rect.width() + step.x()));
-        ob->Rect.setHeight(qMax(minSize, ob->Rect.height() + step.y()));
-    } else {
-        ob->Rect.moveTo(qMax(0.0, ob->Rect.x() + step.x()), qMax(0.0, ob->Rect.y() + step.y()));
-    }
-    m_designer->EndChange();
+    // Shift with an arrow changes the size
+    editor.NudgeSelection(step, event->modifiers() & Qt::ShiftModifier);
 }
 
 // ---------------------------------------------------------------- TReportDesignerFrm
 
 TReportDesignerFrm::TReportDesignerFrm(TRep& rep, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint), TFrmCommon(this),
-      m_rep(rep), m_layout(rep.Report())
+      m_rep(rep), m_editor(rep.Report(), &rep.Data())
 {
     setObjectName(QStringLiteral("ReportDesignerFrm"));
     setWindowTitle(QStringLiteral("报表设计 - %1").arg(rep.Report().Title));
@@ -581,7 +513,7 @@ TReportDesignerFrm::TReportDesignerFrm(TRep& rep, QWidget* parent)
     tools->addSeparator();
     ActAddBand = add(QStringLiteral("添加栏目"), "ActAddBand");
     auto* bandMenu = new QMenu(this);
-    for (TRepBandKind kind : KindOrder)
+    for (TRepBandKind kind : BandKindOrder)
         bandMenu->addAction(BandKindCaption(kind), this, [this, kind] { AddBand(kind); });
     ActAddBand->setMenu(bandMenu);
     if (auto* button = qobject_cast<QToolButton*>(tools->widgetForAction(ActAddBand)))
@@ -590,6 +522,7 @@ TReportDesignerFrm::TReportDesignerFrm(TRep& rep, QWidget* parent)
     ActBandDown = add(QStringLiteral("栏目下移"), "ActBandDown");
     ActDelete = add(QStringLiteral("删除"), "ActDelete");
     ActUndo = add(QStringLiteral("撤销"), "ActUndo", QKeySequence::Undo);
+    ActRedo = add(QStringLiteral("重做"), "ActRedo", QKeySequence::Redo);
     tools->addSeparator();
     ActPreview = add(QStringLiteral("预览"), "ActPreview", QKeySequence(Qt::Key_F5));
     ActPreview->setCheckable(true);
@@ -678,9 +611,10 @@ TReportDesignerFrm::TReportDesignerFrm(TRep& rep, QWidget* parent)
     connect(ActPicture, &QAction::triggered, this, [this] { SetInsertKind(int(TRepObjectKind::Picture)); });
     connect(ActBarcode, &QAction::triggered, this, [this] { SetInsertKind(int(TRepObjectKind::Barcode)); });
     connect(ActDelete, &QAction::triggered, this, [this] { DeleteSelection(); });
-    connect(ActBandUp, &QAction::triggered, this, [this] { MoveBand(m_selection.Band, -1); });
-    connect(ActBandDown, &QAction::triggered, this, [this] { MoveBand(m_selection.Band, 1); });
-    connect(ActUndo, &QAction::triggered, this, [this] { Undo(); });
+    connect(ActBandUp, &QAction::triggered, this, [this] { m_editor.MoveBand(Selection().Band, -1); });
+    connect(ActBandDown, &QAction::triggered, this, [this] { m_editor.MoveBand(Selection().Band, 1); });
+    connect(ActUndo, &QAction::triggered, this, [this] { m_editor.Undo(); });
+    connect(ActRedo, &QAction::triggered, this, [this] { m_editor.Redo(); });
     connect(ActPreview, &QAction::toggled, this, [this](bool on) { SetPreviewVisible(on); });
     connect(ActClose, &QAction::triggered, this, &QDialog::reject);
     // a double-click or Enter on a field puts it into the layout
@@ -691,6 +625,7 @@ TReportDesignerFrm::TReportDesignerFrm(TRep& rep, QWidget* parent)
     });
     connect(PreviewPageBox, &QSpinBox::valueChanged, this, [this](int page) { RunAction([&] { PreviewPage->SetPage(page); }); });
 
+    m_editor.OnChanged = [this] { layoutChanged(); };
     fillFieldTree();
     Canvas->resize(Canvas->sizeHint());
     showProperties();
@@ -800,7 +735,7 @@ QWidget* TReportDesignerFrm::buildBandEditor()
     auto* form = new QFormLayout(w);
     BandKind = new QComboBox(w);
     BandKind->setObjectName(QStringLiteral("BandKind"));
-    for (TRepBandKind kind : KindOrder)
+    for (TRepBandKind kind : BandKindOrder)
         BandKind->addItem(BandKindCaption(kind), int(kind));
     BandHeight = mmBox(w, 2000, 1);
     BandHeight->setObjectName(QStringLiteral("BandHeight"));
@@ -1042,43 +977,13 @@ void TReportDesignerFrm::expressionMenu()
 
 void TReportDesignerFrm::Select(TDesignSelection selection)
 {
-    if (selection.Band >= int(m_layout.Bands.size()))
-        selection = {};
-    if (selection.Band >= 0 && selection.Object >= int(m_layout.Bands[selection.Band].Objects.size()))
-        selection.Object = -1;
-    if (selection.Band < 0)
-        selection.Object = -1;
-    if (!(selection == m_selection))
-        m_mergeOpen = false;
-    m_selection = selection;
+    m_editor.Select(selection);
     showProperties();
     updateActions();
     Canvas->update();
 }
 
-TRepObject* TReportDesignerFrm::SelectedObject()
-{
-    if (m_selection.Band < 0 || m_selection.Object < 0)
-        return nullptr;
-    return &m_layout.Bands[m_selection.Band].Objects[m_selection.Object];
-}
-
-TRepBand* TReportDesignerFrm::SelectedBand()
-{
-    return m_selection.Band >= 0 ? &m_layout.Bands[m_selection.Band] : nullptr;
-}
-
-void TReportDesignerFrm::BeginChange(bool merge)
-{
-    if (merge && m_mergeOpen)
-        return;
-    m_undo.push_back(m_layout);
-    if (m_undo.size() > UndoDepth)
-        m_undo.erase(m_undo.begin());
-    m_mergeOpen = merge;
-}
-
-void TReportDesignerFrm::EndChange()
+void TReportDesignerFrm::layoutChanged()
 {
     setModified(true);
     Canvas->updateGeometry();
@@ -1090,144 +995,41 @@ void TReportDesignerFrm::EndChange()
         m_previewTimer->start();
 }
 
-void TReportDesignerFrm::Undo()
-{
-    if (m_undo.empty())
-        return;
-    m_layout = std::move(m_undo.back());
-    m_undo.pop_back();
-    m_mergeOpen = false;
-    Select(m_selection);
-    EndChange();
-}
-
 int TReportDesignerFrm::AddBand(TRepBandKind kind)
 {
-    BeginChange();
-    TRepBand band;
-    band.Kind = kind;
-    band.Height = kind == TRepBandKind::ReportTitle ? 15 : kind == TRepBandKind::Summary ? 12 : 8;
-    const QStringList sets = m_rep.Data().DataSetNames();
-    if (kind == TRepBandKind::MasterData)
-        band.DataSet = QStringLiteral("d0");
-    else if (kind == TRepBandKind::DetailData)
-        band.DataSet = sets.size() > 1 ? sets[1] : QStringLiteral("d1");
-    // where the kind belongs: a column header goes in front of the selected data band, the rest
-    // after the last band of the same or an earlier kind
-    int at = int(m_layout.Bands.size());
-    const TRepBand* selected = SelectedBand();
-    if (kind == TRepBandKind::Header && selected && selected->IsData()) {
-        at = m_selection.Band;
-    } else {
-        at = 0;
-        for (int i = 0; i < int(m_layout.Bands.size()); ++i)
-            if (rankOf(m_layout.Bands[i].Kind) <= rankOf(kind))
-                at = i + 1;
-    }
-    band.Height = qMin(band.Height, m_layout.ContentRect().height());
-    m_layout.Bands.insert(m_layout.Bands.begin() + at, band);
-    m_selection = {at, -1};
-    EndChange();
-    return at;
+    return m_editor.AddBand(kind);
 }
 
-int TReportDesignerFrm::AddObject(int band, TRepObjectKind kind, const QRectF& rect, const QString& text)
+void TReportDesignerFrm::AskPicture()
 {
-    if (band < 0 || band >= int(m_layout.Bands.size()))
-        return -1;
-    BeginChange();
-    TRepObject ob;
-    ob.Kind = kind;
-    ob.Rect = rect;
-    ob.Text = text;
-    if (kind == TRepObjectKind::Barcode) {
-        ob.FontSize = 7;
-        if (ob.Text.isEmpty())
-            ob.Text = barcodeExpression(m_layout.Bands[band].DataSet);
-    }
-    TRepBand& b = m_layout.Bands[band];
-    // the band grows to hold what is put in it
-    b.Height = qMin(m_layout.ContentRect().height(), qMax(b.Height, rect.bottom()));
-    b.Objects.push_back(ob);
-    m_selection = {band, int(b.Objects.size()) - 1};
-    EndChange();
-    if (kind == TRepObjectKind::Picture)
-        RunAction([this] { choosePicture(); });
-    return m_selection.Object;
+    RunAction([this] { choosePicture(); });
 }
 
 void TReportDesignerFrm::DeleteSelection()
 {
-    if (m_selection.Band < 0)
+    const TRepBand* band = SelectedBand();
+    if (band && !SelectedObject() && !band->Objects.empty()
+        && !AskYesNo(QStringLiteral("删除栏目“%1”和它上面的 %2 个对象吗?").arg(BandKindCaption(band->Kind)).arg(band->Objects.size())))
         return;
-    if (m_selection.Object < 0) {
-        const TRepBand& band = m_layout.Bands[m_selection.Band];
-        if (!band.Objects.empty()
-            && !AskYesNo(QStringLiteral("删除栏目“%1”和它上面的 %2 个对象吗?").arg(BandKindCaption(band.Kind)).arg(band.Objects.size())))
-            return;
-    }
-    BeginChange();
-    if (m_selection.Object >= 0) {
-        auto& objects = m_layout.Bands[m_selection.Band].Objects;
-        objects.erase(objects.begin() + m_selection.Object);
-        m_selection.Object = -1;
-    } else {
-        m_layout.Bands.erase(m_layout.Bands.begin() + m_selection.Band);
-        m_selection = {};
-    }
-    EndChange();
-}
-
-void TReportDesignerFrm::MoveBand(int band, int delta)
-{
-    const int to = band + delta;
-    if (band < 0 || to < 0 || to >= int(m_layout.Bands.size()))
-        return;
-    BeginChange();
-    std::swap(m_layout.Bands[band], m_layout.Bands[to]);
-    m_selection = {to, -1};
-    EndChange();
+    m_editor.DeleteSelection();
 }
 
 void TReportDesignerFrm::InsertExpression(const QString& expression)
 {
-    if (TRepObject* ob = SelectedObject(); ob && (ob->Kind == TRepObjectKind::Text || ob->Kind == TRepObjectKind::Barcode)) {
+    if (const TRepObject* ob = SelectedObject(); ob && (ob->Kind == TRepObjectKind::Text || ob->Kind == TRepObjectKind::Barcode)) {
         QString text = ObjText->text();
         int at = ObjText->hasSelectedText() ? ObjText->selectionStart() : ObjText->cursorPosition();
         if (ObjText->hasSelectedText())
             text.remove(at, ObjText->selectedText().size());
         at = qBound(0, at, int(text.size()));
         text.insert(at, expression);
-        BeginChange();
-        SelectedObject()->Text = text;
-        EndChange();
+        TRepObject changed = *ob;
+        changed.Text = text;
+        m_editor.SetObject(Selection(), changed, TTemplateEditor::TJoin::Step);
         ObjText->setCursorPosition(at + int(expression.size()));
         return;
     }
-    if (m_selection.Band < 0)
-        throw EZnError(QStringLiteral("请先在设计区选中一个栏目或文本对象, 再插入表达式."));
-    // a new text object after the last one of the band
-    double x = 0;
-    for (const TRepObject& o : m_layout.Bands[m_selection.Band].Objects)
-        if (o.Rect.y() < 6)
-            x = qMax(x, o.Rect.right());
-    const double w = 35;
-    const double contentW = m_layout.ContentRect().width();
-    if (x + w > contentW)
-        x = qMax(0.0, contentW - w);
-    AddObject(m_selection.Band, TRepObjectKind::Text, QRectF(x, 0, w, qMin(6.0, qMax(1.0, m_layout.Bands[m_selection.Band].Height))),
-              expression);
-}
-
-QString TReportDesignerFrm::barcodeExpression(const QString& bandDataSet) const
-{
-    // what a label scans best: the ware's scan code, its bar code, or its code
-    const QString set = bandDataSet.isEmpty() ? QStringLiteral("d0") : bandDataSet;
-    if (TDataSet* ds = m_rep.Data().DataSetByName(set))
-        for (const char* name : {"ScanCode", "Barcode", "WareBarcode", "Code", "WareCode"})
-            if (TField* f = ds->FindField(QLatin1String(name)))
-                return QStringLiteral("[%1.%2]").arg(set, f->FieldName);
-    return QStringLiteral("[%1.Code]").arg(set);
+    m_editor.AddExpression(expression);
 }
 
 void TReportDesignerFrm::SetInsertKind(int kind)
@@ -1244,7 +1046,8 @@ void TReportDesignerFrm::SetInsertKind(int kind)
 void TReportDesignerFrm::showProperties()
 {
     m_filling = true;
-    if (TRepObject* ob = SelectedObject()) {
+    const TRepTemplate& layout = Layout();
+    if (const TRepObject* ob = SelectedObject()) {
         Properties->setCurrentIndex(2);
         ObjectKind->setText(kindName(ob->Kind));
         ObjX->setValue(ob->Rect.x());
@@ -1283,10 +1086,10 @@ void TReportDesignerFrm::showProperties()
         ObjFill->setEnabled(ob->Kind != TRepObjectKind::Line);
         ObjFillColor->setEnabled(ob->Kind != TRepObjectKind::Line);
         ObjPicture->setEnabled(ob->Kind == TRepObjectKind::Picture);
-    } else if (TRepBand* band = SelectedBand()) {
+    } else if (const TRepBand* band = SelectedBand()) {
         Properties->setCurrentIndex(1);
-        BandKind->setCurrentIndex(rankOf(band->Kind));
-        BandHeight->setMaximum(m_layout.ContentRect().height());
+        BandKind->setCurrentIndex(BandKindRank(band->Kind));
+        BandHeight->setMaximum(layout.ContentRect().height());
         BandHeight->setValue(band->Height);
         if (BandDataSet->currentText() != band->DataSet)
             BandDataSet->setEditText(band->DataSet);
@@ -1295,13 +1098,13 @@ void TReportDesignerFrm::showProperties()
         BandAutoColumns->setEnabled(band->IsData());
     } else {
         Properties->setCurrentIndex(0);
-        PaperWidth->setValue(m_layout.PaperSize.width());
-        PaperHeight->setValue(m_layout.PaperSize.height());
-        Landscape->setChecked(m_layout.Landscape);
-        const double m[] = {m_layout.MarginLeft, m_layout.MarginTop, m_layout.MarginRight, m_layout.MarginBottom};
+        PaperWidth->setValue(layout.PaperSize.width());
+        PaperHeight->setValue(layout.PaperSize.height());
+        Landscape->setChecked(layout.Landscape);
+        const double m[] = {layout.MarginLeft, layout.MarginTop, layout.MarginRight, layout.MarginBottom};
         for (int i = 0; i < 4; ++i)
             Margins[i]->setValue(m[i]);
-        const TRepSheet& sheet = m_layout.Sheet;
+        const TRepSheet& sheet = layout.Sheet;
         SheetOn->setChecked(sheet.On);
         SheetWidth->setValue(sheet.Paper.width());
         SheetHeight->setValue(sheet.Paper.height());
@@ -1322,7 +1125,7 @@ void TReportDesignerFrm::applyPage()
 {
     if (m_filling)
         return;
-    TRepTemplate page = m_layout;
+    TRepPageSetup page;
     page.PaperSize = QSizeF(PaperWidth->value(), PaperHeight->value());
     page.Landscape = Landscape->isChecked();
     page.MarginLeft = Margins[0]->value();
@@ -1337,52 +1140,31 @@ void TReportDesignerFrm::applyPage()
     page.Sheet.GapY = SheetGapY->value();
     page.Sheet.MarginLeft = SheetLeft->value();
     page.Sheet.MarginTop = SheetTop->value();
-    if (page.ContentRect().width() < 10 || page.ContentRect().height() < 10) {
+    try {
+        m_editor.SetPage(page);
+    } catch (const EZnError&) {
         showProperties();   // back to what the layout holds
-        throw EZnError(QStringLiteral("页边距太大, 纸上没有可以打印的地方了."));
+        throw;
     }
-    if (const QString problem = page.SheetProblem(); !problem.isEmpty()) {
-        showProperties();
-        throw EZnError(problem);
-    }
-    BeginChange(true);
-    m_layout.PaperSize = page.PaperSize;
-    m_layout.Landscape = page.Landscape;
-    m_layout.MarginLeft = page.MarginLeft;
-    m_layout.MarginTop = page.MarginTop;
-    m_layout.MarginRight = page.MarginRight;
-    m_layout.MarginBottom = page.MarginBottom;
-    m_layout.Sheet = page.Sheet;
-    clampToPage();
-    EndChange();
-}
-
-void TReportDesignerFrm::clampToPage()
-{
-    const double maxH = m_layout.ContentRect().height();
-    for (TRepBand& b : m_layout.Bands)
-        b.Height = qMin(b.Height, maxH);
 }
 
 void TReportDesignerFrm::applyBand()
 {
     if (m_filling || !SelectedBand())
         return;
-    BeginChange(true);
-    TRepBand& band = *SelectedBand();
+    TRepBand band;
     band.Kind = TRepBandKind(BandKind->currentData().toInt());
-    band.Height = qMin(BandHeight->value(), m_layout.ContentRect().height());
-    band.DataSet = band.IsData() ? BandDataSet->currentText().trimmed() : QString();
-    band.AutoColumns = band.IsData() && BandAutoColumns->isChecked();
-    EndChange();
+    band.Height = BandHeight->value();
+    band.DataSet = BandDataSet->currentText();
+    band.AutoColumns = BandAutoColumns->isChecked();
+    m_editor.SetBand(Selection().Band, band);
 }
 
 void TReportDesignerFrm::applyObject()
 {
     if (m_filling || !SelectedObject())
         return;
-    BeginChange(true);
-    TRepObject& ob = *SelectedObject();
+    TRepObject ob = *SelectedObject();
     ob.Rect = QRectF(ObjX->value(), ObjY->value(), ObjW->value(), ObjH->value());
     if (ob.Kind == TRepObjectKind::Text) {
         ob.Text = ObjText->text();
@@ -1411,28 +1193,26 @@ void TReportDesignerFrm::applyObject()
         ob.Fill = QColor();
     else if (!ob.Fill.isValid())
         ob.Fill = QColor(235, 235, 235);
-    TRepBand& band = *SelectedBand();
-    band.Height = qMin(m_layout.ContentRect().height(), qMax(band.Height, ob.Rect.bottom()));
-    EndChange();
+    m_editor.SetObject(Selection(), ob);
 }
 
 void TReportDesignerFrm::chooseFill()
 {
-    TRepObject* ob = SelectedObject();
+    const TRepObject* ob = SelectedObject();
     if (!ob)
         return;
     const QColor color = QColorDialog::getColor(ob->Fill.isValid() ? ob->Fill : QColor(235, 235, 235), this,
                                                 QStringLiteral("底色"));
     if (!color.isValid())
         return;
-    BeginChange();
-    SelectedObject()->Fill = color;
-    EndChange();
+    TRepObject changed = *SelectedObject();
+    changed.Fill = color;
+    m_editor.SetObject(Selection(), changed, TTemplateEditor::TJoin::Step);
 }
 
 void TReportDesignerFrm::choosePicture()
 {
-    TRepObject* ob = SelectedObject();
+    const TRepObject* ob = SelectedObject();
     if (!ob || ob->Kind != TRepObjectKind::Picture)
         return;
     const QString name = AskOpenFileName(this, QStringLiteral("选择图片"), QString(),
@@ -1451,16 +1231,16 @@ void TReportDesignerFrm::choosePicture()
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     small.save(&buffer, "PNG");
-    BeginChange();
-    SelectedObject()->Picture = bytes;
-    EndChange();
+    TRepObject changed = *SelectedObject();
+    changed.Picture = bytes;
+    m_editor.SetObject(Selection(), changed, TTemplateEditor::TJoin::Step);
 }
 
 // ---- file and database
 
 void TReportDesignerFrm::SaveClick()
 {
-    TRepTemplate layout = m_layout;
+    TRepTemplate layout = Layout();
     layout.Title = m_rep.Report().Title;
     m_rep.Report() = layout;
     m_rep.SaveTemplate();
@@ -1476,7 +1256,7 @@ bool TReportDesignerFrm::SaveAsClick()
         return false;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".fr3");
-    m_layout.SaveToFile(name);
+    Layout().SaveToFile(name);
     StatusLabel->setText(QStringLiteral("已保存到文件 %1.").arg(name));
     return true;
 }
@@ -1489,11 +1269,8 @@ bool TReportDesignerFrm::OpenClick()
         return false;
     }
     TRepTemplate loaded = TRepTemplate::FromFile(name);   // refused files change nothing
-    loaded.Title = m_layout.Title;
-    BeginChange();
-    m_layout = std::move(loaded);
-    m_selection = {};
-    EndChange();
+    loaded.Title = Layout().Title;
+    m_editor.Replace(std::move(loaded), QStringLiteral("打开"));
     StatusLabel->setText(QStringLiteral("已打开 %1; “保存”将把它存为“%2”.").arg(QFileInfo(name).fileName(), m_rep.Report().Title));
     return true;
 }
@@ -1502,12 +1279,9 @@ void TReportDesignerFrm::DefaultClick()
 {
     if (!AskYesNo(QStringLiteral("用系统默认的样式替换现在的设计吗?")))
         return;
-    TRepTemplate layout = DefaultTemplate(m_rep.GroupId(), m_layout.Title);
-    layout.Title = m_layout.Title;
-    BeginChange();
-    m_layout = std::move(layout);
-    m_selection = {};
-    EndChange();
+    TRepTemplate layout = DefaultTemplate(m_rep.GroupId(), Layout().Title);
+    layout.Title = Layout().Title;
+    m_editor.Replace(std::move(layout), QStringLiteral("默认样式"));
 }
 
 // ---- preview
@@ -1538,14 +1312,14 @@ void TReportDesignerFrm::fitPreview()
     const double perMm = PreviewPage->logicalDpiX() / 25.4;
     const double room = m_previewScroll->viewport()->width() - 2 * TPreviewPage::Border;
     if (room > 20)
-        PreviewPage->SetZoom(room / (m_layout.PrintedPageSize().width() * perMm));
+        PreviewPage->SetZoom(room / (Layout().PrintedPageSize().width() * perMm));
 }
 
 void TReportDesignerFrm::RefreshPreview()
 {
     m_previewTimer->stop();
     PreviewPage->SetRenderer(nullptr);
-    m_previewRenderer = std::make_unique<TReportRenderer>(m_layout, m_rep.Data());
+    m_previewRenderer = std::make_unique<TReportRenderer>(Layout(), m_rep.Data());
     const int count = qMax(1, m_previewRenderer->PageCount());
     {
         const QSignalBlocker block(PreviewPageBox);
@@ -1567,11 +1341,16 @@ void TReportDesignerFrm::setModified(bool modified)
 
 void TReportDesignerFrm::updateActions()
 {
-    ActDelete->setEnabled(m_selection.Band >= 0);
-    ActBandUp->setEnabled(m_selection.Band > 0 && m_selection.Object < 0);
-    ActBandDown->setEnabled(m_selection.Band >= 0 && m_selection.Object < 0
-                            && m_selection.Band < int(m_layout.Bands.size()) - 1);
-    ActUndo->setEnabled(!m_undo.empty());
+    const TDesignSelection s = Selection();
+    ActDelete->setEnabled(s.Band >= 0);
+    ActBandUp->setEnabled(s.Band > 0 && s.Object < 0);
+    ActBandDown->setEnabled(s.Band >= 0 && s.Object < 0 && s.Band < int(Layout().Bands.size()) - 1);
+    ActUndo->setEnabled(m_editor.CanUndo());
+    ActRedo->setEnabled(m_editor.CanRedo());
+    ActUndo->setToolTip(m_editor.CanUndo() ? QStringLiteral("撤销: %1 (%2)").arg(m_editor.UndoCaption(), ActUndo->shortcut().toString(QKeySequence::NativeText))
+                                           : QStringLiteral("撤销"));
+    ActRedo->setToolTip(m_editor.CanRedo() ? QStringLiteral("重做: %1 (%2)").arg(m_editor.RedoCaption(), ActRedo->shortcut().toString(QKeySequence::NativeText))
+                                           : QStringLiteral("重做"));
     ActDefault->setEnabled(m_rep.GroupId() != 0);
 }
 
@@ -1591,31 +1370,6 @@ void TReportDesignerFrm::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void TReportDesignerFrm::CopySelection()
-{
-    if (const TRepObject* ob = SelectedObject())
-        m_clipboard = std::make_unique<TRepObject>(*ob);
-}
-
-void TReportDesignerFrm::Paste()
-{
-    if (!m_clipboard || m_selection.Band < 0)
-        return;
-    TRepObject ob = *m_clipboard;
-    // a copy pasted where it came from is set off so that both can be seen
-    const double contentW = m_layout.ContentRect().width();
-    ob.Rect.moveTo(qMin(ob.Rect.x() + 2, qMax(0.0, contentW - ob.Rect.width())), ob.Rect.y() + 2);
-    const int band = m_selection.Band;
-    BeginChange();
-    TRepBand& b = m_layout.Bands[band];
-    if (ob.Rect.bottom() > b.Height)
-        ob.Rect.moveTop(qMax(0.0, b.Height - ob.Rect.height()));
-    b.Objects.push_back(ob);
-    m_selection = {band, int(b.Objects.size()) - 1};
-    m_clipboard = std::make_unique<TRepObject>(ob);
-    EndChange();
 }
 
 void TReportDesignerFrm::reject()

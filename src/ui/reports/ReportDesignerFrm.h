@@ -2,6 +2,7 @@
 
 #include "reports/ReportEngine.h"
 #include "reports/ReportTemplate.h"
+#include "reports/TemplateEditor.h"
 #include "base/FrmCommon.h"
 
 #include <QDialog>
@@ -39,11 +40,7 @@ public:
 };
 
 // What the designer has picked: the page (band -1), a band (object -1) or one object of a band.
-struct TDesignSelection {
-    int Band = -1;
-    int Object = -1;
-    bool operator==(const TDesignSelection&) const = default;
-};
+using TDesignSelection = TTemplateSelection;
 
 // The design surface: the page's bands one under the other, each under a caption strip, with
 // their objects drawn as laid out. Objects are picked, moved and resized with the mouse (and the
@@ -92,7 +89,8 @@ private:
     TDrag m_drag = TDrag::None;
     Qt::Edges m_edges;
     QPointF m_pressPixel;
-    QRectF m_startRect;        // mm: the object's rectangle, or the band height in height()
+    // the object's rectangle (mm when resized, pixels when moved), or the band height in height()
+    QRectF m_startRect;
     int m_insertBand = -1;
     QRectF m_insertRect;       // mm inside m_insertBand
     bool m_changed = false;
@@ -108,38 +106,31 @@ public:
     explicit TReportDesignerFrm(TRep& rep, QWidget* parent = nullptr);
     ~TReportDesignerFrm() override;
 
-    // The layout being designed (stored in the report only by a save).
-    TRepTemplate& Layout() { return m_layout; }
-    const TRepTemplate& Layout() const { return m_layout; }
+    // The layout being designed (stored in the report only by a save) and its editing: every
+    // change of the layout goes through the editor, and the designer redraws when told.
+    const TRepTemplate& Layout() const { return m_editor.Layout(); }
+    TTemplateEditor& Editor() { return m_editor; }
     bool Modified() const { return m_modified; }
     // The data and variables of the report being designed.
     const TRepData& Data() const;
 
-    TDesignSelection Selection() const { return m_selection; }
+    TDesignSelection Selection() const { return m_editor.Selection(); }
     void Select(TDesignSelection selection);
     // The selected object; null when a band or the page is selected.
-    TRepObject* SelectedObject();
-    TRepBand* SelectedBand();
+    const TRepObject* SelectedObject() const { return m_editor.SelectedObject(); }
+    const TRepBand* SelectedBand() const { return m_editor.SelectedBand(); }
 
-    // ---- editing (each a step "撤销" takes back)
-    // Call before changing the layout; `merge` folds a run of small moves into one step.
-    void BeginChange(bool merge = false);
-    // Call after changing the layout: marks it modified, refreshes the views.
-    void EndChange();
+    // ---- editing (each a step "撤销" takes back and "重做" does again)
     // Adds a band of a kind where that kind belongs; returns its index.
     int AddBand(TRepBandKind kind);
-    // Adds an object to a band; returns its index.
-    int AddObject(int band, TRepObjectKind kind, const QRectF& rect, const QString& text = QString());
+    // Asks for the picture of the selected picture object (a new one asks at once).
+    void AskPicture();
+    // Delete on the canvas: the selected object, or the selected band (asking first when it
+    // holds objects).
     void DeleteSelection();
-    // Ctrl+C and Ctrl+V on the canvas: the selected object, pasted into the selected band.
-    void CopySelection();
-    void Paste();
-    void MoveBand(int band, int delta);
     // Puts an expression into the selected text object at the cursor of the text editor, or
     // into a new text object when a band is selected.
     void InsertExpression(const QString& expression);
-    void Undo();
-    bool CanUndo() const { return !m_undo.empty(); }
 
     // The insert mode of the tool bar: an object kind, or none for picking.
     bool Inserting() const { return m_insertKind >= 0; }
@@ -190,6 +181,7 @@ public:
     QAction* ActBandUp;
     QAction* ActBandDown;
     QAction* ActUndo;
+    QAction* ActRedo;
     QAction* ActPreview;
     QAction* ActClose;
 
@@ -249,6 +241,8 @@ private:
     void applyPage();
     void applyBand();
     void applyObject();
+    // The layout changed: redraws the canvas, the property editor and the preview.
+    void layoutChanged();
     void setModified(bool modified);
     void updateActions();
     void expressionMenu();
@@ -256,21 +250,13 @@ private:
     void chooseFill();
     // False when the operator chose to stay in the designer.
     bool maybeSave();
-    // The heights and margins a stored layout must keep to be read back.
-    void clampToPage();
     void fitPreview();
-    // The expression a new bar code object starts with.
-    QString barcodeExpression(const QString& bandDataSet) const;
 
     TRep& m_rep;
-    TRepTemplate m_layout;
-    TDesignSelection m_selection;
-    std::vector<TRepTemplate> m_undo;
-    bool m_mergeOpen = false;
+    TTemplateEditor m_editor;
     bool m_modified = false;
     bool m_filling = false;   // the property editor is being filled, not edited
     int m_insertKind = -1;
-    std::unique_ptr<TRepObject> m_clipboard;
     std::unique_ptr<TReportRenderer> m_previewRenderer;
     QTimer* m_previewTimer;
     QScrollArea* m_previewScroll = nullptr;

@@ -304,6 +304,44 @@ TEST_P(DesignerTest, ObjectsAreDrawnMovedAndResizedWithTheMouseAndUndone)
     EXPECT_TRUE(d.Modified());
 }
 
+TEST_P(DesignerTest, RedoCutAndABandsCopyFromTheToolBarAndTheKeys)
+{
+    TReportDesignerFrm d(*rep);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_FALSE(d.ActRedo->isEnabled());
+    const int band = d.AddBand(TRepBandKind::MasterData);
+    d.InsertExpression("[d0.Code]");
+    d.Select({band, -1});
+    d.InsertExpression("[d0.Name]");
+
+    // a band copied with its objects and pasted after it
+    d.Select({band, -1});
+    d.Canvas->setFocus();
+    QTest::keyClick(d.Canvas, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(d.Canvas, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(d.Layout().Bands.size(), 2u);
+    EXPECT_EQ(d.Layout().Bands[1], d.Layout().Bands[0]);
+    EXPECT_TRUE(d.ActUndo->toolTip().startsWith("撤销: 粘贴")) << d.ActUndo->toolTip().toStdString();
+    d.ActUndo->trigger();
+    EXPECT_EQ(d.Layout().Bands.size(), 1u);
+    EXPECT_TRUE(d.ActRedo->isEnabled());
+    d.ActRedo->trigger();
+    EXPECT_EQ(d.Layout().Bands.size(), 2u);
+    EXPECT_FALSE(d.ActRedo->isEnabled());
+
+    // an object cut from one band and pasted into the other
+    d.Select({1, 0});
+    QTest::keyClick(d.Canvas, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(d.Layout().Bands[1].Objects.size(), 1u);
+    d.Select({0, -1});
+    QTest::keyClick(d.Canvas, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(d.Layout().Bands[0].Objects.size(), 3u);
+    EXPECT_EQ(d.Layout().Bands[0].Objects[2].Text, "[d0.Code]");
+    EXPECT_EQ(d.Selection(), (TDesignSelection{0, 2}));
+    EXPECT_EQ(d.ObjText->text(), "[d0.Code]");
+}
+
 TEST_P(DesignerTest, PropertiesExpressionsAndLivePreviewAndTheSaveShowsAtTheNextPreview)
 {
     TReportDesignerFrm d(*rep);

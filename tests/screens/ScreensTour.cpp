@@ -193,8 +193,10 @@ public:
         Look(QStringLiteral("入库单"), bill);
         Modal(QStringLiteral("入库单: 打印"), [&] { bill->ActionPrint->trigger(); }, [this](QWidget* printWindow) {
             // the print window's preview
-            if (auto* frm = qobject_cast<TReporterFrm*>(printWindow))
+            if (auto* frm = qobject_cast<TReporterFrm*>(printWindow)) {
                 Modal(QStringLiteral("入库单: 打印预览"), [frm] { frm->BtnPreview->click(); });
+                Modal(QStringLiteral("入库单: 报表设计"), [frm] { frm->ActDesign->trigger(); });
+            }
         });
         Modal(QStringLiteral("入库单: 删除的确认"), [&] { bill->ActionDelete->trigger(); });
         Modal(QStringLiteral("入库单: 查找"), [&] { bill->ActionFind->trigger(); });

@@ -9,6 +9,7 @@
 #include "reports/ReportEngine.h"
 #include "base/ActionGuard.h"
 #include "base/FileDialogs.h"
+#include "base/ScreenFit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -631,6 +632,9 @@ TReportDesignerFrm::TReportDesignerFrm(TRep& rep, QWidget* parent)
     showProperties();
     updateActions();
     resize(1280, 800);
+    // on a screen smaller than that (the clerk's 1366 × 768) the designer takes all of it
+    if (FitOnScreen(this, size()) != size())
+        setWindowState(windowState() | Qt::WindowMaximized);
     // the preview is on from the start: every change shows on the page as it will print
     ActPreview->setChecked(true);
 }

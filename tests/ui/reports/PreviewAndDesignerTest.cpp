@@ -345,6 +345,10 @@ TEST_P(DesignerTest, RedoCutAndABandsCopyFromTheToolBarAndTheKeys)
 TEST_P(DesignerTest, PropertiesExpressionsAndLivePreviewAndTheSaveShowsAtTheNextPreview)
 {
     TReportDesignerFrm d(*rep);
+    // the preview's ink is counted at the designer's own size, not maximized on the small
+    // offscreen screen
+    d.setWindowState(Qt::WindowNoState);
+    d.resize(1280, 800);
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     const QStringList offered = d.Expressions();

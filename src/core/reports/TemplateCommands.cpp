@@ -173,28 +173,33 @@ bool TChangeObjectCommand::Absorb(const TTemplateCommand& next)
 
 // ---------------------------------------------------------------- page
 
+namespace {
+
+// The page's fields, which the layout and its page setup name alike.
+template <class From, class To>
+void copyPage(const From& from, To& to)
+{
+    to.PaperSize = from.PaperSize;
+    to.Landscape = from.Landscape;
+    to.MarginLeft = from.MarginLeft;
+    to.MarginTop = from.MarginTop;
+    to.MarginRight = from.MarginRight;
+    to.MarginBottom = from.MarginBottom;
+    to.Sheet = from.Sheet;
+}
+
+} // namespace
+
 TRepPageSetup TRepPageSetup::Of(const TRepTemplate& t)
 {
     TRepPageSetup page;
-    page.PaperSize = t.PaperSize;
-    page.Landscape = t.Landscape;
-    page.MarginLeft = t.MarginLeft;
-    page.MarginTop = t.MarginTop;
-    page.MarginRight = t.MarginRight;
-    page.MarginBottom = t.MarginBottom;
-    page.Sheet = t.Sheet;
+    copyPage(t, page);
     return page;
 }
 
 void TRepPageSetup::ApplyTo(TRepTemplate& t) const
 {
-    t.PaperSize = PaperSize;
-    t.Landscape = Landscape;
-    t.MarginLeft = MarginLeft;
-    t.MarginTop = MarginTop;
-    t.MarginRight = MarginRight;
-    t.MarginBottom = MarginBottom;
-    t.Sheet = Sheet;
+    copyPage(*this, t);
 }
 
 void TChangePageCommand::Do(TRepTemplate& t)

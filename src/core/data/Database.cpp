@@ -2,6 +2,7 @@
 
 #include "DatabaseError.h"
 #include "base/Errors.h"
+#include "PgDriver.h"
 #include "Prompt.h"
 
 #include <QAtomicInt>
@@ -282,15 +283,9 @@ QSqlQuery TDatabase::run(const QString& sql, const TDBParameters& params, const 
 
 QSqlQuery TDatabase::runOnce(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs, bool forwardOnly)
 {
-    if (!Connected())
-        SetConnected(true);
-    if (BeforeStatement)
-        BeforeStatement(sql);
-    if (sql.contains(QChar(kParamMark)))
-        throw EZnError(QStringLiteral("SQL语句中有无效字符\r\n") + sql);
+    beforeRun(sql);
     QStringList names;
-    QString text = translate(sql, &names);
-
+    const QString text = TranslateSql(sql, &names);
     const QVariantList values = boundValues(sql, names, params, blobs);
 
     QSqlQuery q(m_db);
@@ -300,7 +295,6 @@ QSqlQuery TDatabase::runOnce(const QString& sql, const TDBParameters& params, co
             throwError(q.lastError(), sql);
         return q;
     }
-    text.replace(QChar(kParamMark), QLatin1Char('?'));
     if (!q.prepare(text))
         throwError(q.lastError(), sql);
     if (!execWith(q, values))
@@ -343,19 +337,12 @@ QVariantList TDatabase::boundValues(const QString& sql, const QStringList& names
 
 QSqlQuery TDatabase::runKept(const QString& sql, const TDBParameters& params)
 {
-    if (!Connected())
-        SetConnected(true);
-    if (BeforeStatement)
-        BeforeStatement(sql);
+    beforeRun(sql);
     auto kept = m_kept.find(sql);
     if (kept == m_kept.end()) {
-        if (sql.contains(QChar(kParamMark)))
-            throw EZnError(QStringLiteral("SQL语句中有无效字符\r\n") + sql);
         TKept statement{QSqlQuery(m_db), {}};
-        QString text = translate(sql, &statement.Names);
-        text.replace(QChar(kParamMark), QLatin1Char('?'));
         statement.Query.setForwardOnly(true);
-        if (!statement.Query.prepare(text))
+        if (!statement.Query.prepare(TranslateSql(sql, &statement.Names)))
             throwError(statement.Query.lastError(), sql);
         kept = m_kept.insert(sql, statement);
     }
@@ -373,6 +360,31 @@ void TDatabase::ExecuteKept(const QString& sql, const TDBParameters& params)
         runKept(sql, params).finish();
     else
         waitWhileBusy([&] { runKept(sql, params).finish(); });
+}
+
+void TDatabase::ExecuteWithNext(const QString& sql, const TDBParameters& params)
+{
+    auto* server = m_inTransaction ? dynamic_cast<TPgDriver*>(m_db.driver()) : nullptr;
+    if (!server) {
+        ExecuteKept(sql, params);
+        return;
+    }
+    beforeRun(sql);
+    QStringList names;
+    const QString text = TranslateSql(sql, &names);
+    QString problem;
+    if (!server->SendWithNext(text, boundValues(sql, names, params, {}), &problem))
+        throw EDatabaseError(problem + QStringLiteral("\r\n") + sql);
+}
+
+void TDatabase::beforeRun(const QString& sql)
+{
+    if (!Connected())
+        SetConnected(true);
+    if (BeforeStatement)
+        BeforeStatement(sql);
+    if (sql.contains(QChar(kParamMark)))
+        throw EZnError(QStringLiteral("SQL语句中有无效字符\r\n") + sql);
 }
 
 int TDatabase::ExecSql(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs)

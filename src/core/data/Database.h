@@ -85,6 +85,10 @@ public:
     // As Execute, for a statement this connection runs again and again: its prepared form is
     // kept until the connection closes.
     void ExecuteKept(const QString& sql, const TDBParameters& params = {});
+    // Inside a transaction, as ExecuteKept for a write whose outcome nothing waits for: a server
+    // gets it together with the transaction's next statement (its commit at the latest), in one
+    // round trip; a database file runs it at once. Its failure is that next statement's failure.
+    void ExecuteWithNext(const QString& sql, const TDBParameters& params = {});
 
     // A forward-only query, executed; rows are read with next(). Errors as ExecSql.
     QSqlQuery Select(const QString& sql, const TDBParameters& params = {});
@@ -155,6 +159,9 @@ private:
     QVariantList boundValues(const QString& sql, const QStringList& names, const TDBParameters& params,
                              const TxDBParameters& blobs) const;
     QSqlQuery runKept(const QString& sql, const TDBParameters& params);
+    // What every statement goes through first: the connection made, the statement hook called,
+    // a text carrying the placeholder's own mark refused.
+    void beforeRun(const QString& sql);
     // The undo of a refused LockTable try inside a transaction.
     void undoLockTry();
     // Runs one statement straight, without the statement hook; errors as ExecSql.

@@ -126,15 +126,8 @@ QString dateTimeText(const QDateTime& dt)
     return dt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
-struct TParam {
-    Oid Type = 0;
-    QByteArray Data;
-    bool Null = false;
-    int Format = 0;   // 0 text, 1 binary
-};
-
 // The parameter for one bound value; false with `problem` set when it cannot be sent.
-bool toParam(const QVariant& v, TParam* p, QString* problem)
+bool toParam(const QVariant& v, TPgParam* p, QString* problem)
 {
     p->Null = isNullValue(v);
     const int id = v.isValid() ? v.typeId() : QMetaType::UnknownType;
@@ -296,6 +289,7 @@ bool TPgDriver::open(const QString& db, const QString& user, const QString& pass
 
 void TPgDriver::close()
 {
+    m_waiting.clear();
     if (m_conn)
         PQfinish(m_conn);
     m_conn = nullptr;
@@ -323,6 +317,17 @@ void TPgDriver::CopyIn(const QString& copySql, const std::function<bool(QByteArr
         }
         return error;
     };
+    // a copy cannot join a pipeline: what waits to be sent goes first
+    bool sent = true;
+    if (!m_waiting.empty()) {
+        if (PGresult* refused = pipeline(nullptr, {}, &sent)) {
+            const QString error = QString::fromUtf8(PQresultErrorMessage(refused)).trimmed();
+            PQclear(refused);
+            throw EZnError(error);
+        }
+    }
+    if (!sent)
+        throw EZnError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
     PGresult* start = PQexec(m_conn, copySql.toUtf8().constData());
     if (!start || PQresultStatus(start) != PGRES_COPY_IN) {
         const QString error = failure(start);
@@ -366,9 +371,121 @@ bool TPgDriver::StandardStrings() const
 
 QSqlResult* TPgDriver::createResult() const { return new TPgResult(this); }
 
+bool TPgDriver::SendWithNext(const QString& sql, const QVariantList& values, QString* problem)
+{
+    int count = 0;
+    TWaiting statement{TPgResult::NumberPlaceholders(sql, StandardStrings(), &count).toUtf8(), {}};
+    if (count != values.size()) {
+        *problem = QStringLiteral("语句有 %1 个参数, 给出了 %2 个值").arg(count).arg(values.size());
+        return false;
+    }
+    statement.Params.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+        if (!toParam(values[i], &statement.Params[size_t(i)], problem))
+            return false;
+    m_waiting.push_back(std::move(statement));
+    return true;
+}
+
+namespace {
+// The parameter arrays libpq takes, pointing into `params`.
+struct TParamArrays {
+    explicit TParamArrays(const std::vector<TPgParam>& params)
+    {
+        for (const TPgParam& p : params) {
+            Types.push_back(p.Type);
+            Values.push_back(p.Null ? nullptr : p.Data.constData());
+            Lengths.push_back(int(p.Data.size()));
+            Formats.push_back(p.Format);
+        }
+    }
+    std::vector<Oid> Types;
+    std::vector<const char*> Values;
+    std::vector<int> Lengths, Formats;
+};
+
+bool sendParams(PGconn* conn, const QByteArray& sql, const std::vector<TPgParam>& params)
+{
+    const TParamArrays a(params);
+    return PQsendQueryParams(conn, sql.constData(), int(params.size()), a.Types.data(), a.Values.data(),
+                             a.Lengths.data(), a.Formats.data(), 0) == 1;
+}
+
+bool failed(const PGresult* r)
+{
+    const ExecStatusType status = PQresultStatus(r);
+    return status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE;
+}
+} // namespace
+
+PGresult* TPgDriver::Exec(const QByteArray& sql, const std::vector<TPgParam>* params) const
+{
+    if (!m_waiting.empty() && !params) {
+        // a rollback undoes what waits anyway
+        if (sql == "ROLLBACK")
+            m_waiting.clear();
+        // several statements in one text cannot join a pipeline: what waits goes first, alone
+        else if (sql.contains(';')) {
+            bool sent = false;
+            if (PGresult* failure = pipeline(nullptr, {}, &sent))
+                return failure;
+            if (!sent)
+                return nullptr;
+        }
+    }
+    if (!m_waiting.empty()) {
+        bool sent = false;
+        return pipeline(&sql, params ? *params : std::vector<TPgParam>(), &sent);
+    }
+    if (!params)
+        return PQexec(m_conn, sql.constData());
+    const TParamArrays a(*params);
+    return PQexecParams(m_conn, sql.constData(), int(params->size()), a.Types.data(), a.Values.data(),
+                        a.Lengths.data(), a.Formats.data(), 0);
+}
+
+PGresult* TPgDriver::pipeline(const QByteArray* sql, const std::vector<TPgParam>& params, bool* sent) const
+{
+    std::vector<TWaiting> waiting;
+    waiting.swap(m_waiting);
+    *sent = PQenterPipelineMode(m_conn) == 1;
+    for (const TWaiting& w : waiting)
+        *sent = *sent && sendParams(m_conn, w.Sql, w.Params);
+    if (sql)
+        *sent = *sent && sendParams(m_conn, *sql, params);
+    *sent = *sent && PQpipelineSync(m_conn) == 1;
+    PGresult* failure = nullptr;
+    PGresult* last = nullptr;
+    if (*sent) {
+        // each statement's results end with a null; after an error the rest come back aborted
+        const size_t count = waiting.size() + (sql ? 1 : 0);
+        for (size_t i = 0; i < count; ++i)
+            while (PGresult* r = PQgetResult(m_conn)) {
+                if (!failure && failed(r))
+                    failure = r;
+                else if (sql && i + 1 == count && !last)
+                    last = r;
+                else
+                    PQclear(r);
+            }
+        while (PGresult* r = PQgetResult(m_conn)) {
+            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync)
+                break;
+        }
+    }
+    PQexitPipelineMode(m_conn);
+    if (failure) {
+        PQclear(last);
+        return failure;
+    }
+    return last;
+}
+
 bool TPgDriver::command(const char* sql, const QString& failure, QSqlError::ErrorType type)
 {
-    PGresult* r = PQexec(m_conn, sql);
+    PGresult* r = Exec(QByteArray::fromRawData(sql, qstrlen(sql)), nullptr);
     bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
     // a transaction that failed earlier ends in a rollback however it is closed
     if (ok && qstrcmp(sql, "COMMIT") == 0 && qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0)
@@ -581,7 +698,7 @@ bool TPgResult::reset(const QString& sql)
         return false;
     }
     const QByteArray text = sql.toUtf8();
-    PGresult* r = PQexec(pg()->Connection(), text.constData());
+    PGresult* r = pg()->Exec(text, nullptr);
     // a transaction that failed earlier ends in a rollback however it is closed: not a success
     if (r && PQresultStatus(r) == PGRES_COMMAND_OK && qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0) {
         const QByteArray word = firstWord(text);
@@ -622,28 +739,16 @@ bool TPgResult::exec()
         setActive(false);
         return false;
     }
-    const int n = int(values.size());
-    const size_t count = size_t(n);
-    std::vector<TParam> params(count);
-    std::vector<Oid> types(count);
-    std::vector<const char*> data(count);
-    std::vector<int> lengths(count), formats(count);
-    for (int i = 0; i < n; ++i) {
+    std::vector<TPgParam> params(size_t(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i) {
         QString problem;
-        TParam& p = params[size_t(i)];
-        if (!toParam(values[i], &p, &problem)) {
+        if (!toParam(values[i], &params[size_t(i)], &problem)) {
             setLastError(QSqlError(QStringLiteral("参数无法发送"), problem, QSqlError::StatementError));
             setActive(false);
             return false;
         }
-        types[size_t(i)] = p.Type;
-        data[size_t(i)] = p.Null ? nullptr : p.Data.constData();
-        lengths[size_t(i)] = int(p.Data.size());
-        formats[size_t(i)] = p.Format;
     }
-    PGresult* r = PQexecParams(pg()->Connection(), m_statement.constData(), n, types.data(), data.data(),
-                               lengths.data(), formats.data(), 0);
-    return take(r);
+    return take(pg()->Exec(m_statement, &params));
 }
 
 bool TPgResult::fetch(int i)

@@ -4,9 +4,18 @@
 #include <QSqlError>
 #include <QSqlResult>
 #include <functional>
+#include <vector>
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
+
+// One bound value as it goes to the server.
+struct TPgParam {
+    unsigned Type = 0;   // the type's Oid; 0 leaves it to the server
+    QByteArray Data;
+    bool Null = false;
+    int Format = 0;      // 0 text, 1 binary
+};
 
 // PostgreSQL over libpq, with values sent apart from the SQL text as real bound parameters.
 // Placeholders ("?" or ":name", as QSqlQuery takes them) become $1..$n; each value goes as text
@@ -39,11 +48,27 @@ public:
     void CopyIn(const QString& copySql, const std::function<bool(QByteArray& chunk)>& next);
     // Whether the server reads a backslash in '...' as an ordinary character.
     bool StandardStrings() const;
+    // Keeps the statement `sql` ("?" placeholders) with its values, to go in front of the next
+    // statement of this connection in one round trip; false with `problem` when a value cannot
+    // be sent.
+    bool SendWithNext(const QString& sql, const QVariantList& values, QString* problem);
+    // Runs `sql` with `params`, or without parameters as a plain text that may hold several
+    // statements, after the statements kept to go with it. Their failure is its failure: the
+    // first failed statement's result is returned.
+    PGresult* Exec(const QByteArray& sql, const std::vector<TPgParam>* params) const;
 
 private:
+    struct TWaiting {
+        QByteArray Sql;
+        std::vector<TPgParam> Params;
+    };
     bool command(const char* sql, const QString& failure, QSqlError::ErrorType type);
+    // Sends the kept statements, then `sql` when given, with one sync; the result of `sql`, or of
+    // the first statement that failed. `sent` is false when the connection failed.
+    PGresult* pipeline(const QByteArray* sql, const std::vector<TPgParam>& params, bool* sent) const;
 
     PGconn* m_conn = nullptr;
+    mutable std::vector<TWaiting> m_waiting;
 };
 
 class TPgResult : public QSqlResult {

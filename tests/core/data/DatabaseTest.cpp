@@ -212,6 +212,47 @@ TEST_P(DatabaseTest, AKeptStatementRunsAgainAfterFailuresAndReconnects)
     EXPECT_EQ(Db().SelectValue("select Name from item where Id=5").toString(), QStringLiteral("第5"));
 }
 
+// A write sent with the next statement runs before it, in order, and its failure is the failure
+// of that statement or of the commit: nothing of the transaction stays, and the connection goes
+// on. A rollback drops what waits, and a text of several statements sends it first.
+TEST_P(DatabaseTest, AWriteSentWithTheNextStatementRunsBeforeItAndFailsWithIt)
+{
+    const QString insert = QStringLiteral("insert into item(Id,Name) values(:Id,:Name)");
+    auto later = [&](int id) { Db().ExecuteWithNext(insert, {MakeParam("Id", id), MakeParam("Name", QStringLiteral("第%1").arg(id))}); };
+    auto count = [&] { return Db().SelectValue("select count(*) from item").toInt(); };
+
+    InTransaction(Db(), [&] {
+        later(1);
+        later(2);
+        EXPECT_EQ(Db().SelectValue("select max(Name) from item").toString(), QStringLiteral("第2"));
+        later(3);
+        QSqlQuery q = Db().LockAndSelect("item", "select count(*) from item");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 3);
+        later(4);
+    });
+    EXPECT_EQ(count(), 4);
+
+    // the key is taken: the commit (on a file, the write itself) fails, and nothing stays
+    EXPECT_THROW(InTransaction(Db(), [&] {
+                     Db().Execute("update item set Name='改' where Id=1");
+                     later(5);
+                     later(2);
+                 }),
+                 EZnError);
+    EXPECT_EQ(count(), 4);
+    EXPECT_EQ(Db().SelectValue("select Name from item where Id=1").toString(), QStringLiteral("第1"));
+
+    Db().BeginTrans();
+    later(6);
+    Db().RollbackTrans();
+    later(7);   // outside a transaction: at once
+    EXPECT_EQ(Db().SelectValue("select count(*) from item where Id in (6,7)").toInt(), 1);
+
+    EXPECT_THROW(InTransaction(Db(), [&] { Db().ExecuteWithNext(insert, {MakeParam("Id", 9)}); }), EParameterError);
+    EXPECT_EQ(count(), 5);
+}
+
 // What the dialect says of the engine is what the engine does.
 TEST_P(DatabaseTest, TheDialectKnowsWhereNullsSortAndLetsGoOfAttachedFiles)
 {

@@ -6,12 +6,10 @@
 //                          on which databases of its own are made and dropped; without it (or
 //                          ZNCK_TEST_PG) only SQLite runs
 //
-// Save20/*: a new put-in bill of 20 lines saved by its bill object, its log entry included.
-// Record20/*: the log's part of that save alone: taking the bill's image and writing its entry,
-// inside a transaction that has written, as the save's has (rolled back, so the save's commit is
-// not counted twice). The share printed at the end is Record20 / (Save20 -
-// Record20): what recording adds to a save without it. Edit20 and RecordEdit20 do the same for
-// a saved bill whose 20 lines all change.
+// Save20/*: new put-in bills of 20 lines saved by their bill object, in turns of eight with and
+// eight without their log entries. Edit20/*: the same for a saved bill whose 20 lines all change. The share
+// printed at the end is what recording adds to a save: the median save with its entry against
+// the median save without (means beside them), so a moment's stall of the machine weighs little.
 // FirstScreen/*: the log window's first query (the newest page of the last 30 days), and with a
 // text to find, on a log of N entries over two years.
 
@@ -21,10 +19,10 @@
 #include "data/Database.h"
 #include "data/DataSet.h"
 #include "data/Schema.h"
-#include "documents/BillLog.h"
 #include "documents/PutinBill.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareFlds.h"
+#include "services/OpLog.h"
 #include "services/OpLogSet.h"
 #include "services/Operator.h"
 #include "services/StartValues.h"
@@ -40,9 +38,12 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -84,7 +85,7 @@ void changeBill(TPutinBill& bill, int round)
     }
 }
 
-std::map<std::string, double> g_seconds;   // name -> mean seconds of one save or record
+std::map<std::string, double> g_seconds;   // name -> mean seconds of one first screen
 
 void note(benchmark::State& state, const std::string& name, double total, int n)
 {
@@ -93,15 +94,24 @@ void note(benchmark::State& state, const std::string& name, double total, int n)
     state.counters["ms_each"] = each * 1000;
 }
 
-// A transaction that has written, as the save's has by the time it records: the engine's
-// journal is then open already, and opening it is the save's cost, not the log's.
-void beginAsTheSave(TPutinBill& bill)
+// The seconds of the saves with their entries and without.
+struct TTurns {
+    std::vector<double> With, Without;
+};
+std::vector<std::pair<std::string, TTurns>> g_turns;
+
+double median(std::vector<double> v)
 {
-    Db().BeginTrans();
-    Db().Execute(QStringLiteral("update putin set Stamp=Stamp+1 where Id=:Id"), {MakeParam(QStringLiteral("Id"), bill.Master().IdFld->AsInteger())});
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t h = v.size() / 2;
+    return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
 
-void saveBench(benchmark::State& state, bool pg, bool edit, bool recordOnly)
+double mean(const std::vector<double>& v) { return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size()); }
+
+void saveBench(benchmark::State& state, const std::string& what, bool pg, bool edit)
 {
     TBenchDb db(pg);
     if (!db.Available()) {
@@ -110,61 +120,38 @@ void saveBench(benchmark::State& state, bool pg, bool edit, bool recordOnly)
         }
         return;
     }
-    double total = 0, cpu = 0;
-    int n = 0, round = 0;
+    TTurns turns;
+    int round = 0;
     TPutinBill bill;
     fillBill(bill, 0);
     bill.Save();
+    // turns of eight saves, the first of each not counted: a bill loaded without recording has
+    // no loaded image for the next save to compare with
+    constexpr int turn = 8;
     for (auto _ : state) {
+        const bool record = round / turn % 2 == 1;
+        const bool counted = round % turn != 0;
         ++round;
-        if (!edit) {
-            fillBill(bill, round);
-            if (!recordOnly) {
-                const auto t = Clock::now();
-                bill.Save();
-                total += std::chrono::duration<double>(Clock::now() - t).count();
-            } else {
-                bill.Save();
-                beginAsTheSave(bill);
-                const auto t = Clock::now();
-                const double c = cpuSeconds();
-                RecordBillSave(bill, nullptr, bill.Image());
-                cpu += cpuSeconds() - c;
-                total += std::chrono::duration<double>(Clock::now() - t).count();
-                Db().RollbackTrans();
-            }
-        } else {
+        if (edit)
             changeBill(bill, round);
-            if (!recordOnly) {
-                const auto t = Clock::now();
-                bill.Save();
-                total += std::chrono::duration<double>(Clock::now() - t).count();
-            } else {
-                beginAsTheSave(bill);
-                const auto t = Clock::now();
-                const double c = cpuSeconds();
-                RecordBillSave(bill, bill.LoadedImage(), bill.Image());
-                cpu += cpuSeconds() - c;
-                total += std::chrono::duration<double>(Clock::now() - t).count();
-                Db().RollbackTrans();
-                bill.Save();
-            }
-        }
-        ++n;
+        else
+            fillBill(bill, round);
+        SetOpLogRecording(record);
+        const auto t = Clock::now();
+        bill.Save();
+        if (counted)
+            (record ? turns.With : turns.Without).push_back(std::chrono::duration<double>(Clock::now() - t).count());
     }
-    note(state, std::string(edit ? "Edit" : "Save") + (recordOnly ? "Record" : "") + (pg ? "Postgres" : "Sqlite"), total, n);
-    if (recordOnly)
-        state.counters["cpu_ms_each"] = n ? 1000 * cpu / n : 0;
+    SetOpLogRecording(true);
+    state.counters["ms_with"] = 1000 * median(turns.With);
+    state.counters["ms_without"] = 1000 * median(turns.Without);
+    g_turns.emplace_back(what, std::move(turns));
 }
 
-void BM_Save20Sqlite(benchmark::State& s) { saveBench(s, false, false, false); }
-void BM_Record20Sqlite(benchmark::State& s) { saveBench(s, false, false, true); }
-void BM_Edit20Sqlite(benchmark::State& s) { saveBench(s, false, true, false); }
-void BM_RecordEdit20Sqlite(benchmark::State& s) { saveBench(s, false, true, true); }
-void BM_Save20Postgres(benchmark::State& s) { saveBench(s, true, false, false); }
-void BM_Record20Postgres(benchmark::State& s) { saveBench(s, true, false, true); }
-void BM_Edit20Postgres(benchmark::State& s) { saveBench(s, true, true, false); }
-void BM_RecordEdit20Postgres(benchmark::State& s) { saveBench(s, true, true, true); }
+void BM_Save20Sqlite(benchmark::State& s) { saveBench(s, "new 20-line bill, SQLite", false, false); }
+void BM_Edit20Sqlite(benchmark::State& s) { saveBench(s, "20 lines edited, SQLite", false, true); }
+void BM_Save20Postgres(benchmark::State& s) { saveBench(s, "new 20-line bill, PostgreSQL", true, false); }
+void BM_Edit20Postgres(benchmark::State& s) { saveBench(s, "20 lines edited, PostgreSQL", true, true); }
 
 // A log of `rows` entries over the two years before today, written in one transaction with
 // one prepared statement; each carries a hash like the program's.
@@ -239,26 +226,23 @@ void BM_FirstScreenTextSqlite(benchmark::State& s) { screenBench(s, false, QStri
 void BM_FirstScreenPostgres(benchmark::State& s) { screenBench(s, true, {}); }
 void BM_FirstScreenTextPostgres(benchmark::State& s) { screenBench(s, true, QStringLiteral("第99")); }
 
-BENCHMARK(BM_Save20Sqlite)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Record20Sqlite)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Edit20Sqlite)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RecordEdit20Sqlite)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Save20Postgres)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Record20Postgres)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Edit20Postgres)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RecordEdit20Postgres)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save20Sqlite)->Iterations(240)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Edit20Sqlite)->Iterations(240)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save20Postgres)->Iterations(240)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Edit20Postgres)->Iterations(240)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstScreenSqlite)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstScreenTextSqlite)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstScreenPostgres)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstScreenTextPostgres)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void share(const char* what, const std::string& save, const std::string& record)
+void share(const std::string& what, const TTurns& t)
 {
-    if (!g_seconds.count(save) || !g_seconds.count(record))
-        return;
-    const double s = g_seconds[save], r = g_seconds[record];
-    if (s > r)
-        std::printf("%-28s save %.2f ms, its log part %.2f ms: recording adds %.1f%%\n", what, s * 1000, r * 1000, 100 * r / (s - r));
+    const double with = median(t.With), without = median(t.Without);
+    if (without > 0)
+        std::printf("%-30s median save %.2f ms with its entry, %.2f ms without (%zu each; means %.2f / %.2f ms): "
+                    "recording adds %.1f%%\n",
+                    what.c_str(), 1000 * with, 1000 * without, t.With.size(), 1000 * mean(t.With), 1000 * mean(t.Without),
+                    100 * (with - without) / without);
 }
 
 } // namespace
@@ -269,10 +253,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    share("new 20-line bill, SQLite", "SaveSqlite", "SaveRecordSqlite");
-    share("edited 20 lines, SQLite", "EditSqlite", "EditRecordSqlite");
-    share("new 20-line bill, PostgreSQL", "SavePostgres", "SaveRecordPostgres");
-    share("edited 20 lines, PostgreSQL", "EditPostgres", "EditRecordPostgres");
+    for (const auto& [what, turns] : g_turns)
+        share(what, turns);
     benchmark::Shutdown();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "services/DisplayFormats.h"
 #include "services/HouseRights.h"
 #include "services/KeyValue.h"
+#include "services/OpLog.h"
 #include "services/Operator.h"
 #include "services/Rights.h"
 #include "services/StartValues.h"
@@ -423,7 +424,11 @@ bool TBill::Load(int id)
     m_master->Open(id);
     m_details->Open(id);
     if (m_master->DataSet()->RecordCount() == 1) {
-        m_loaded = std::make_unique<TBillImage>(Image());
+        // what the bill was when loaded, for its log entry on the next save
+        if (OpLogRecording())
+            m_loaded = std::make_unique<TBillImage>(Image());
+        else
+            m_loaded.reset();
         SetState(m_master->CheckmanFld->AsString().isEmpty() ? bsBrowse : bsChecked);
         return true;
     }
@@ -604,7 +609,7 @@ bool TBill::Save()
         const bool isNew = m_state == bsNew;
         const int loadedId = m_master->IdFld->AsInteger();
         // the loaded image is what is stored while the stamp holds, which the update checks
-        const TBillImage before = isNew ? TBillImage()
+        const TBillImage before = isNew || !OpLogRecording() ? TBillImage()
             : m_loaded && m_loaded->Id == loadedId ? *m_loaded
                                                    : ReadBillImage(*m_db, m_kind, loadedId);
         // the kept stock follows the bill: the lines it had go out here, the lines it has come in below
@@ -621,7 +626,9 @@ bool TBill::Save()
             throw EStaleBill();
         NoteChange(*m_db, m_kind.MasterTable, m_master->IdFld->Value());
         StockBalApplyBill(*m_db, m_kind.MasterTable, m_master->IdFld->AsInteger(), 1);
-        RecordBillSave(*this, isNew ? nullptr : &before, Image());
+        // the image is the log's cost too: not taken when nothing is recorded
+        if (OpLogRecording())
+            RecordBillSave(*this, isNew ? nullptr : &before, Image());
         const int house = m.FieldByName(m_kind.StockHouseField)->AsInteger();
         if (m_stock->CheckStock(house, d)) {
             m_db->CommitTrans();

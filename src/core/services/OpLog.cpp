@@ -143,8 +143,9 @@ void append(TDatabase& db, const TOpLogEntry& entry, const TTail& tail)
     e.Parts[6] = entry.ObjName.left(200);
     e.Parts[7] = OpLogFieldsText(entry.Fields);
     e.Hash = hashOf(e, tail.Hash);
-    // the stored time must read back as the hashed text: milliseconds only
-    db.ExecuteKept(QStringLiteral("insert into oplog(%1) values(:Id,:LogTime,:LoginId,:Program,:Computer,:Action,:ObjKind,"
+    // the stored time must read back as the hashed text: milliseconds only; a server gets the
+    // entry with the transaction's next statement, its commit as a rule
+    db.ExecuteWithNext(QStringLiteral("insert into oplog(%1) values(:Id,:LogTime,:LoginId,:Program,:Computer,:Action,:ObjKind,"
                               ":ObjId,:ObjName,:Fields,:Hash)")
                    .arg(Columns),
                {MakeParam(QStringLiteral("Id"), e.Id), MakeParam(QStringLiteral("LogTime"), fixedTime(e.Time)),
@@ -173,8 +174,17 @@ QStringList OpAction::All()
 void SetOpLogProgram(const QString& name) { program() = name; }
 QString OpLogProgram() { return program(); }
 
+namespace {
+bool recording = true;
+} // namespace
+
+void SetOpLogRecording(bool on) { recording = on; }
+bool OpLogRecording() { return recording; }
+
 void RecordOp(TDatabase& db, const TOpLogEntry& entry)
 {
+    if (!recording)
+        return;
     InWriteTransaction(db, [&] { append(db, entry, lockedTail(db)); });
 }
 

@@ -90,6 +90,11 @@ QString OpLogProgram();
 // the log's write lock, so two programs writing at once each continue the chain. Throws
 // EZnError like any statement of the change, which then rolls back with it.
 void RecordOp(TDatabase& db, const TOpLogEntry& entry);
+// Whether RecordOp writes entries: it always does, unless a benchmark turns it off to compare a
+// save with its entry against the same save without.
+void SetOpLogRecording(bool on);
+bool OpLogRecording();
+
 // Runs `work` in the open transaction of `db`, or in one of its own: a change and its entry
 // commit together.
 void InWriteTransaction(TDatabase& db, const std::function<void()>& work);

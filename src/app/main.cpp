@@ -6,6 +6,7 @@
 #include "data/Database.h"
 #include "data/PrivateFiles.h"
 #include "shell/CommandLine.h"
+#include "shell/DesktopHost.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
 
     TMessageBoxPrompter prompter;
     SetPrompter(&prompter);
+    TDesktopHost windows;
+    SetWindowHost(&windows);
     TBusyHandler busy;
     Db().SetBusyHandler(&busy);
 
@@ -31,6 +34,7 @@ int main(int argc, char** argv)
     int code = 0;
     RunAction([&] { code = startup.Run(); });
     Db().SetBusyHandler(nullptr);
+    SetWindowHost(nullptr);
     SetPrompter(nullptr);
     return code;
 }

@@ -6,6 +6,7 @@
 #include "data/LargeWrite.h"
 #include "data/Field.h"
 #include "data/Prompt.h"
+#include "data/WindowHost.h"
 #include "documents/MoveBill.h"
 #include "documents/PutinBill.h"
 #include "documents/RegulateBill.h"
@@ -23,7 +24,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <memory>
@@ -118,11 +118,26 @@ bool hasId(TDataSet* ds, int id)
     return false;
 }
 
-// Hears what the bill objects say: the last message and whether it asked for a line's field.
-class TCapture : public IPrompter {
+// The wares a stock check found short, as one text.
+QString shortageText(TuWareStockSet& s)
+{
+    QStringList out;
+    TDataSet& ds = *s.DataSet();
+    for (ds.First(); !ds.Eof(); ds.Next())
+        out << QStringLiteral("%1 %2 结存 %3").arg(s.WareCodeFld->AsString(), s.WareNameFld->AsString()).arg(s.StockQtyFld->AsFloat());
+    return out.join(QStringLiteral("; "));
+}
+
+// Hears what the bill objects say: the last message, whether it asked for a line's field, and
+// the wares short of stock that the shortage window would show.
+class TCapture : public IPrompter, public THeadlessHost {
 public:
-    TCapture() { m_previous = SetPrompter(this); }
-    ~TCapture() override { SetPrompter(m_previous); }
+    TCapture() : m_previous(SetPrompter(this)), m_previousHost(SetWindowHost(this)) {}
+    ~TCapture() override
+    {
+        SetWindowHost(m_previousHost);
+        SetPrompter(m_previous);
+    }
     bool Prompt(TPromptKind, const QString& text, TPromptButtons) override
     {
         Last = text.trimmed();
@@ -130,13 +145,16 @@ public:
         return false;
     }
     void FocusField(const QString& fieldName) override { Focused = fieldName; }
-    void Clear() { Last.clear(), Focused.clear(); }
+    void ShowShortage(TuWareStockSet& stock) override { Shortage = shortageText(stock); }
+    void Clear() { Last.clear(), Focused.clear(), Shortage.clear(); }
 
     QString Last;
     QString Focused;
+    QString Shortage;
 
 private:
-    IPrompter* m_previous = nullptr;
+    IPrompter* m_previous;
+    IWindowHost* m_previousHost;
 };
 
 std::unique_ptr<TBill> newBillOf(TBillKind kind)
@@ -178,9 +196,6 @@ public:
             const QString c = code->ValueAt(wares.RowAt(k)).toString();
             m_wareRows[c] = m_wareRows.contains(c) ? -1 : k;
         }
-        TuWareStockSet::SetShortageWindow([this](TuWareStockSet& s) { m_shortage = shortageText(s); });
-        auto restore = qScopeGuard([] { TuWareStockSet::SetShortageWindow({}); });
-
         std::vector<TPostedBill> done;
         TCapture capture;
         const TLargeWrite large(Db());   // every bill in one transaction
@@ -381,7 +396,6 @@ private:
         }
 
         capture.Clear();
-        m_shortage.clear();
         bool saved = false;
         try {
             saved = bill->Save();
@@ -393,14 +407,14 @@ private:
             // a line's check leaves the cursor on the line it asks to correct
             if (!capture.Focused.isEmpty() && !m.FindField(capture.Focused) && d.RecNo() >= 1 && d.RecNo() <= rows.size())
                 row = rows[d.RecNo() - 1].Number;
-            if (!m_shortage.isEmpty())
+            if (!capture.Shortage.isEmpty())
                 refuse(first.Number, QStringLiteral("stock-shortage"),
-                       QStringLiteral("单号 %1 (第 %2 行起): 库存不足, 不能保存: %3").arg(billNo).arg(first.Number).arg(m_shortage));
+                       QStringLiteral("单号 %1 (第 %2 行起): 库存不足, 不能保存: %3").arg(billNo).arg(first.Number).arg(capture.Shortage));
             const QString why = capture.Last.isEmpty() ? BillText::SaveFailed : capture.Last;
             refuse(row, refusalKey(why), QStringLiteral("单号 %1 (第 %2 行): %3").arg(billNo).arg(row).arg(why));
         }
-        if (!m_shortage.isEmpty())
-            m_warn(QStringLiteral("提示[stock-shortage]: 单号 %1 保存后库存为负: %2").arg(billNo, m_shortage));
+        if (!capture.Shortage.isEmpty())
+            m_warn(QStringLiteral("提示[stock-shortage]: 单号 %1 保存后库存为负: %2").arg(billNo, capture.Shortage));
 
         TPostedBill posted;
         posted.BillNo = billNo;
@@ -412,15 +426,6 @@ private:
         return posted;
     }
 
-    static QString shortageText(TuWareStockSet& s)
-    {
-        QStringList out;
-        TDataSet& ds = *s.DataSet();
-        for (ds.First(); !ds.Eof(); ds.Next())
-            out << QStringLiteral("%1 %2 结存 %3").arg(s.WareCodeFld->AsString(), s.WareNameFld->AsString()).arg(s.StockQtyFld->AsFloat());
-        return out.join(QStringLiteral("; "));
-    }
-
     TBillKind m_kind;
     std::function<void(const QString&)> m_warn;
     QList<TPostColumn> m_columns;
@@ -428,7 +433,6 @@ private:
     QStringList m_order;                  // bill numbers in the order of their first row
     QHash<QString, QList<TRow>> m_bills;
     QHash<QString, int> m_wareRows;       // ware code -> row of the ware set, -1 when not unique
-    QString m_shortage;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "base/Errors.h"
 #include "data/PrivateFiles.h"
 #include "data/Prompt.h"
+#include "data/WindowHost.h"
 #include "services/OpLog.h"
 
 #include <QCoreApplication>
@@ -136,6 +137,8 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     TStderrPrompter prompter;
     SetPrompter(&prompter);
+    THeadlessHost headless;
+    SetWindowHost(&headless);
     SetOpLogProgram(QStringLiteral("znck-cli"));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
@@ -154,6 +157,7 @@ int main(int argc, char** argv)
         PrintErr(QStringLiteral("错误[failed]: %1").arg(QString::fromUtf8(e.what())));
         code = 1;
     }
+    SetWindowHost(nullptr);
     SetPrompter(nullptr);
     return code;
 }

@@ -4,6 +4,7 @@
 // window is on top and saves a picture of the screen. The exit code is the number of windows
 // found behind another one (0: all in front). scripts/screens runs it under Xvfb and openbox.
 #include "base/ActionGuard.h"
+#include "shell/DesktopHost.h"
 #include "base/LocalTime.h"
 #include "base/AppSetup.h"
 #include "base/BusyHandler.h"
@@ -293,9 +294,8 @@ int main(int argc, char** argv)
 
     // the built-in administrator of a new database, who has no password
     TStartup startup({QStringLiteral("sa"), QString(), QString()});
-    InstallStockShortageWindow();
-    InstallReportWindows();
-    InstallMasterDataPickers();
+    TDesktopHost windows;
+    SetWindowHost(&windows);
     startup.PrepareHome();
     if (!startup.ConnectAndInitialize())
         return 100;
@@ -313,6 +313,7 @@ int main(int argc, char** argv)
     tour.StockListDialogs();
     tour.write(QStringLiteral("%1 window(s) behind another or clipped").arg(tour.Failures()));
     Db().SetBusyHandler(nullptr);
+    SetWindowHost(nullptr);
     SetPrompter(nullptr);
     return std::min(tour.Failures(), 99);
 }

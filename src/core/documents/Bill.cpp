@@ -4,6 +4,7 @@
 #include "data/ChangeWatch.h"
 #include "data/Format.h"
 #include "data/Prompt.h"
+#include "data/WindowHost.h"
 #include "base/TextUtils.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareFlds.h"
@@ -26,12 +27,6 @@
 #include <limits>
 
 namespace {
-
-TBill::TPrintHook& printHook()
-{
-    static TBill::TPrintHook hook;
-    return hook;
-}
 
 QVariant nullOf(QMetaType::Type type) { return QVariant(QMetaType(type)); }
 
@@ -402,7 +397,6 @@ void TBill::refreshPriceOption()
 
 TBill::~TBill() = default;
 
-void TBill::SetPrintHook(TPrintHook hook) { printHook() = std::move(hook); }
 
 void TBill::SetState(TBillState state)
 {
@@ -772,8 +766,7 @@ bool TBill::Delete()
 void TBill::Print()
 {
     CurrentOperator().CheckRight(rtPrint);
-    if (printHook())
-        printHook()(*this, m_kind.ReportGroup);
+    WindowHost().PrintBill(*this, m_kind.ReportGroup);
 }
 
 TBarcodeResult TBill::AddByBarcode(const QString& barcode)

@@ -159,8 +159,6 @@ enum class TBarcodeResult {
 class TBill {
 public:
     using TNotifyEvent = std::function<void(TBill&)>;
-    // Opens the print window for a bill; installed by the report subsystem.
-    using TPrintHook = std::function<void(TBill& bill, int reportGroup)>;
 
     virtual ~TBill();
     TBill(const TBill&) = delete;
@@ -193,6 +191,7 @@ public:
     void CheckBill(bool check);
     // True when the bill was deleted.
     bool Delete();
+    // Prints through the window host, with a template of this kind of bill.
     void Print();
     // The line of the ware whose bar code (else code) is `barcode`: a new line of quantity 1, or
     // 1 more on the ware's live line (a stocktake line: 1 more gain, or 1 less loss; a counted
@@ -208,8 +207,6 @@ public:
     int PriorId() { return m_master->PriorId(); }
     int NextId() { return m_master->NextId(); }
     int LastId() { return m_master->LastId(); }
-
-    static void SetPrintHook(TPrintHook hook);
 
 protected:
     TBill(const TBillKindInfo& kind, std::unique_ptr<TBillMaster> master, std::unique_ptr<TBillDetail> details,

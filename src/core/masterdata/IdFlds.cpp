@@ -1,13 +1,8 @@
 #include "IdFlds.h"
 
 #include "MasterData.h"
+#include "data/WindowHost.h"
 #include "services/Captions.h"
-
-TPickerHooks& PickerHooks()
-{
-    static TPickerHooks hooks;
-    return hooks;
-}
 
 namespace {
 
@@ -17,13 +12,10 @@ TLookupDef lookup(const QString& name, const QString& label, int size, std::func
     return TLookupDef{name, label, size, std::move(master), key, result};
 }
 
-// The operator's choice from `picker` (none installed: nothing), stored by `store`.
-template <class Picker, class Current, class Keep>
-bool pickWith(const Picker& picker, const Current& current, Keep store)
+// The operator's choice (none: nothing), stored by `store`.
+template <class Choice, class Keep>
+bool keepChoice(const std::optional<Choice>& chosen, Keep store)
 {
-    if (!picker)
-        return false;
-    const auto chosen = picker(current);
     if (!chosen)
         return false;
     store(*chosen);
@@ -93,7 +85,7 @@ TClientIdFld::TClientIdFld() : TIntIdField(QStringLiteral("ClientId"), CaptionOf
 
 bool TClientIdFld::Pick()
 {
-    return pickWith(PickerHooks().PickClient, Value(), [this](int id) { Store(id); });
+    return keepChoice(WindowHost().PickClient(Value()), [this](int id) { Store(id); });
 }
 
 TSupplierIdFld::TSupplierIdFld() : TIntIdField(QStringLiteral("SupplierId"), QStringLiteral("供货单位"))
@@ -103,7 +95,7 @@ TSupplierIdFld::TSupplierIdFld() : TIntIdField(QStringLiteral("SupplierId"), QSt
 
 bool TSupplierIdFld::Pick()
 {
-    return pickWith(PickerHooks().PickSupplier, Value(), [this](int id) { Store(id); });
+    return keepChoice(WindowHost().PickSupplier(Value()), [this](int id) { Store(id); });
 }
 
 // ---------------------------------------------------------------- departments and employees
@@ -219,7 +211,7 @@ TClassCodeFld::TClassCodeFld(const QString& fieldName, const QString& label, con
 
 bool TClassCodeFld::Pick()
 {
-    return pickWith(PickerHooks().PickWareClass, AsString(), [this](const QString& code) { Store(code); });
+    return keepChoice(WindowHost().PickWareClass(AsString()), [this](const QString& code) { Store(code); });
 }
 
 TWareClassIdFld::TWareClassIdFld()

@@ -6,19 +6,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class THouseSet;
-
-// The pickers the windows install. Each gets the stored value and returns the operator's choice,
-// or nothing when the picker is cancelled. Without an installed picker, picking does nothing.
-struct TPickerHooks {
-    std::function<std::optional<int>(const QVariant& currentId)> PickClient;
-    std::function<std::optional<int>(const QVariant& currentId)> PickSupplier;
-    // may return one of the special class codes
-    std::function<std::optional<QString>(const QString& currentCode)> PickWareClass;
-};
-TPickerHooks& PickerHooks();
 
 // One lookup field that an id field adds beside itself.
 struct TLookupDef {

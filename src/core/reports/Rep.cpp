@@ -2,28 +2,13 @@
 
 #include "data/Database.h"
 #include "data/QuerySet.h"
+#include "data/WindowHost.h"
 #include "grid/GridExport.h"
 #include "services/Company.h"
 #include "services/Operator.h"
 #include "services/OpLog.h"
 #include "services/Rights.h"
 
-
-namespace {
-
-TRep::THook& previewHook()
-{
-    static TRep::THook hook;
-    return hook;
-}
-
-TRep::THook& designHook()
-{
-    static TRep::THook hook;
-    return hook;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- TRepSet
 
@@ -177,19 +162,15 @@ void TRep::ExportXlsx(const QString& fileName) const
 void TRep::Preview(int id)
 {
     LoadTemplate(id);
-    if (previewHook())
-        previewHook()(*this);
+    WindowHost().PreviewReport(*this);
 }
 
 void TRep::Design(int id)
 {
     LoadTemplate(id);
-    if (designHook())
-        designHook()(*this);
+    WindowHost().DesignReport(*this);
 }
 
-void TRep::SetPreviewHook(THook hook) { previewHook() = std::move(hook); }
-void TRep::SetDesignHook(THook hook) { designHook() = std::move(hook); }
 
 // ---------------------------------------------------------------- TProjRep
 

@@ -27,9 +27,6 @@ public:
 // stores whatever layout is in the report under that template.
 class TRep {
 public:
-    // What the print window's preview and designer do with a loaded report.
-    using THook = std::function<void(TRep&)>;
-
     explicit TRep(TDatabase* database = nullptr);
     virtual ~TRep();
     TRep(const TRep&) = delete;
@@ -76,10 +73,9 @@ public:
     // An .xlsx of that table: the columns it shows, one row per record.
     void ExportXlsx(const QString& fileName) const;
 
+    // Loads the template `id` and shows it, or opens the designer on it, through the window host.
     virtual void Preview(int id);
     virtual void Design(int id);
-    static void SetPreviewHook(THook hook);
-    static void SetDesignHook(THook hook);
 
 protected:
     TDatabase& Database() const { return *m_database; }

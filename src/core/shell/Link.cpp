@@ -2,27 +2,14 @@
 
 #include "data/Field.h"
 #include "data/Prompt.h"
+#include "data/WindowHost.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 namespace {
-
-TUrlOpener& InstalledOpener()
-{
-    static TUrlOpener opener;
-    return opener;
-}
-
-bool OpenUrl(const QUrl& url)
-{
-    if (const auto& opener = InstalledOpener())
-        return opener(url);
-    return QDesktopServices::openUrl(url);
-}
 
 TDBParameters ColumnParams(const TLink& link)
 {
@@ -34,11 +21,6 @@ TDBParameters ColumnParams(const TLink& link)
 }
 
 } // namespace
-
-TUrlOpener SetUrlOpener(TUrlOpener opener)
-{
-    return std::exchange(InstalledOpener(), std::move(opener));
-}
 
 bool TLink::Load(int id)
 {
@@ -100,7 +82,7 @@ bool TLink::Run(QString* why) const
         const QUrl url = QUrl::fromUserInput(lpParameters.trimmed());
         if (!url.isValid() || lpParameters.trimmed().isEmpty())
             return fail(QStringLiteral("网址\"%1\"无效.").arg(lpParameters.trimmed()));
-        if (!OpenUrl(url))
+        if (!WindowHost().OpenUrl(url))
             return fail(QStringLiteral("无法打开网址 %1: 没有找到浏览器.").arg(url.toString()));
         return true;
     }
@@ -111,7 +93,7 @@ bool TLink::Run(QString* why) const
     const QFileInfo info(file);
     if (info.exists()) {
         if (!info.isFile() || !info.isExecutable()) {
-            if (!OpenUrl(QUrl::fromLocalFile(info.absoluteFilePath())))
+            if (!WindowHost().OpenUrl(QUrl::fromLocalFile(info.absoluteFilePath())))
                 return fail(QStringLiteral("无法打开 %1: 没有找到能打开它的程序.").arg(QDir::toNativeSeparators(info.absoluteFilePath())));
             return true;
         }

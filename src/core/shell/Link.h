@@ -4,8 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QUrl>
-#include <functional>
 
 // The file of a web link: the address in lpParameters opens in the desktop's browser.
 inline const QString WebLinkFile = QStringLiteral("IEXPLORE.EXE");
@@ -50,11 +48,6 @@ public:
 
 // Loads the link and runs it; a link that is gone or cannot start shows what failed.
 bool RunLinkById(int id);
-
-// How web addresses and documents are handed to the desktop; tests replace it. Returns the
-// previous opener (empty for the default, QDesktopServices::openUrl).
-using TUrlOpener = std::function<bool(const QUrl&)>;
-TUrlOpener SetUrlOpener(TUrlOpener opener);
 
 // The link editor's checks, in order; empty when the entry may be saved.
 QStringList CheckLinkInput(const QString& title, bool webLink, const QString& address, const QString& file);

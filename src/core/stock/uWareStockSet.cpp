@@ -4,19 +4,10 @@
 
 #include "data/Database.h"
 #include "data/Format.h"
+#include "data/WindowHost.h"
 #include "services/Captions.h"
 
 #include <QSet>
-
-namespace {
-
-TuWareStockSet::TShortageWindow& shortageWindow()
-{
-    static TuWareStockSet::TShortageWindow window;
-    return window;
-}
-
-} // namespace
 
 TuWareStockSet::TuWareStockSet(TDatabase* database) : m_database(database ? database : &Db())
 {
@@ -32,7 +23,6 @@ TuWareStockSet::TuWareStockSet(TDatabase* database) : m_database(database ? data
 
 TuWareStockSet::~TuWareStockSet() = default;
 
-void TuWareStockSet::SetShortageWindow(TShortageWindow window) { shortageWindow() = std::move(window); }
 
 bool TuWareStockSet::CheckStock(int houseId, TDataSet& details, TNegativeStock policy)
 {
@@ -98,6 +88,5 @@ QString TuWareStockSet::ShortageCaption(bool stored)
 void TuWareStockSet::ShowShortage(bool stored)
 {
     m_stored = stored;
-    if (shortageWindow())
-        shortageWindow()(*this);
+    WindowHost().ShowShortage(*this);
 }

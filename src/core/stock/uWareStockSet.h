@@ -11,9 +11,6 @@
 // bill's warehouse has gone below zero, with the ware columns of the bill's line and StockQty.
 class TuWareStockSet : public TZnClientDataSet {
 public:
-    // Shows the stock-shortage window on the set, modally. The UI installs it; core has none.
-    using TShortageWindow = std::function<void(TuWareStockSet&)>;
-
     explicit TuWareStockSet(TDatabase* database = nullptr);
     ~TuWareStockSet() override;
 
@@ -24,14 +21,13 @@ public:
     bool CheckStock(int houseId, TDataSet& details, TNegativeStock policy);
     // The same under the negative-stock setting (15).
     bool CheckStock(int houseId, TDataSet& details) { return CheckStock(houseId, details, NegativeStockPolicy()); }
-    // Shows the stock-shortage window on this set and waits until it is closed. `stored`: whether
+    // Shows the stock-shortage window of the window host on this set and waits until it is
+    // closed. `stored`: whether
     // the bill was stored all the same (warned) or refused, which the window says first.
     void ShowShortage(bool stored);
     bool Stored() const { return m_stored; }
     // The window's caption and first line for a stored or a refused bill.
     static QString ShortageCaption(bool stored);
-
-    static void SetShortageWindow(TShortageWindow window);
 
     TRounding Rounding;
 

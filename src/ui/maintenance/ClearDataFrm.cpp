@@ -5,7 +5,7 @@
 #include "base/Errors.h"
 #include "data/Prompt.h"
 #include "maintenance/ClearData.h"
-#include "maintenance/Restart.h"
+#include "data/WindowHost.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -18,7 +18,7 @@ void CloseMainWindowAndRestart()
     // a window that keeps unsaved work open stops the closing: then there is no restart either
     if (QWidget* main = MainWindow(); main && !main->close())
         return;
-    RestartProgram();
+    WindowHost().Restart();
 }
 
 TClearDataFrm::TClearDataFrm(QWidget* parent) : TADlgFrm(parent)

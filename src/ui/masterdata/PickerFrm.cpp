@@ -186,16 +186,3 @@ std::optional<int> PickSupplier(const QVariant& currentId, QWidget* owner)
 {
     return pick<TSupplierPickerFrm>(currentId, owner);
 }
-
-void InstallMasterDataPickers()
-{
-    TPickerHooks& hooks = PickerHooks();
-    hooks.PickClient = [](const QVariant& id) { return PickClient(id); };
-    hooks.PickSupplier = [](const QVariant& id) { return PickSupplier(id); };
-    hooks.PickWareClass = [](const QString& code) -> std::optional<QString> {
-        QString chosen = code;
-        if (!PickWareClass(chosen, QApplication::activeWindow()))
-            return std::nullopt;
-        return chosen;
-    };
-}

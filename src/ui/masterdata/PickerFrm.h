@@ -66,7 +66,3 @@ public:
 // chosen Id, or nothing when cancelled.
 std::optional<int> PickClient(const QVariant& currentId, QWidget* owner = nullptr);
 std::optional<int> PickSupplier(const QVariant& currentId, QWidget* owner = nullptr);
-
-// Makes the id fields' pick commands open these pickers and the class picker. Called once at
-// start-up.
-void InstallMasterDataPickers();

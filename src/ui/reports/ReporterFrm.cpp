@@ -2,10 +2,7 @@
 
 #include "data/DataSet.h"
 #include "data/Prompt.h"
-#include "documents/Bill.h"
-#include "reports/PreviewFrm.h"
 #include "reports/Rep.h"
-#include "reports/ReportDesignerFrm.h"
 #include "services/Operator.h"
 #include "services/Rights.h"
 #include "base/ActionGuard.h"
@@ -225,19 +222,4 @@ void PrintReport(const QList<TDataSet*>& dataSets, int groupId, QWidget* parent,
     window.SetReper(rep.get());
     window.SetGroupId(groupId);
     window.exec();
-}
-
-void InstallReportWindows()
-{
-    TRep::SetPreviewHook([](TRep& rep) {
-        TPreviewFrm window(rep, QApplication::activeWindow());
-        window.exec();
-    });
-    TRep::SetDesignHook([](TRep& rep) {
-        TReportDesignerFrm window(rep, QApplication::activeWindow());
-        window.exec();
-    });
-    TBill::SetPrintHook([](TBill& bill, int reportGroup) {
-        PrintReport({bill.MasterSet().DataSet(), bill.DetailSet().DataSet()}, reportGroup, QApplication::activeWindow());
-    });
 }

@@ -78,7 +78,3 @@ QPoint PrintWindowPosition(const QSize& size, const QPoint& pointer, const QRect
 // after the report's own (a window's chart).
 void PrintReport(const QList<TDataSet*>& dataSets, int groupId, QWidget* parent = nullptr,
                  const std::vector<TRepColumn>& columns = {}, const QList<QImage>& pageImages = {});
-
-// Makes TRep's preview and design open the program's windows, bills and the stock-shortage list
-// print through PrintReport. Called once at start-up.
-void InstallReportWindows();

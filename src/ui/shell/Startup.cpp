@@ -115,9 +115,6 @@ void TStartup::InitializeProgram()
 
 int TStartup::Run()
 {
-    InstallStockShortageWindow();
-    InstallReportWindows();
-    InstallMasterDataPickers();
     PrepareHome();
     m_splash = std::make_unique<TSplashFrm>();
     m_splash->show();

@@ -9,7 +9,6 @@
 #include "stock/uWareStockSet.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -89,14 +88,4 @@ void TStockNotEnoughDlgFrm::SetStored(bool stored)
     const QString caption = TuWareStockSet::ShortageCaption(stored);
     setWindowTitle(caption);
     m_text->setText(caption + QStringLiteral("："));
-}
-
-void InstallStockShortageWindow()
-{
-    TuWareStockSet::SetShortageWindow([](TuWareStockSet& shortage) {
-        TStockNotEnoughDlgFrm window(QApplication::activeWindow());
-        window.SetDataSet(shortage.DataSet());
-        window.SetStored(shortage.Stored());
-        window.exec();
-    });
 }

@@ -43,6 +43,3 @@ private:
     QAction* m_print;
     TDataSet* m_dataSet = nullptr;
 };
-
-// Lets TuWareStockSet::ShowShortage open this window (called once at start-up).
-void InstallStockShortageWindow();

@@ -211,13 +211,11 @@ TEST_P(BillLogTest, RefusedAndStaleSavesLeaveNoEntry)
     EXPECT_FALSE(empty.Save());
     // rolled back: not enough stock under the forbidding setting
     SetNegativeStockPolicy(TNegativeStock::Forbid);
-    TuWareStockSet::SetShortageWindow([](TuWareStockSet&) {});
     TTakeoutBill out;
     out.NewBill();
     FillMaster(out, 1);
     AddRow(out, 5, 500, 1);
     EXPECT_FALSE(out.Save());
-    TuWareStockSet::SetShortageWindow(nullptr);
     EXPECT_TRUE(newEntries().isEmpty());
 
     // a bill edited in two places: the later save is refused as stale and records nothing

@@ -1,4 +1,5 @@
 #include "BillFixture.h"
+#include "TestHost.h"
 
 #include "base/Errors.h"
 #include "base/TextUtils.h"
@@ -460,11 +461,12 @@ TEST_P(BillTest, NegativeStockUnderEachSetting)
     StorePutin(2, {{5, 100, 1}});   // another warehouse does not help
     QList<double> shown;
     QList<bool> said;   // what the window says first: stored or not
-    TuWareStockSet::SetShortageWindow([&](TuWareStockSet& s) {
+    TTestHost host;
+    host.Shortage = [&](TuWareStockSet& s) {
         said << s.Stored();
         for (s.DataSet()->First(); !s.DataSet()->Eof(); s.DataSet()->Next())
             shown << s.StockQtyFld->AsFloat();
-    });
+    };
     const struct {
         TNegativeStock policy;
         bool stored;
@@ -513,7 +515,6 @@ TEST_P(BillTest, NegativeStockUnderEachSetting)
     EXPECT_EQ(shown, QList<double>{-1});
     EXPECT_EQ(bill.State(), bsEdit);
     EXPECT_DOUBLE_EQ(Db().SelectValue("select Qty from takeoutdl").toDouble(), 3);
-    TuWareStockSet::SetShortageWindow({});
 }
 
 ZNCK_ON_BOTH_ENGINES(BillTest);

@@ -2,6 +2,7 @@
 // one holds; and a stocktake loss beyond the stock is an over-issue like any other.
 
 #include "BillFixture.h"
+#include "TestHost.h"
 
 #include "stock/StockBal.h"
 #include "stock/uWareStockSet.h"
@@ -18,16 +19,11 @@ protected:
         BillTest::SetUp();
         if (IsSkipped())
             return;
-        TuWareStockSet::SetShortageWindow([this](TuWareStockSet& s) {
+        m_host.Shortage = [this](TuWareStockSet& s) {
             Said << s.Stored();
             for (s.DataSet()->First(); !s.DataSet()->Eof(); s.DataSet()->Next())
                 Shown << s.StockQtyFld->AsFloat();
-        });
-    }
-    void TearDown() override
-    {
-        TuWareStockSet::SetShortageWindow({});
-        BillTest::TearDown();
+        };
     }
     void Clear()
     {
@@ -36,6 +32,7 @@ protected:
     }
     QList<double> Shown;   // stock of each ware the shortage window listed
     QList<bool> Said;      // whether it said the bill was stored
+    TTestHost m_host;
 };
 
 TEST_P(StockRulesTest, AMoveIsCheckedAndPricedInItsSendingWarehouse)

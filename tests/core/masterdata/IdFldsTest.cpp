@@ -1,4 +1,5 @@
 #include "MasterDataFixture.h"
+#include "TestHost.h"
 
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareFlds.h"
@@ -61,11 +62,7 @@ protected:
         LoadDemoData(Db());
         LoadMasterData();
     }
-    void TearDown() override
-    {
-        PickerHooks() = {};
-        MasterDataTest::TearDown();
-    }
+    TTestHost m_host;
     // A value of a master table, to compare the lookups with.
     static QString value(const QString& sql) { return Db().SelectValue(sql).toString(); }
 };
@@ -235,12 +232,12 @@ TEST_P(IdFldsTest, PickStoresTheChoiceAndACancelChangesNothing)
     row.WareClass->SetValue("01");
     row.DataSet()->Post();
 
-    // no picker installed yet
+    // without windows nothing is picked
     EXPECT_FALSE(row.Client->Pick());
 
     QVariant offered;
     std::optional<int> answer;
-    PickerHooks().PickClient = [&](const QVariant& current) { offered = current; return answer; };
+    m_host.Client = [&](const QVariant& current) { offered = current; return answer; };
     EXPECT_FALSE(row.Client->Pick());
     EXPECT_EQ(offered.toInt(), 1);
     EXPECT_EQ(row.DataSet()->State(), TDataSetState::Browse);
@@ -253,13 +250,13 @@ TEST_P(IdFldsTest, PickStoresTheChoiceAndACancelChangesNothing)
     EXPECT_EQ(row.Client->NameFld()->AsString(), value("select Name from client where Id=2"));
     row.DataSet()->Post();
 
-    PickerHooks().PickSupplier = [](const QVariant&) { return std::optional<int>(1); };
+    m_host.Supplier = [](const QVariant&) { return std::optional<int>(1); };
     EXPECT_TRUE(row.Supplier->Pick());
     EXPECT_EQ(row.Supplier->AsInteger(), 1);
     row.DataSet()->Post();
 
     QString offeredCode;
-    PickerHooks().PickWareClass = [&](const QString& current) {
+    m_host.WareClass = [&](const QString& current) {
         offeredCode = current;
         return std::optional<QString>("sys-all");
     };

@@ -1,4 +1,5 @@
 #include "ScriptedPrompter.h"
+#include "TestHost.h"
 #include "shell/Link.h"
 
 #include "data/Database.h"
@@ -63,12 +64,11 @@ class LinkRunTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_previous = SetUrlOpener([this](const QUrl& url) {
+        m_host.Open = [this](const QUrl& url) {
             Opened << url;
             return true;
-        });
+        };
     }
-    void TearDown() override { SetUrlOpener(m_previous); }
 
     static TLink Make(const QString& file, const QString& parameters)
     {
@@ -91,7 +91,7 @@ protected:
     QTemporaryDir Dir;
 
 private:
-    TUrlOpener m_previous;
+    TTestHost m_host;
 };
 
 TEST_F(LinkRunTest, AWebLinkOpensTheAddressInTheBrowser)
@@ -156,11 +156,10 @@ TEST_F(LinkRunTest, ADocumentWithoutAProgramToOpenItSaysSo)
 {
     const QString doc = Dir.filePath(QStringLiteral("价格表.txt"));
     QFile(doc).open(QIODevice::WriteOnly);
-    const TUrlOpener previous = SetUrlOpener([](const QUrl&) { return false; });
+    m_host.Open = [](const QUrl&) { return false; };
     QString why;
     EXPECT_FALSE(Make(doc, QString()).Run(&why));
     EXPECT_EQ(why, QStringLiteral("无法打开 %1: 没有找到能打开它的程序.").arg(doc));
-    SetUrlOpener(previous);
 }
 
 class LinkSetTest : public DbTest {};
@@ -222,7 +221,8 @@ TEST_P(LinkSetTest, AddEditDeleteAndList)
 TEST_P(LinkSetTest, RunningADeletedLinkSaysSo)
 {
     QList<QUrl> opened;
-    const TUrlOpener previous = SetUrlOpener([&](const QUrl& u) { opened << u; return true; });
+    TTestHost host;
+    host.Open = [&](const QUrl& u) { opened << u; return true; };
     TLink a;
     a.Title = QStringLiteral("主页");
     a.lpFile = WebLinkFile;
@@ -232,7 +232,6 @@ TEST_P(LinkSetTest, RunningADeletedLinkSaysSo)
     EXPECT_TRUE(RunLinkById(a.Id));
     a.Delete();
     EXPECT_FALSE(RunLinkById(a.Id));
-    SetUrlOpener(previous);
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(script.Texts(), QStringList{QStringLiteral("\r\n该工具已被删除, 请重新打开菜单.\t")});
 }

@@ -1,6 +1,7 @@
 // The stock check run when a bill is saved, on both engines.
 
 #include "StockFixture.h"
+#include "TestHost.h"
 
 #include "base/Errors.h"
 #include "stock/uWareStockSet.h"
@@ -22,11 +23,7 @@ protected:
         PutIn(QDate(2008, 3, 1), 1, {{1, 3, 2}, {2, 10, 1}});
         PutIn(QDate(2008, 3, 1), 2, {{1, 10, 2}});
     }
-    void TearDown() override
-    {
-        TuWareStockSet::SetShortageWindow({});
-        StockDbTest::TearDown();
-    }
+    TTestHost m_host;
 };
 
 // A take-out of 5 of ware 1 (3 in stock) and 4 of ware 2 (10 in stock), already written, as
@@ -89,7 +86,7 @@ TEST_P(StockCheckTest, RowsFollowTheBillsLineOrder)
 
     // the shortage window gets this very set
     int shown = -1;
-    TuWareStockSet::SetShortageWindow([&shown](TuWareStockSet& s) { shown = s.DataSet()->RecordCount(); });
+    m_host.Shortage = [&shown](TuWareStockSet& s) { shown = s.DataSet()->RecordCount(); };
     check.ShowShortage(false);
     EXPECT_EQ(shown, 2);
 }

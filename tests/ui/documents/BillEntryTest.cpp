@@ -1,4 +1,6 @@
 #include "BillFrmFixture.h"
+#include "shell/DesktopHost.h"
+#include "TestHost.h"
 
 #include "base/MessageBoxPrompter.h"
 #include "stock/StockNotEnoughDlgFrm.h"
@@ -222,7 +224,8 @@ TEST_P(BillEntryTest, BarcodesOnAStoredBillAStocktakeLossAndAnAmbiguousCode)
 
 TEST_P(BillEntryTest, ATakeoutRefusedByTheStockCheckShowsTheShortageAndKeepsTheBill)
 {
-    InstallStockShortageWindow();
+    TDesktopHost windows;
+    TTestHost host(&windows);
     SetNegativeStockPolicy(TNegativeStock::Forbid);
     TTakeoutBillFrm frm;
     showActive(&frm);
@@ -255,7 +258,6 @@ TEST_P(BillEntryTest, ATakeoutRefusedByTheStockCheckShowsTheShortageAndKeepsTheB
     frm.ActionSave->trigger();
     EXPECT_EQ(frm.windowTitle(), "出库单 - 浏览");
     EXPECT_EQ(Count("select count(*) from takeoutdl"), 1);
-    TuWareStockSet::SetShortageWindow({});
 }
 
 TEST_P(BillEntryTest, ABillChangedCheckedOrDeletedByAnotherProgramIsNotOverwrittenAndCanBeReloaded)

@@ -1,4 +1,6 @@
 #include "BillFrmFixture.h"
+#include "shell/DesktopHost.h"
+#include "TestHost.h"
 
 #include <QKeyEvent>
 
@@ -209,7 +211,8 @@ TEST_P(BillFrmTest, EveryKindIsTypedAndSavedWithTheKeyboard)
 
 TEST_P(BillFrmTest, PrintOpensThePrintWindowOverTheBillAndItsLines)
 {
-    InstallReportWindows();
+    TDesktopHost windows;
+    TTestHost host(&windows);
     TPutinBillFrm frm;
     showActive(&frm);
     newBill(frm);
@@ -229,7 +232,6 @@ TEST_P(BillFrmTest, PrintOpensThePrintWindowOverTheBillAndItsLines)
         frm.ActionPrint->trigger();
         EXPECT_EQ(modal.Shown, 1);
     }
-    TBill::SetPrintHook({});
 }
 
 TEST_P(BillFrmTest, CopyWalkAndDeleteFromTheToolBar)

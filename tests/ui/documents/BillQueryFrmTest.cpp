@@ -1,4 +1,6 @@
 #include "../../core/documents/BillFixture.h"
+#include "shell/DesktopHost.h"
+#include "TestHost.h"
 #include "../../core/reports/PdfText.h"
 #include "../services/DriveWindows.h"
 #include "../services/ModalScript.h"
@@ -538,7 +540,8 @@ TEST_P(BillQueryFrmTest, QueryWindowsNeedTheRightToDetailReports)
 
 TEST_P(BillQueryFrmTest, AQueryViewPrintsToPdfThroughThePrintAndPreviewWindows)
 {
-    InstallReportWindows();
+    TDesktopHost windows;
+    TTestHost host(&windows);
     storeBill(0, {{1, 3}, {2, 4}});
     storeBill(0, {{1, 5}});
     QTemporaryDir dir;
@@ -568,7 +571,6 @@ TEST_P(BillQueryFrmTest, AQueryViewPrintsToPdfThroughThePrintAndPreviewWindows)
         QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
     }
     SetSaveFileNameFn(previous);
-    TBill::SetPrintHook({});
     const QString text = Squeezed(PdfText(pdf));
     EXPECT_TRUE(text.contains(wareCode(1))) << text.toStdString();
     EXPECT_TRUE(text.contains(wareCode(2))) << text.toStdString();

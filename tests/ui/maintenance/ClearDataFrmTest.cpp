@@ -1,10 +1,10 @@
 #include "maintenance/ClearDataFrm.h"
+#include "TestHost.h"
 
 #include "../services/ModalScript.h"
 #include "ScriptedPrompter.h"
 #include "DemoDb.h"
 #include "data/Database.h"
-#include "maintenance/Restart.h"
 #include "shell/Install.h"
 
 #include <QPushButton>
@@ -20,12 +20,7 @@ protected:
         DemoDataTest::SetUp();
         if (IsSkipped())
             return;
-        m_previous = SetRestartHandler([this] { ++Restarts; });
-    }
-    void TearDown() override
-    {
-        SetRestartHandler(m_previous);
-        DemoDataTest::TearDown();
+        m_host.Restarted = [this] { ++Restarts; };
     }
     int count(const QString& table) { return Db().SelectValue("select count(*) from " + table).toInt(); }
 
@@ -33,7 +28,7 @@ protected:
     int Restarts = 0;
 
 private:
-    TRestartFn m_previous;
+    TTestHost m_host;
 };
 
 TEST_P(ClearDataFrmTest, CancelledConfirmationKeepsTheWindowAndTheData)

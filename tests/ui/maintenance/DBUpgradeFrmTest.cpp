@@ -1,10 +1,10 @@
 #include "maintenance/DBUpgradeFrm.h"
+#include "TestHost.h"
 
 #include "../services/ModalScript.h"
 #include "ScriptedPrompter.h"
 #include "TestDb.h"
 #include "data/Database.h"
-#include "maintenance/Restart.h"
 
 #include <QFile>
 #include <QListWidget>
@@ -22,12 +22,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        m_previous = SetRestartHandler([this] { ++Restarts; });
-    }
-    void TearDown() override
-    {
-        SetRestartHandler(m_previous);
-        DbTest::TearDown();
+        m_host.Restarted = [this] { ++Restarts; };
     }
     void write(const QString& name, const QByteArray& text)
     {
@@ -41,7 +36,7 @@ protected:
     int Restarts = 0;
 
 private:
-    TRestartFn m_previous;
+    TTestHost m_host;
 };
 
 TEST_P(DBUpgradeFrmTest, NoChoiceIsToldThenTheChosenScriptRunsAndTheProgramRestarts)

@@ -1,4 +1,6 @@
 #include "MasterWindowsFixture.h"
+#include "shell/DesktopHost.h"
+#include "TestHost.h"
 #include "../services/DriveWindows.h"
 
 #include "grid/znDBGrid.h"
@@ -33,6 +35,9 @@ QStringList shownNames(TDataSet* ds)
 
 class PickersTest : public MasterWindowsTest {
 protected:
+    TDesktopHost m_windows;
+    TTestHost m_host{&m_windows};
+
     void SetUp() override
     {
         MasterWindowsTest::SetUp();
@@ -44,13 +49,11 @@ protected:
         exec("insert into supplier(Id,Name,LookId) values(1,'甲公司','jgs')");
         exec("insert into supplier(Id,Name,LookId) values(2,'乙公司','ygs')");
         LoadMasterData();
-        InstallMasterDataPickers();
         m_where = std::make_unique<TPeriodWhere>();
         m_where->Reset();
     }
     void TearDown() override
     {
-        PickerHooks() = TPickerHooks();
         m_where.reset();
         MasterWindowsTest::TearDown();
     }

@@ -2,12 +2,14 @@
 
 #include "../services/ModalScript.h"
 #include "ScriptedPrompter.h"
+#include "TestHost.h"
 #include "TestDb.h"
 #include "data/Database.h"
 #include "data/DataSet.h"
 #include "grid/znDBGrid.h"
 #include "reports/Rep.h"
 #include "services/Operator.h"
+#include "shell/DesktopHost.h"
 #include "stock/StockNotEnoughDlgFrm.h"
 
 #include <QAction>
@@ -27,13 +29,11 @@ protected:
         CurrentOperator().Clear();
         CurrentOperator().LoginId = "sa";
         Script = std::make_unique<TScriptedPrompter>();
-        TRep::SetPreviewHook([this](TRep& rep) { Previewed << rep.Tag(); });
-        TRep::SetDesignHook([this](TRep& rep) { Designed << rep.Tag(); });
+        m_host.Preview = [this](TRep& rep) { Previewed << rep.Tag(); };
+        m_host.Design = [this](TRep& rep) { Designed << rep.Tag(); };
     }
     void TearDown() override
     {
-        TRep::SetPreviewHook({});
-        TRep::SetDesignHook({});
         Script.reset();
         CurrentOperator().Clear();
         DbTest::TearDown();
@@ -77,6 +77,7 @@ protected:
     std::unique_ptr<TScriptedPrompter> Script;
     QList<int> Previewed;
     QList<int> Designed;
+    TTestHost m_host;
     QStringList Columns;
     int Group = 0;
 };
@@ -206,15 +207,16 @@ TEST_P(ReporterFrmTest, TheEntryPointAsksRight10002AndOffersDesignWith10003Only)
 
 TEST_P(ReporterFrmTest, GridsTheStockShortageListAndBillsPrintThroughThePrintWindow)
 {
-    InstallReportWindows();
-    TRep::SetPreviewHook([this](TRep& rep) {
+    TDesktopHost windows;
+    TTestHost host(&windows);
+    host.Preview = [this](TRep& rep) {
         Previewed << rep.Tag();
         QStringList titles;
         for (const TRepColumn& c : rep.Data().ColumnsOf("d0"))
             titles << c.Title;
         Columns = titles;
         Group = rep.GroupId();
-    });
+    };
     TDataSet wares;
     wares.AddField<TStringField>("Code", "编号");
     wares.AddField<TStringField>("Name", "名称");

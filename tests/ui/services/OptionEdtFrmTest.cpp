@@ -1,4 +1,5 @@
 #include "DriveWindows.h"
+#include "TestHost.h"
 #include "ScriptedPrompter.h"
 #include "TestDb.h"
 
@@ -180,9 +181,9 @@ TEST_P(OptionEdtFrmTest, NegativeStockAndPriceOptionsApplyAtOnceToAnOpenBill)
     TKeyValue::SetValue(9, 1);    // the reference take-out price
     LoadStartValues();
     int shortages = 0;
-    TuWareStockSet::SetShortageWindow([&](TuWareStockSet&) { ++shortages; });
+    TTestHost host;
+    host.Shortage = [&](TuWareStockSet&) { ++shortages; };
     const auto restore = qScopeGuard([] {
-        TuWareStockSet::SetShortageWindow({});
         SetNegativeStockPolicy(TNegativeStock::Ignore);
         CurrentOperator().Clear();
     });

@@ -1,6 +1,8 @@
 // What a clerk sees on a 1366x768 screen: the working columns of every grid without scrolling,
 // grouped two-level titles, and windows that never stay above the dialogs they open.
 #include "ScriptedPrompter.h"
+#include "shell/DesktopHost.h"
+#include "TestHost.h"
 #include "DemoDb.h"
 
 #include "data/DataSet.h"
@@ -81,14 +83,15 @@ QStringList shownFields(TznDBGrid* grid)
 
 class ScreensTest : public DemoDbTest {
 protected:
+    TDesktopHost m_windows;
+    TTestHost m_host{&m_windows};
+
     void SetUp() override
     {
         DemoDbTest::SetUp();
         if (IsSkipped())
             return;
         InitializeProgram();
-        InstallReportWindows();
-        InstallMasterDataPickers();
     }
     void TearDown() override
     {

@@ -1,4 +1,5 @@
 #include "shell/ToolEditorFrm.h"
+#include "TestHost.h"
 #include "shell/ToolsFrm.h"
 #include "shell/ToolsMenu.h"
 
@@ -31,15 +32,10 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        m_previousOpener = SetUrlOpener([this](const QUrl& url) {
+        m_host.Open = [this](const QUrl& url) {
             Opened << url;
             return true;
-        });
-    }
-    void TearDown() override
-    {
-        SetUrlOpener(m_previousOpener);
-        DbTest::TearDown();
+        };
     }
 
     static int AddLink(const QString& title, const QString& file, const QString& parameters,
@@ -75,7 +71,7 @@ protected:
     QList<QUrl> Opened;
 
 private:
-    TUrlOpener m_previousOpener;
+    TTestHost m_host;
 };
 
 TEST_P(ToolsTest, NewEntryStartsAsAWebLinkAndSwitchesKinds)

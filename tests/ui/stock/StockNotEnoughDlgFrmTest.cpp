@@ -1,4 +1,6 @@
 #include "stock/StockNotEnoughDlgFrm.h"
+#include "shell/DesktopHost.h"
+#include "TestHost.h"
 
 #include "data/DataSet.h"
 #include "grid/znDBGrid.h"
@@ -84,7 +86,8 @@ TEST(StockNotEnoughDlgFrmTest, PrintGoesToReportGroup108)
 
 TEST(StockNotEnoughDlgFrmTest, ShowShortageOpensTheWindowModallyAndSaysWhatBecameOfTheBill)
 {
-    InstallStockShortageWindow();
+    TDesktopHost windows;
+    TTestHost host(&windows);
     TDatabase unused;
     TuWareStockSet shortage(&unused);
     fillShortage(shortage);
@@ -108,7 +111,6 @@ TEST(StockNotEnoughDlgFrmTest, ShowShortageOpensTheWindowModallyAndSaysWhatBecam
         EXPECT_EQ(title, QString::fromUtf8(c.caption));
         EXPECT_EQ(firstLine, QString::fromUtf8(c.caption) + "：");
     }
-    TuWareStockSet::SetShortageWindow({});
 }
 
 } // namespace

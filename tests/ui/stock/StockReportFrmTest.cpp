@@ -1,4 +1,6 @@
 #include "stock/StockReportFrm.h"
+#include "shell/DesktopHost.h"
+#include "TestHost.h"
 
 #include "../../core/reports/PdfText.h"
 #include "../services/DriveWindows.h"
@@ -50,13 +52,15 @@ void setField(TDataSet& ds, const QString& name, const QVariant& value)
 
 class StockReportFrmTest : public DemoDbTest {
 protected:
+    TDesktopHost m_windows;
+    TTestHost m_host{&m_windows};
+
     void SetUp() override
     {
         DemoDbTest::SetUp();
         if (IsSkipped())
             return;
         InitializeProgram();
-        InstallReportWindows();
     }
     void TearDown() override
     {

@@ -1,4 +1,5 @@
 #include "BillQuery.h"
+#include "masterdata/WareColumn.h"
 
 #include "masterdata/IdFlds.h"
 #include "masterdata/MasterSet.h"
@@ -144,14 +145,15 @@ void clearCriteria(TDataSet& ds)
 
 void TQueryWareFlds::Add(TSqlSetBase& set)
 {
-    WareIdFld = set.AddField<TIntegerField>(QStringLiteral("WareId"), QStringLiteral("WareId"), false);
-    WareCodeFld = set.AddField<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    WareNameFld = set.AddField<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
-    WarePartNoFld = set.AddField<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
-    WareBrandFld = set.AddField<TStringField>(QStringLiteral("WareBrand"), CaptionOf(CaptionKey::WareBrand), true, 50);
-    WarePackageFld = set.AddField<TStringField>(QStringLiteral("WarePackage"), CaptionOf(CaptionKey::WarePackage), true, 50);
-    WareUnitFld = set.AddField<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
-    WareLocationFld = set.AddField<TStringField>(QStringLiteral("WareLocation"), CaptionOf(CaptionKey::WareLocation), true, 50);
+    TDataSet& ds = *set.DataSet();
+    WareIdFld = AddWareColumn(ds, TWareColumn::Id);
+    WareCodeFld = AddWareColumn(ds, TWareColumn::Code);
+    WareNameFld = AddWareColumn(ds, TWareColumn::Name);
+    WarePartNoFld = AddWareColumn(ds, TWareColumn::PartNo);
+    WareBrandFld = AddWareColumn(ds, TWareColumn::Brand);
+    WarePackageFld = AddWareColumn(ds, TWareColumn::Package);
+    WareUnitFld = AddWareColumn(ds, TWareColumn::Unit);
+    WareLocationFld = AddWareColumn(ds, TWareColumn::Location);
 }
 
 namespace {

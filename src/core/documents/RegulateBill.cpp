@@ -1,4 +1,5 @@
 #include "RegulateBill.h"
+#include "masterdata/WareColumn.h"
 
 #include "data/Format.h"
 #include "data/Prompt.h"
@@ -388,12 +389,9 @@ bool TRegulateBill::CountScanned(bool newLine)
 
 TCountSheetSet::TCountSheetSet(TDatabase* database) : m_db(database)
 {
-    AddFieldDef<TIntegerField>(QStringLiteral("WareId"), QString(), false);
-    AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
-    AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
-    AddFieldDef<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
-    AddFieldDef<TStringField>(QStringLiteral("WareLocation"), CaptionOf(CaptionKey::WareLocation), true, 50);
+    for (TWareColumn c : {TWareColumn::Id, TWareColumn::Code, TWareColumn::Name, TWareColumn::PartNo, TWareColumn::Unit,
+                          TWareColumn::Location})
+        AddWareColumn(*DataSet(), c);
     AddFieldDef<TStringField>(QStringLiteral("ScanCode"), CaptionOf(CaptionKey::WareBarcode), true, 50);
     AddFieldDef<TFloatField>(QStringLiteral("BookQty"), QStringLiteral("账面数"))->DisplayFormat = QuantityFormat();
     AddFieldDef<TFloatField>(QStringLiteral("CountQty"), QStringLiteral("实盘数"))->DisplayFormat = QuantityFormat();

@@ -1,4 +1,5 @@
 #include "WareFlds.h"
+#include "WareColumn.h"
 
 #include "WareSet.h"
 #include "services/Captions.h"
@@ -10,17 +11,17 @@ TWareFlds::TWareFlds(TZnClientDataSet& owner) : m_dataSet(owner.DataSet()) { add
 void TWareFlds::addFields()
 {
     TDataSet& ds = *m_dataSet;
-    WareIdFld = ds.AddField<TIntegerField>(QStringLiteral("WareId"), QString(), false);
-    WareCodeFld = ds.AddField<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    WareNameFld = ds.AddField<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
-    WarePartNoFld = ds.AddField<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
-    WareBrandFld = ds.AddField<TStringField>(QStringLiteral("WareBrand"), CaptionOf(CaptionKey::WareBrand), true, 50);
-    WarePackageFld = ds.AddField<TStringField>(QStringLiteral("WarePackage"), CaptionOf(CaptionKey::WarePackage), true, 50);
-    WareUnitFld = ds.AddField<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
-    WareLocationFld = ds.AddField<TStringField>(QStringLiteral("WareLocation"), CaptionOf(CaptionKey::WareLocation), true, 50);
-    WareInPriceFld = ds.AddField<TFloatField>(QStringLiteral("WareInPrice"), QStringLiteral("入库参考价"));
-    WareOutPriceFld = ds.AddField<TFloatField>(QStringLiteral("WareOutPrice"), QStringLiteral("出库参考价"));
-    WareCostIdFld = ds.AddField<TIntegerField>(QStringLiteral("WareCostId"), QString(), false);
+    WareIdFld = AddWareColumn(ds, TWareColumn::Id);
+    WareCodeFld = AddWareColumn(ds, TWareColumn::Code);
+    WareNameFld = AddWareColumn(ds, TWareColumn::Name);
+    WarePartNoFld = AddWareColumn(ds, TWareColumn::PartNo);
+    WareBrandFld = AddWareColumn(ds, TWareColumn::Brand);
+    WarePackageFld = AddWareColumn(ds, TWareColumn::Package);
+    WareUnitFld = AddWareColumn(ds, TWareColumn::Unit);
+    WareLocationFld = AddWareColumn(ds, TWareColumn::Location);
+    WareInPriceFld = AddWareColumn(ds, TWareColumn::InPrice);
+    WareOutPriceFld = AddWareColumn(ds, TWareColumn::OutPrice);
+    WareCostIdFld = AddWareColumn(ds, TWareColumn::CostId);
 }
 
 QList<TField*> TWareFlds::fields() const

@@ -1,4 +1,5 @@
 #include "WareSet.h"
+#include "WareColumn.h"
 
 #include "data/ChangeWatch.h"
 #include "services/OpLog.h"
@@ -46,10 +47,11 @@ TWareWhere::TWareWhere()
 {
     ClassIdFld = AddFieldDef<TStringField>(QStringLiteral("ClassId"), QString(), true, 50);
     LookIdFld = AddFieldDef<TStringField>(QStringLiteral("LookId"), QStringLiteral("助查码"), true, 50);
-    WareCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    WareNameFld = AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
-    PartNoFld = AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
-    BarCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareBarcode"), CaptionOf(CaptionKey::WareBarcode), true, 50);
+    TDataSet& ds = *DataSet();
+    WareCodeFld = AddWareColumn(ds, TWareColumn::Code);
+    WareNameFld = AddWareColumn(ds, TWareColumn::Name);
+    PartNoFld = AddWareColumn(ds, TWareColumn::PartNo);
+    BarCodeFld = AddWareColumn(ds, TWareColumn::Barcode);
     Reset();
 }
 

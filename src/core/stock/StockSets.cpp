@@ -1,4 +1,5 @@
 #include "StockSets.h"
+#include "masterdata/WareColumn.h"
 
 #include "StockBal.h"
 #include "WareColumns.h"
@@ -53,10 +54,10 @@ TWareStockSetHWhere::TWareStockSetHWhere(bool withHouse)
         HouseId2Fld = AddIdField<THouseId2Fld>(ds);
     ClassIdFld = AddIdField<TWareClassIdFld>(ds);
     m_wareClassFld = ClassIdFld;
-    WareCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    WareLookIdFld = AddFieldDef<TStringField>(QStringLiteral("WareLookId"), QStringLiteral("助查码"), true, 20);
-    WareNameFld = AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
-    WarePartNoFld = AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
+    WareCodeFld = AddWareColumn(*ds, TWareColumn::Code);
+    WareLookIdFld = AddWareColumn(*ds, TWareColumn::LookId);
+    WareNameFld = AddWareColumn(*ds, TWareColumn::Name);
+    WarePartNoFld = AddWareColumn(*ds, TWareColumn::PartNo);
     HideZeroFld = AddFieldDef<TBooleanField>(QStringLiteral("HideZero"), QStringLiteral("不显示零库存"));
     WarningFld = AddFieldDef<TBooleanField>(QStringLiteral("Warning"), QStringLiteral("只显示库存报警"));
     CreateDataSet();
@@ -94,7 +95,7 @@ bool KeepStockRow(double qty, double minQty, double maxQty, bool hideZero, bool 
 
 TWareStockSetH::TWareStockSetH(TDatabase* database) : m_database(database ? database : &Db())
 {
-    AddWareColumns(*this, true);
+    AddWareColumns(*DataSet(), true);
     AddFieldDef<TFloatField>(QStringLiteral("Stock"), QStringLiteral("数量"))->DisplayFormat = QuantityFormat();
     AddFieldDef<TStockFundField>(QStringLiteral("Fund"), QStringLiteral("金额"));
     AddFieldDef<TFloatField>(QStringLiteral("Price"), QStringLiteral("单价"))->DisplayFormat = PriceFormat();
@@ -134,7 +135,7 @@ void TWareStockSetH::Open(TWareStockSetHWhere& where)
 
 TWareStockSetAll::TWareStockSetAll(TDatabase* database) : m_database(database ? database : &Db())
 {
-    AddWareColumns(*this, true);
+    AddWareColumns(*DataSet(), true);
     m_houses = readHouses(*m_database);
     for (const auto& [id, name] : m_houses) {
         AddFieldDef<TFloatField>(QStringLiteral("Stock%1").arg(id), QStringLiteral("%1|数量").arg(name))->DisplayFormat =
@@ -378,15 +379,7 @@ TAmountLedgerSet::TAmountLedgerSet(TDatabase* database, bool houseColumn) : TQue
     AddField<TStringField>(QStringLiteral("BillCode"), QStringLiteral("单号"), true, 30);
     AddField<TDateField>(QStringLiteral("BizDate"), QStringLiteral("日期"))->DisplayFormat = QStringLiteral("yyyy-MM-dd");
     AddField<TStringField>(QStringLiteral("Brief"), QStringLiteral("摘要"), true, 30);
-    AddField<TIntegerField>(QStringLiteral("WareId"), QStringLiteral("WareId"), false);
-    AddField<TStringField>(QStringLiteral("WareLookId"), QStringLiteral("助查码"), true, 50);
-    AddField<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    AddField<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
-    AddField<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 200);
-    AddField<TStringField>(QStringLiteral("WareBrand"), CaptionOf(CaptionKey::WareBrand), true, 50);
-    AddField<TStringField>(QStringLiteral("WarePackage"), CaptionOf(CaptionKey::WarePackage), true, 50);
-    AddField<TStringField>(QStringLiteral("WareBarcode"), CaptionOf(CaptionKey::WareBarcode), true, 50);
-    AddField<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
+    AddWareColumns(*DataSet(), false);
     AddField<TFloatField>(QStringLiteral("Qty"), QStringLiteral("数量"))->DisplayFormat = QuantityFormat();
     AddField<TFloatField>(QStringLiteral("Price"), QStringLiteral("单价"))->DisplayFormat = PriceFormat();
     FundFld = DataSet()->AddField<TStockFundField>(QStringLiteral("Fund"), QStringLiteral("金额"), false);

@@ -1,4 +1,5 @@
 #include "Totals.h"
+#include "masterdata/WareColumn.h"
 
 #include "StockBal.h"
 #include "WareColumns.h"
@@ -156,18 +157,18 @@ TPeriodWhere::TPeriodWhere()
     DeptIdFld = AddIdField<TDeptIdFld>(ds);
     BeginDateFld = AddFieldDef<TDateTimeField>(QStringLiteral("BeginDate"), QStringLiteral("起始日期"));
     EndDateFld = AddFieldDef<TDateTimeField>(QStringLiteral("EndDate"), QStringLiteral("截止日期"));
-    WareIdFld = AddFieldDef<TIntegerField>(QStringLiteral("WareId"), QStringLiteral("WareId"), false);
-    WareLookIdFld = AddFieldDef<TStringField>(QStringLiteral("WareLookId"), QStringLiteral("助查码"), true, 50);
-    WareBarCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareBarCode"), CaptionOf(CaptionKey::WareBarcode), true, 50);
-    WareCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    WareNameFld = AddFieldDef<TStringField>(QStringLiteral("WareName"), CaptionOf(CaptionKey::WareName), true, 50);
-    WarePartNoFld = AddFieldDef<TStringField>(QStringLiteral("WarePartNo"), CaptionOf(CaptionKey::WarePartNo), true, 50);
-    WareBrandFld = AddFieldDef<TStringField>(QStringLiteral("WareBrand"), CaptionOf(CaptionKey::WareBrand), true, 50);
-    WarePackageFld = AddFieldDef<TStringField>(QStringLiteral("WarePackage"), CaptionOf(CaptionKey::WarePackage), true, 50);
-    WareUnitFld = AddFieldDef<TStringField>(QStringLiteral("WareUnit"), QStringLiteral("单位"), true, 50);
-    WareLocationFld = AddFieldDef<TStringField>(QStringLiteral("WareLocation"), CaptionOf(CaptionKey::WareLocation), true, 50);
-    WareMaxQtyFld = AddFieldDef<TFloatField>(QStringLiteral("WareMaxQty"), QStringLiteral("库存上限"));
-    WareMinQtyFld = AddFieldDef<TFloatField>(QStringLiteral("WareMinQty"), QStringLiteral("库存下限"));
+    WareIdFld = AddWareColumn(*ds, TWareColumn::Id);
+    WareLookIdFld = AddWareColumn(*ds, TWareColumn::LookId);
+    WareBarCodeFld = AddWareColumn(*ds, TWareColumn::Barcode);
+    WareCodeFld = AddWareColumn(*ds, TWareColumn::Code);
+    WareNameFld = AddWareColumn(*ds, TWareColumn::Name);
+    WarePartNoFld = AddWareColumn(*ds, TWareColumn::PartNo);
+    WareBrandFld = AddWareColumn(*ds, TWareColumn::Brand);
+    WarePackageFld = AddWareColumn(*ds, TWareColumn::Package);
+    WareUnitFld = AddWareColumn(*ds, TWareColumn::Unit);
+    WareLocationFld = AddWareColumn(*ds, TWareColumn::Location);
+    WareMaxQtyFld = AddWareColumn(*ds, TWareColumn::MaxQty);
+    WareMinQtyFld = AddWareColumn(*ds, TWareColumn::MinQty);
     WclassIdFld = AddIdField<TWclassIdFld>(ds);
     m_wareClassFld = WclassIdFld;
     CreateDataSet();
@@ -510,7 +511,7 @@ QString TWareTotalSet::PeriodSql(bool oneHouse) { return sqlOf(oneHouse ? kWareP
 
 TWareTotalSet::TWareTotalSet(bool oneHouse, TDatabase* database) : TTotalSetBase(database), m_oneHouse(oneHouse)
 {
-    AddWareColumns(*this, false);
+    AddWareColumns(*DataSet(), false);
     const QString qty = QuantityFormat();
     addNum<TFloatField>(*this, QStringLiteral("StockA"), two("期初结存", "数量"), qty);
     AddFieldDef<TStockFundField>(QStringLiteral("FundA"), two("期初结存", "金额"));

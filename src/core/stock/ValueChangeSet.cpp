@@ -1,4 +1,5 @@
 #include "ValueChangeSet.h"
+#include "masterdata/WareColumn.h"
 
 #include "StockCarrier.h"
 
@@ -13,9 +14,9 @@ TValueChangeSet::TValueChangeSet(TDatabase* database) : m_database(database ? da
 {
     HouseIdFld = AddFieldDef<TIntegerField>(QStringLiteral("HouseId"), QStringLiteral("HouseId"), false);
     HouseNameFld = AddFieldDef<TStringField>(QStringLiteral("HouseName"), QStringLiteral("仓库"), true, 50);
-    WareIdFld = AddFieldDef<TIntegerField>(QStringLiteral("WareId"), QStringLiteral("WareId"), false);
-    WareCodeFld = AddFieldDef<TStringField>(QStringLiteral("WareCode"), QStringLiteral("货号"), true, 50);
-    WareNameFld = AddFieldDef<TStringField>(QStringLiteral("WareName"), QStringLiteral("品名"), true, 50);
+    WareIdFld = AddWareColumn(*DataSet(), TWareColumn::Id);
+    WareCodeFld = AddWareColumn(*DataSet(), TWareColumn::Code);
+    WareNameFld = AddWareColumn(*DataSet(), TWareColumn::Name);
     QtyFld = AddFieldDef<TFloatField>(QStringLiteral("Qty"), QStringLiteral("结存数量"));
     QtyFld->DisplayFormat = QuantityFormat();
     BillFundFld = AddFieldDef<TFloatField>(QStringLiteral("BillFund"), QStringLiteral("按单据金额"));

@@ -1,4 +1,5 @@
 #include "uWareStockSet.h"
+#include "masterdata/WareColumn.h"
 
 #include "StockBal.h"
 
@@ -11,12 +12,13 @@
 
 TuWareStockSet::TuWareStockSet(TDatabase* database) : m_database(database ? database : &Db())
 {
-    WareIdFld = AddFieldDef<TIntegerField>("WareId", QString(), false);
-    WareCodeFld = AddFieldDef<TStringField>("WareCode", QStringLiteral("货号"), true, 50);
     // under the captions the company chose, as the bill's lines show them
-    WareNameFld = AddFieldDef<TStringField>("WareName", CaptionOf(CaptionKey::WareName), true, 50);
-    WarePartNoFld = AddFieldDef<TStringField>("WarePartNo", CaptionOf(CaptionKey::WarePartNo), true, 200);
-    WareUnitFld = AddFieldDef<TStringField>("WareUnit", QStringLiteral("单位"), true, 50);
+    TDataSet& ds = *DataSet();
+    WareIdFld = AddWareColumn(ds, TWareColumn::Id);
+    WareCodeFld = AddWareColumn(ds, TWareColumn::Code);
+    WareNameFld = AddWareColumn(ds, TWareColumn::Name);
+    WarePartNoFld = AddWareColumn(ds, TWareColumn::PartNo);
+    WareUnitFld = AddWareColumn(ds, TWareColumn::Unit);
     StockQtyFld = AddFieldDef<TFloatField>("StockQty", QStringLiteral("库存"));
     CreateDataSet();
 }

@@ -6,6 +6,7 @@
 #include "data/Prompt.h"
 #include "data/WindowHost.h"
 #include "base/TextUtils.h"
+#include "masterdata/FundField.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareFlds.h"
 #include "masterdata/WareSet.h"

@@ -1,6 +1,7 @@
 #include "BillQuery.h"
 #include "masterdata/WareColumn.h"
 
+#include "masterdata/FundField.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/MasterSet.h"
 #include "services/Captions.h"

@@ -195,9 +195,3 @@ class TWclassIdFld : public TClassCodeFld {
 public:
     TWclassIdFld();
 };
-
-// An amount of master data and bills: thousands separators, two decimals.
-class TFundField : public TFloatField {
-public:
-    TFundField() { DisplayFormat = QStringLiteral("#,0.00"); }
-};

@@ -1,6 +1,7 @@
 #include "MasterDataFixture.h"
 #include "TestHost.h"
 
+#include "masterdata/FundField.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareFlds.h"
 #include "services/Captions.h"

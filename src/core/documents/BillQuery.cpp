@@ -144,20 +144,19 @@ void clearCriteria(TDataSet& ds)
 
 // ---------------------------------------------------------------- result sets
 
-void TQueryWareFlds::Add(TSqlSetBase& set)
-{
-    TDataSet& ds = *set.DataSet();
-    WareIdFld = AddWareColumn(ds, TWareColumn::Id);
-    WareCodeFld = AddWareColumn(ds, TWareColumn::Code);
-    WareNameFld = AddWareColumn(ds, TWareColumn::Name);
-    WarePartNoFld = AddWareColumn(ds, TWareColumn::PartNo);
-    WareBrandFld = AddWareColumn(ds, TWareColumn::Brand);
-    WarePackageFld = AddWareColumn(ds, TWareColumn::Package);
-    WareUnitFld = AddWareColumn(ds, TWareColumn::Unit);
-    WareLocationFld = AddWareColumn(ds, TWareColumn::Location);
-}
-
 namespace {
+
+// The line's ware columns (LineWareColumns); the WareId field.
+TField* addLineWare(TSqlSetBase& set)
+{
+    TField* id = nullptr;
+    for (TWareColumn c : LineWareColumns) {
+        TField* f = AddWareColumn(*set.DataSet(), c);
+        if (c == TWareColumn::Id)
+            id = f;
+    }
+    return id;
+}
 
 void addBillHead(TSqlSetBase& set, int kindId, TField** typeId, TField** billId)
 {
@@ -207,9 +206,7 @@ void TIoRecordSet::AddColumns()
     AddIdField<Party>(ds);
     AddField<TStringField>(QStringLiteral("BatchNo"), CaptionOf(CaptionKey::BatchNo), true, 30);
     addBillTail(*this);
-    TQueryWareFlds ware;
-    ware.Add(*this);
-    WareIdFld = ware.WareIdFld;
+    WareIdFld = addLineWare(*this);
     addLineTail(*this, QStringLiteral("sQty"), QStringLiteral("sFund"), &QtyFld, &FundFld);
 }
 
@@ -239,17 +236,13 @@ TMoveWareQrySet::TMoveWareQrySet(TDatabase* database) : TRecordSet(database)
     out->LookupField(0)->Size = 30;
     AddIdField<THandmanIdFld>(ds);
     addBillTail(*this);
-    TQueryWareFlds ware;
-    ware.Add(*this);
-    WareIdFld = ware.WareIdFld;
+    WareIdFld = addLineWare(*this);
     addLineTail(*this, QStringLiteral("Qty"), QStringLiteral("dFund"), &QtyFld, &FundFld);
 }
 
 TWareSumSet::TWareSumSet(TDatabase* database) : TRecordSet(database)
 {
-    TQueryWareFlds ware;
-    ware.Add(*this);
-    WareIdFld = ware.WareIdFld;
+    WareIdFld = addLineWare(*this);
     QtyFld = AddField<TFloatField>(QStringLiteral("tQty"), QStringLiteral("数量"));
     QtyFld->DisplayFormat = QuantityFormat();
     FundFld = DataSet()->AddField<TFundField>(QStringLiteral("tFund"), QStringLiteral("金额"));

@@ -25,20 +25,6 @@ class TFundField;
 
 // ---------------------------------------------------------------- result sets
 
-// The ware columns of a line or summary row: code, name, part number, brand, package, unit and
-// location, labelled with the configurable captions.
-struct TQueryWareFlds {
-    TField* WareIdFld;
-    TField* WareCodeFld;
-    TField* WareNameFld;
-    TField* WarePartNoFld;
-    TField* WareBrandFld;
-    TField* WarePackageFld;
-    TField* WareUnitFld;
-    TField* WareLocationFld;
-    void Add(TSqlSetBase& set);
-};
-
 // The matching lines of put-in or take-out bills, one row per bill line; quantities and amounts
 // carry the bill's direction sign, so returns count negative.
 class TIoRecordSet : public TRecordSet {

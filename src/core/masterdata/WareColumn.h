@@ -9,5 +9,10 @@ class TField;
 // chose.
 enum class TWareColumn { Id, LookId, Code, Name, PartNo, Brand, Package, Barcode, Unit, Location, MinQty, MaxQty, InPrice, OutPrice, CostId };
 
+// The ware columns of a bill's line and of the queries' line and summary rows.
+inline constexpr TWareColumn LineWareColumns[] = {TWareColumn::Id,    TWareColumn::Code,    TWareColumn::Name,
+                                                  TWareColumn::PartNo, TWareColumn::Brand, TWareColumn::Package,
+                                                  TWareColumn::Unit,  TWareColumn::Location};
+
 // Adds the column to `ds` (before the set is created, for an in-memory one).
 TField* AddWareColumn(TDataSet& ds, TWareColumn column);

@@ -319,15 +319,13 @@ void TPgDriver::CopyIn(const QString& copySql, const std::function<bool(QByteArr
     };
     // a copy cannot join a pipeline: what waits to be sent goes first
     bool sent = true;
-    if (!m_waiting.empty()) {
-        if (PGresult* refused = pipeline(nullptr, {}, &sent)) {
-            const QString error = QString::fromUtf8(PQresultErrorMessage(refused)).trimmed();
-            PQclear(refused);
-            throw EZnError(error);
-        }
+    if (PGresult* refused = sendWaiting(&sent)) {
+        const QString error = failure(refused);
+        PQclear(refused);
+        throw EZnError(error);
     }
     if (!sent)
-        throw EZnError(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+        throw EZnError(failure(nullptr));
     PGresult* start = PQexec(m_conn, copySql.toUtf8().constData());
     if (!start || PQresultStatus(start) != PGRES_COPY_IN) {
         const QString error = failure(start);
@@ -427,10 +425,8 @@ PGresult* TPgDriver::Exec(const QByteArray& sql, const std::vector<TPgParam>* pa
         // several statements in one text cannot join a pipeline: what waits goes first, alone
         else if (sql.contains(';')) {
             bool sent = false;
-            if (PGresult* failure = pipeline(nullptr, {}, &sent))
+            if (PGresult* failure = sendWaiting(&sent); failure || !sent)
                 return failure;
-            if (!sent)
-                return nullptr;
         }
     }
     if (!m_waiting.empty()) {
@@ -442,6 +438,12 @@ PGresult* TPgDriver::Exec(const QByteArray& sql, const std::vector<TPgParam>* pa
     const TParamArrays a(*params);
     return PQexecParams(m_conn, sql.constData(), int(params->size()), a.Types.data(), a.Values.data(),
                         a.Lengths.data(), a.Formats.data(), 0);
+}
+
+PGresult* TPgDriver::sendWaiting(bool* sent) const
+{
+    *sent = true;
+    return m_waiting.empty() ? nullptr : pipeline(nullptr, {}, sent);
 }
 
 PGresult* TPgDriver::pipeline(const QByteArray* sql, const std::vector<TPgParam>& params, bool* sent) const

@@ -66,6 +66,8 @@ private:
     // Sends the kept statements, then `sql` when given, with one sync; the result of `sql`, or of
     // the first statement that failed. `sent` is false when the connection failed.
     PGresult* pipeline(const QByteArray* sql, const std::vector<TPgParam>& params, bool* sent) const;
+    // The kept statements on their own: null when they ran (or there were none).
+    PGresult* sendWaiting(bool* sent) const;
 
     PGconn* m_conn = nullptr;
     mutable std::vector<TWaiting> m_waiting;

@@ -1,5 +1,4 @@
 #include "uWareStockSet.h"
-#include "masterdata/WareColumn.h"
 
 #include "StockBal.h"
 
@@ -12,13 +11,12 @@
 
 TuWareStockSet::TuWareStockSet(TDatabase* database) : m_database(database ? database : &Db())
 {
+    WareIdFld = AddFieldDef<TIntegerField>("WareId", QString(), false);
+    WareCodeFld = AddFieldDef<TStringField>("WareCode", QStringLiteral("货号"), true, 50);
     // under the captions the company chose, as the bill's lines show them
-    TDataSet& ds = *DataSet();
-    WareIdFld = AddWareColumn(ds, TWareColumn::Id);
-    WareCodeFld = AddWareColumn(ds, TWareColumn::Code);
-    WareNameFld = AddWareColumn(ds, TWareColumn::Name);
-    WarePartNoFld = AddWareColumn(ds, TWareColumn::PartNo);
-    WareUnitFld = AddWareColumn(ds, TWareColumn::Unit);
+    WareNameFld = AddFieldDef<TStringField>("WareName", CaptionOf(CaptionKey::WareName), true, 50);
+    WarePartNoFld = AddFieldDef<TStringField>("WarePartNo", CaptionOf(CaptionKey::WarePartNo), true, 200);
+    WareUnitFld = AddFieldDef<TStringField>("WareUnit", QStringLiteral("单位"), true, 50);
     StockQtyFld = AddFieldDef<TFloatField>("StockQty", QStringLiteral("库存"));
     CreateDataSet();
 }

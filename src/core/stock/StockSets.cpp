@@ -2,6 +2,7 @@
 #include "masterdata/WareColumn.h"
 
 #include "StockBal.h"
+#include "ReportOpen.h"
 #include "WareColumns.h"
 
 #include "base/Errors.h"
@@ -104,11 +105,8 @@ TWareStockSetH::TWareStockSetH(TDatabase* database) : m_database(database ? data
 
 void TWareStockSetH::Open(TWareStockSetHWhere& where)
 {
-    QElapsedTimer timer;
-    timer.start();
-    where.PostEdits();
+    const TReportOpen open(*this, where);
     TDataSet& ds = *DataSet();
-    TSetFill fill(ds);
 
     const std::vector<TWareListRow> wares = ListWares(*m_database, where);
     const int n = int(wares.size());
@@ -130,7 +128,6 @@ void TWareStockSetH::Open(TWareStockSetHWhere& where)
         }
         Progress(2 * n, n + k + 1);
     }
-    SetLostTime(timer.elapsed() / 1000.0);
 }
 
 TWareStockSetAll::TWareStockSetAll(TDatabase* database) : m_database(database ? database : &Db())
@@ -150,19 +147,18 @@ TWareStockSetAll::TWareStockSetAll(TDatabase* database) : m_database(database ? 
 
 void TWareStockSetAll::Open(TWareStockSetHWhere& where)
 {
-    QElapsedTimer timer;
-    timer.start();
-    where.PostEdits();
+    const TReportOpen open(*this, where);
     TDataSet& ds = *DataSet();
-    TSetFill fill(ds);
 
     const std::vector<TWareListRow> wares = ListWares(*m_database, where);
     const int n = int(wares.size());
+    // the bar goes once through the wares, then once through every warehouse's
+    const int h = int(m_houses.size());
+    const int steps = n * (h + 1);
     for (int k = 0; k < n; ++k)
-        Progress(n, k + 1);
+        Progress(steps, k + 1);
 
     // per ware: each warehouse's quantity and amount, then the totals
-    const int h = int(m_houses.size());
     std::vector<double> qty(size_t(n) * size_t(h)), fund(size_t(n) * size_t(h));
     TWareCalc calc(m_database);
     calc.Rounding = Rounding;
@@ -173,7 +169,7 @@ void TWareStockSetAll::Open(TWareStockSetHWhere& where)
             const TWareCalc::TBalance b = calc.Balance(wares[size_t(k)].Id);
             qty[size_t(k) * size_t(h) + size_t(j)] = b.Qty;
             fund[size_t(k) * size_t(h) + size_t(j)] = b.Fund;
-            Progress(2 * n, n + k + 1);
+            Progress(steps, n * (j + 1) + k + 1);
         }
     }
     const bool hideZero = where.HideZero(), warning = where.Warning();
@@ -193,7 +189,6 @@ void TWareStockSetAll::Open(TWareStockSetHWhere& where)
             << (stock != 0 ? QVariant(RoundTo(amount / stock, Rounding.PriceDecimals)) : QVariant());
         ds.AppendRecord(row);
     }
-    SetLostTime(timer.elapsed() / 1000.0);
 }
 
 // ---------------------------------------------------------------- one ware in every warehouse

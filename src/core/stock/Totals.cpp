@@ -1,4 +1,5 @@
 #include "Totals.h"
+#include "ReportOpen.h"
 #include "masterdata/WareColumn.h"
 
 #include "StockBal.h"
@@ -539,13 +540,10 @@ TWareTotalSet::TWareTotalSet(bool oneHouse, TDatabase* database) : TTotalSetBase
 
 void TWareTotalSet::Open(TPeriodWhere& where)
 {
-    QElapsedTimer timer;
-    timer.start();
-    where.PostEdits();
+    const TReportOpen open(*this, where);
     const QDate begin = where.BeginDate(), end = where.EndDate();
     const int house = m_oneHouse ? where.HouseId2() : -1;
     TDataSet& ds = *DataSet();
-    TSetFill fill(ds);
 
     const std::vector<TWareListRow> wares = ListWares(Database(), where);
     const int n = int(wares.size());
@@ -609,7 +607,6 @@ void TWareTotalSet::Open(TPeriodWhere& where)
         ds.AppendRecord(row);
         Progress(4 * n, 3 * n + k + 1);
     }
-    SetLostTime(timer.elapsed() / 1000.0);
 }
 
 TWclassTotalSet::TWclassTotalSet(bool oneHouse, TDatabase* database) : TTotalSetBase(database), m_oneHouse(oneHouse)
@@ -626,13 +623,10 @@ TWclassTotalSet::TWclassTotalSet(bool oneHouse, TDatabase* database) : TTotalSet
 
 void TWclassTotalSet::Open(TPeriodWhere& where)
 {
-    QElapsedTimer timer;
-    timer.start();
-    where.PostEdits();
+    const TReportOpen open(*this, where);
     const QDate begin = where.BeginDate(), end = where.EndDate();
     const int house = m_oneHouse ? where.HouseId2() : -1;
     TDataSet& ds = *DataSet();
-    TSetFill fill(ds);
 
     struct TClassRow {
         QString Code, Name, Name2;
@@ -685,5 +679,4 @@ void TWclassTotalSet::Open(TPeriodWhere& where)
         Progress(4 * n, 2 * n + j + 1);
     for (int j = 0; j < n; ++j)
         Progress(4 * n, 3 * n + j + 1);
-    SetLostTime(timer.elapsed() / 1000.0);
 }

@@ -9,6 +9,18 @@
 // set, else to `windows` when given (the program's windows, in window tests), else does nothing:
 // no address reaches the desktop and no program is started again.
 class TTestHost : public IWindowHost {
+    // the function when set, else the windows' host when given, else nothing
+    template <class F, class M, class... A>
+    auto call(const F& f, M method, A&... args)
+    {
+        using R = decltype((m_windows->*method)(args...));
+        if (f)
+            return f(args...);
+        if (m_windows)
+            return (m_windows->*method)(args...);
+        return R();
+    }
+
 public:
     explicit TTestHost(IWindowHost* windows = nullptr) : m_windows(windows), m_previous(SetWindowHost(this)) {}
     ~TTestHost() override { SetWindowHost(m_previous); }
@@ -39,17 +51,6 @@ public:
     void Restart() override { call(Restarted, &IWindowHost::Restart); }
 
 private:
-    template <class F, class M, class... A>
-    auto call(const F& f, M method, A&... args)
-    {
-        using R = decltype((m_windows->*method)(args...));
-        if (f)
-            return f(args...);
-        if (m_windows)
-            return (m_windows->*method)(args...);
-        return R();
-    }
-
     IWindowHost* m_windows;
     IWindowHost* m_previous;
 };

@@ -5,15 +5,13 @@
 
 #include <chrono>
 
-// How a stock report's Open begins and ends: the criteria's pending edits posted, the set
-// filled in one go, and the time the whole took handed to the set when it is done.
+// How a stock report's Open begins: the time taken from here, the criteria's pending edits
+// posted, and the set filled in one go (shown again when this goes).
 class TReportOpen {
 public:
-    TReportOpen(TZnClientDataSet& set, TCustomWhere& where) : m_set(set), m_fill(posted(set, where)) {}
-    ~TReportOpen()
-    {
-        m_set.SetLostTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count());
-    }
+    TReportOpen(TZnClientDataSet& set, TCustomWhere& where) : m_fill(posted(set, where)) {}
+    // Since the opening began, for the set's status.
+    double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(); }
     TReportOpen(const TReportOpen&) = delete;
     TReportOpen& operator=(const TReportOpen&) = delete;
 
@@ -25,6 +23,5 @@ private:
     }
 
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-    TZnClientDataSet& m_set;
     TSetFill m_fill;
 };

@@ -128,6 +128,7 @@ void TWareStockSetH::Open(TWareStockSetHWhere& where)
         }
         Progress(2 * n, n + k + 1);
     }
+    SetLostTime(open.Seconds());
 }
 
 TWareStockSetAll::TWareStockSetAll(TDatabase* database) : m_database(database ? database : &Db())
@@ -189,6 +190,7 @@ void TWareStockSetAll::Open(TWareStockSetHWhere& where)
             << (stock != 0 ? QVariant(RoundTo(amount / stock, Rounding.PriceDecimals)) : QVariant());
         ds.AppendRecord(row);
     }
+    SetLostTime(open.Seconds());
 }
 
 // ---------------------------------------------------------------- one ware in every warehouse

@@ -607,6 +607,7 @@ void TWareTotalSet::Open(TPeriodWhere& where)
         ds.AppendRecord(row);
         Progress(4 * n, 3 * n + k + 1);
     }
+    SetLostTime(open.Seconds());
 }
 
 TWclassTotalSet::TWclassTotalSet(bool oneHouse, TDatabase* database) : TTotalSetBase(database), m_oneHouse(oneHouse)
@@ -679,4 +680,5 @@ void TWclassTotalSet::Open(TPeriodWhere& where)
         Progress(4 * n, 2 * n + j + 1);
     for (int j = 0; j < n; ++j)
         Progress(4 * n, 3 * n + j + 1);
+    SetLostTime(open.Seconds());
 }

@@ -89,8 +89,6 @@ protected:
 
     QList<QUrl> Opened;
     QTemporaryDir Dir;
-
-private:
     TTestHost m_host;
 };
 

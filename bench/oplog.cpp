@@ -7,9 +7,10 @@
 //                          ZNCK_TEST_PG) only SQLite runs
 //
 // Save20/*: new put-in bills of 20 lines saved by their bill object, in turns of eight with and
-// eight without their log entries. Edit20/*: the same for a saved bill whose 20 lines all change. The share
-// printed at the end is what recording adds to a save: the median save with its entry against
-// the median save without (means beside them), so a moment's stall of the machine weighs little.
+// eight without their log entries (the bill images the log takes included). Edit20/*: the same
+// for a saved bill whose 20 lines all change. The share printed at the end is what recording
+// adds to a save: the median save with its entry against the median save without (means beside
+// them), so a moment's stall of the machine weighs little.
 // FirstScreen/*: the log window's first query (the newest page of the last 30 days), and with a
 // text to find, on a log of N entries over two years.
 

@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -62,21 +63,42 @@ QString assignSql(const QStringList& columns)
 }
 
 // A field's value as a statement parameter: dates as dates, empty ids and numbers as typed NULLs.
-QVariant paramOf(const TField* f)
+// The value `v` of `f` as a statement parameter: typed as the field, NULL kept typed, text as the
+// field shows it (the field's own AsDate, AsLargeInt, AsFloat and AsString, on any row).
+QVariant paramOf(const TField* f, const QVariant& v)
 {
+    const bool null = !v.isValid() || v.isNull();
     switch (f->DataType()) {
-    case TFieldType::Date: return f->IsNull() ? nullOf(QMetaType::QDate) : QVariant(f->AsDate());
-    case TFieldType::DateTime: return f->IsNull() ? nullOf(QMetaType::QDateTime) : QVariant(f->AsDateTime());
-    case TFieldType::Integer: return f->IsNull() ? nullOf(QMetaType::Int) : QVariant(f->AsLargeInt());
-    case TFieldType::Float: return f->IsNull() ? nullOf(QMetaType::Double) : QVariant(f->AsFloat());
-    default: return f->AsString();
+    case TFieldType::Date:
+    case TFieldType::DateTime: {
+        const bool date = f->DataType() == TFieldType::Date;
+        if (null)
+            return nullOf(date ? QMetaType::QDate : QMetaType::QDateTime);
+        const QVariant c = f->Convert(v);
+        const bool none = !c.isValid() || c.isNull();
+        const bool isTime = c.typeId() == QMetaType::QDateTime;
+        if (date)
+            return QVariant(none ? QDate() : isTime ? c.toDateTime().date() : c.toDate());
+        return QVariant(none ? QDateTime() : isTime ? c.toDateTime() : c.toDate().startOfDay());
+    }
+    case TFieldType::Integer:
+        return null ? nullOf(QMetaType::Int)
+                    : QVariant(v.typeId() == QMetaType::Double ? qint64(std::llround(v.toDouble())) : v.toLongLong());
+    case TFieldType::Float: return null ? nullOf(QMetaType::Double) : QVariant(v.toDouble());
+    case TFieldType::Boolean: return null ? QString() : v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return null ? QString() : v.toString();
     }
 }
 
-// A line's value as a statement parameter: the note is stored as text even when empty.
-QVariant lineParam(const TBillDetail& details, const TField* f)
+QVariant paramOf(const TField* f) { return paramOf(f, f->Value()); }
+
+// A line's value on `row` as a statement parameter: the note is stored as text even when empty.
+QVariant lineParam(const TBillDetail& details, const TField* f, int row)
 {
-    return f == details.dlNoteFld ? QVariant(f->AsString()) : paramOf(f);
+    const QVariant v = f->ValueAt(row);
+    if (f == details.dlNoteFld)
+        return v.isValid() && !v.isNull() ? v.toString() : QString();
+    return paramOf(f, v);
 }
 
 // A new value for a bill's Stamp, other than `old`. Random rather than counted: a counter kept
@@ -308,7 +330,7 @@ bool TBillDetail::SaveDetails(int mastId)
         }
         TDBParameters params{MakeParam(QStringLiteral("MastId"), mastId)};
         for (const QString& c : m_kind.DetailColumns)
-            params << MakeParam(c, lineParam(*this, ds.FieldByName(c)));
+            params << MakeParam(c, lineParam(*this, ds.FieldByName(c), ds.GetBookmark()));
         if (dl != 0) {
             params << MakeParam(QStringLiteral("dlId"), dl);
             if (db.ExecSql(updateSql, params) != 1)
@@ -397,7 +419,6 @@ void TBill::refreshPriceOption()
 }
 
 TBill::~TBill() = default;
-
 
 void TBill::SetState(TBillState state)
 {
@@ -498,21 +519,20 @@ TBillImage TBill::Image() const
         columns << d.FieldByName(c);
     const TField* code = m_details->Ware().WareCodeFld;
     const TField* name = m_details->Ware().WareNameFld;
-    const TBookmark mark = d.GetBookmark();
-    d.DisableControls();
-    auto restore = qScopeGuard([&] {
-        if (d.BookmarkValid(mark))
-            d.GotoBookmark(mark);
-        d.EnableControls();
-    });
+    const auto text = [](const TField* f, int row) {
+        const QVariant v = f->ValueAt(row);
+        return v.isValid() && !v.isNull() ? v.toString() : QString();
+    };
+    // the rows as the set shows them, read where they are stored: the cursor stays where it is
     qint64 unstored = std::numeric_limits<qint64>::min();
-    for (d.First(); !d.Eof(); d.Next()) {
-        const qint64 stored = m_details->dlIdFld->AsLargeInt();
+    for (int k = 0; k < d.RecordCount(); ++k) {
+        const int row = d.RowAt(k);
+        const qint64 stored = paramOf(m_details->dlIdFld, m_details->dlIdFld->ValueAt(row)).toLongLong();
         const qint64 key = stored != 0 ? stored : unstored++;
         QVariantList& line = image.Lines[key];
         for (const TField* f : columns)
-            line << lineParam(*m_details, f);
-        image.LineNames.insert(key, code->AsString() + u' ' + name->AsString());
+            line << lineParam(*m_details, f, row);
+        image.LineNames.insert(key, text(code, row) + u' ' + text(name, row));
     }
     return image;
 }

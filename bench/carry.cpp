@@ -14,6 +14,7 @@
 //                  prepared statement (rolled back)
 // The ratio printed at the end is Carry / (Bare/read + Bare/insert); then the peak memory.
 
+#include "BenchRead.h"
 #include "BenchTimes.h"
 #include "base/LocalTime.h"
 #include "StockData.h"
@@ -26,7 +27,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -92,17 +92,8 @@ void bareRead(benchmark::State& state)
     db.Open(QStringLiteral("Provider=QSQLITE;Data Source=%1;").arg(g_source));
     TWareInoutSet inout(&db);
     const QString sql = inout.LoadUntilSql(g_cut);
-    for (auto _ : state) {
-        QSqlQuery q = db.Select(sql);
-        const int columns = q.record().count();
-        long long rows = 0;
-        while (q.next()) {
-            for (int c = 0; c < columns; ++c)
-                benchmark::DoNotOptimize(q.value(c));
-            ++rows;
-        }
-        g_movements = rows;
-    }
+    for (auto _ : state)
+        g_movements = ReadAllRows(db, sql);
     state.counters["rows"] = double(g_movements);
 }
 

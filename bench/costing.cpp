@@ -10,9 +10,11 @@
 // and the costing of every ware in every warehouse of the large one (one load, one Calc per
 // pair) against one bare read of the same movement rows: the statement the load runs, in no
 // order, every column of every row read and nothing kept. The full ledger statement (every
-// column of the ledger) is read the same way, in no order and ordered by the database.
+// column of the ledger) is read the same way, in no order and ordered by the database. The load's
+// statement is also stepped through the SQLite C API, the floor the costing is held against.
 
 #include "BenchEnv.h"
+#include "BenchRead.h"
 #include "base/LocalTime.h"
 #include "BenchTimes.h"
 #include "StockData.h"
@@ -25,8 +27,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -157,20 +157,6 @@ void costEveryWare(benchmark::State& state)
     state.counters["ledger_rows"] = double(g_large.Summary.MovementRows);
 }
 
-// One pass over a statement's rows, reading every column: the floor of any costing.
-qint64 readAll(TDatabase& db, const QString& sql)
-{
-    QSqlQuery q = db.Select(sql);
-    const int columns = q.record().count();
-    qint64 rows = 0;
-    while (q.next()) {
-        for (int c = 0; c < columns; ++c)
-            benchmark::DoNotOptimize(q.value(c));
-        ++rows;
-    }
-    return rows;
-}
-
 // The statement LoadUntil runs: the walk's columns, in no order.
 void bareRead(benchmark::State& state)
 {
@@ -178,7 +164,19 @@ void bareRead(benchmark::State& state)
     const QString sql = TWareInoutSet(&db).LoadUntilSql();
     qint64 rows = 0;
     for (auto _ : state)
-        rows = readAll(db, sql);
+        rows = ReadAllRows(db, sql);
+    state.counters["rows"] = double(rows);
+}
+
+// The same statement stepped through the SQLite C API.
+void capiRead(benchmark::State& state)
+{
+    TDatabase& db = *g_large.Db;
+    const QString sql = TWareInoutSet(&db).LoadUntilSql();
+    TCApiReader reader(db);
+    long long rows = 0;
+    for (auto _ : state)
+        rows = reader.ReadAll(sql);
     state.counters["rows"] = double(rows);
 }
 
@@ -195,7 +193,7 @@ void fullLedgerRead(benchmark::State& state, bool ordered)
         sql.replace(QLatin1String(" order by BizDate, BillTime, dlId"), QString());
     qint64 rows = 0;
     for (auto _ : state)
-        rows = readAll(db, sql);
+        rows = ReadAllRows(db, sql);
     state.counters["rows"] = double(rows);
 }
 
@@ -224,6 +222,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("CheckStock/quiet_wares/small", checkStock, &g_small, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("CheckStock/quiet_wares/large", checkStock, &g_large, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BareRead/large", bareRead)->Unit(benchmark::kMillisecond)->Iterations(iterations());
+    benchmark::RegisterBenchmark("CApiRead/large", capiRead)->Unit(benchmark::kMillisecond)->Iterations(iterations());
     benchmark::RegisterBenchmark("FullLedgerRead/unordered/large", fullLedgerRead, false)->Unit(benchmark::kMillisecond)->Iterations(iterations());
     benchmark::RegisterBenchmark("FullLedgerRead/ordered/large", fullLedgerRead, true)->Unit(benchmark::kMillisecond)->Iterations(iterations());
     benchmark::RegisterBenchmark("CostEveryWare/large", costEveryWare)->Unit(benchmark::kMillisecond)->Iterations(iterations());
@@ -239,15 +238,16 @@ int main(int argc, char** argv)
                 ratio(secondsOf("CheckStock/typical_wares/large"), secondsOf("CheckStock/typical_wares/small")));
     std::printf("stock check large/small, same ware history: %.2f\n",
                 ratio(secondsOf("CheckStock/quiet_wares/large"), secondsOf("CheckStock/quiet_wares/small")));
-    std::printf("cost every ware / bare unordered read: %.2f (processor time %.2f)\n",
-                ratio(secondsOf("CostEveryWare/large"), secondsOf("BareRead/large")),
-                ratio(secondsOf("CostEveryWare/large", g_cpuSeconds), secondsOf("BareRead/large", g_cpuSeconds)));
-    std::printf("cost every ware / unordered read of the full ledger columns: %.2f (processor time %.2f)\n",
-                ratio(secondsOf("CostEveryWare/large"), secondsOf("FullLedgerRead/unordered/large")),
-                ratio(secondsOf("CostEveryWare/large", g_cpuSeconds), secondsOf("FullLedgerRead/unordered/large", g_cpuSeconds)));
-    std::printf("full ledger read, ordered / unordered: %.2f (processor time %.2f)\n",
-                ratio(secondsOf("FullLedgerRead/ordered/large"), secondsOf("FullLedgerRead/unordered/large")),
-                ratio(secondsOf("FullLedgerRead/ordered/large", g_cpuSeconds), secondsOf("FullLedgerRead/unordered/large", g_cpuSeconds)));
+    // wall and processor time of one figure against another
+    const auto both = [&ratio](const char* what, const char* a, const char* b) {
+        std::printf("%s: %.2f (processor time %.2f)\n", what, ratio(secondsOf(a), secondsOf(b)),
+                    ratio(secondsOf(a, g_cpuSeconds), secondsOf(b, g_cpuSeconds)));
+    };
+    both("cost every ware / bare unordered read", "CostEveryWare/large", "BareRead/large");
+    both("cost every ware / the same read through the SQLite C API", "CostEveryWare/large", "CApiRead/large");
+    both("bare read through QSqlQuery / through the C API", "BareRead/large", "CApiRead/large");
+    both("cost every ware / unordered read of the full ledger columns", "CostEveryWare/large", "FullLedgerRead/unordered/large");
+    both("full ledger read, ordered / unordered", "FullLedgerRead/ordered/large", "FullLedgerRead/unordered/large");
     std::printf("peak resident memory: %lld MB\n", peakRssKb() / 1024);
     std::fflush(stdout);
     // the connections go before the application that owns Qt's driver registry

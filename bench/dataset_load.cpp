@@ -1,5 +1,6 @@
 // Loading a large SQLite result into TDataSet: time against a bare cursor walk, memory per row,
-// and the cost of sorting and filtering the loaded set.
+// and the cost of sorting and filtering the loaded set. The bare walk is timed both through
+// QSqlQuery and through the SQLite C API (the floor a load is held against).
 //
 //   bench_dataset_load [--rows=N] [benchmark options]     (or ZNCK_BENCH_ROWS=N; default 1,000,000)
 
@@ -7,6 +8,7 @@
 #include "base/LocalTime.h"
 #include "data/Database.h"
 #include "data/Field.h"
+#include "BenchRead.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +43,7 @@ struct BenchEnv {
     int rows = 0;
     double rawBytesPerRow = 0;           // 8 per number, 8 for the date, 2 per text character
     double bareSeconds = 0;              // mean of BM_BareIteration, for the load/bare ratio
+    double capiSeconds = 0;              // mean of BM_CApiIteration, for the load/C-API ratio
     std::unique_ptr<TDataSet> shared;    // loaded once for the sort and filter benchmarks
 };
 BenchEnv* g_env = nullptr;
@@ -183,28 +186,37 @@ TDataSet& sharedSet()
 
 // ---------------------------------------------------------------- benchmarks
 
-void BM_BareIteration(benchmark::State& state)
+// Times `walk` (one pass over every row, giving the rows) in each iteration; returns its mean seconds.
+template <class Walk>
+double timeWalks(benchmark::State& state, Walk walk)
 {
-    TDatabase& db = g_env->db;
     double total = 0;
     long long seen = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        QSqlQuery q = db.Select(QString::fromLatin1(kSelect));
-        const int columns = q.record().count();
-        seen = 0;
-        while (q.next()) {
-            for (int i = 0; i < columns; ++i)
-                benchmark::DoNotOptimize(q.value(i));
-            ++seen;
-        }
+        seen = walk();
         const double s = seconds(Clock::now() - t0);
         state.SetIterationTime(s);
         total += s;
     }
-    g_env->bareSeconds = total / double(state.iterations());
+    const double mean = total / double(state.iterations());
     state.counters["rows"] = double(seen);
-    state.counters["ns_per_row"] = 1e9 * g_env->bareSeconds / double(seen);
+    state.counters["ns_per_row"] = 1e9 * mean / double(seen);
+    return mean;
+}
+
+void BM_BareIteration(benchmark::State& state)
+{
+    g_env->bareSeconds = timeWalks(state, [] { return ReadAllRows(g_env->db, QString::fromLatin1(kSelect)); });
+}
+
+// The same walk stepped through the SQLite C API.
+void BM_CApiIteration(benchmark::State& state)
+{
+    TCApiReader reader(g_env->db);
+    g_env->capiSeconds = timeWalks(state, [&reader] { return reader.ReadAll(QString::fromLatin1(kSelect)); });
+    if (g_env->bareSeconds > 0)
+        state.counters["bare_vs_capi"] = g_env->bareSeconds / g_env->capiSeconds;
 }
 
 void runLoad(benchmark::State& state, bool declared)
@@ -243,6 +255,8 @@ void runLoad(benchmark::State& state, bool declared)
     state.counters["overhead_per_row"] = perRow - g_env->rawBytesPerRow;
     if (g_env->bareSeconds > 0)
         state.counters["load_vs_bare"] = total / iters / g_env->bareSeconds;
+    if (g_env->capiSeconds > 0)
+        state.counters["load_vs_capi"] = total / iters / g_env->capiSeconds;
 }
 
 // Fields made from the query's columns.
@@ -309,6 +323,7 @@ void BM_Filter(benchmark::State& state)
 }
 
 BENCHMARK(BM_BareIteration)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_CApiIteration)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_LoadDataSetDeclared)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_SortTwoFields)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();

@@ -9,7 +9,10 @@
 // A set's bare figure runs every statement the set runs (the ware list and the grouped sums) and
 // reads every column of every row, with nothing kept; the set's figure is its whole open. The
 // put-in line list is compared with iterating its own statement the same way.
+// Plan/*: the all-warehouse and one-warehouse balances and the costing load at a date, each as the
+// program writes it and with its line tables "not indexed" (one pass in file order), read the same way.
 
+#include "BenchRead.h"
 #include "BenchTimes.h"
 #include "base/LocalTime.h"
 #include "StockData.h"
@@ -17,14 +20,14 @@
 #include "data/DataSet.h"
 #include "documents/BillQuery.h"
 #include "masterdata/WareSet.h"
+#include "stock/WareInoutSet.h"
 #include "stock/StockSets.h"
 #include "stock/Totals.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -33,6 +36,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -47,26 +51,12 @@ TStockDataSummary g_summary;
 const QDate kMonthBegin(2007, 6, 1), kMonthEnd(2007, 6, 30), kStockDate(2007, 6, 30);
 const QDate kLinesBegin(2006, 1, 1), kLinesEnd(2006, 12, 31);
 
-// Runs a statement and reads every column of every row; returns the rows.
-long long readAll(const QString& sql, const TDBParameters& params = {})
-{
-    QSqlQuery q = Db().Select(sql, params);
-    const int columns = q.record().count();
-    long long rows = 0;
-    while (q.next()) {
-        for (int c = 0; c < columns; ++c)
-            benchmark::DoNotOptimize(q.value(c));
-        ++rows;
-    }
-    return rows;
-}
-
 long long readWareList()
 {
     TWareWhere all;
     TDBParameters params;
     const QString sql = ListWaresSql(all, &params);
-    return readAll(sql, params);
+    return ReadAllRows(Db(), sql, params);
 }
 
 TDBParameters at(const QDate& date, int house = -1)
@@ -87,9 +77,9 @@ void bareWareTotal(benchmark::State& state)
     long long rows = 0;
     for (auto _ : state) {
         rows = readWareList();
-        rows += readAll(TWareCalc::BalanceSql(false), at(kMonthBegin.addDays(-1)));
-        rows += readAll(TWareCalc::BalanceSql(false), at(kMonthEnd));
-        rows += readAll(TWareTotalSet::PeriodSql(false), {MakeParam("Dt1", kMonthBegin), MakeParam("Dt2", kMonthEnd)});
+        rows += ReadAllRows(Db(), TWareCalc::BalanceSql(false), at(kMonthBegin.addDays(-1)));
+        rows += ReadAllRows(Db(), TWareCalc::BalanceSql(false), at(kMonthEnd));
+        rows += ReadAllRows(Db(), TWareTotalSet::PeriodSql(false), {MakeParam("Dt1", kMonthBegin), MakeParam("Dt2", kMonthEnd)});
     }
     record(state, rows);
 }
@@ -115,7 +105,7 @@ void bareWareStockH(benchmark::State& state)
     long long rows = 0;
     for (auto _ : state) {
         rows = readWareList();
-        rows += readAll(TWareCalc::BalanceSql(false), at(kStockDate));
+        rows += ReadAllRows(Db(), TWareCalc::BalanceSql(false), at(kStockDate));
     }
     record(state, rows);
 }
@@ -141,7 +131,7 @@ void bareWareStockAll(benchmark::State& state)
     for (auto _ : state) {
         rows = readWareList();
         for (int house = 1; house <= g_options.Houses; ++house)
-            rows += readAll(TWareCalc::BalanceSql(true), at(kStockDate, house));
+            rows += ReadAllRows(Db(), TWareCalc::BalanceSql(true), at(kStockDate, house));
     }
     record(state, rows);
 }
@@ -180,7 +170,7 @@ void barePutinLines(benchmark::State& state)
     probe.WareBizrecordSet->DataSet()->Close();
     long long rows = 0;
     for (auto _ : state)
-        rows = readAll(sql, params);
+        rows = ReadAllRows(Db(), sql, params);
     record(state, rows);
 }
 
@@ -192,6 +182,40 @@ void openPutinLines(benchmark::State& state)
         lineCriteria(report);
         rows = report.QueryLines();
     }
+    record(state, rows);
+}
+
+// The statement with every line table (putindl d, takeoutdl, ...) "not indexed".
+QString linesNotIndexed(QString sql)
+{
+    static const QRegularExpression line(QStringLiteral("\\b(\\w+dl(?: d)?)(?= cross join| where)"));
+    return sql.replace(line, QStringLiteral("\\1 not indexed"));
+}
+
+// One of the statements over history, as written or with its line tables "not indexed".
+enum class TPlanStatement { WareBalanceAll, WareBalanceHouse, LoadUntil };
+
+void planRead(benchmark::State& state, TPlanStatement which, bool notIndexed)
+{
+    QString sql;
+    TDBParameters params;
+    switch (which) {
+    case TPlanStatement::WareBalanceAll:
+        sql = TWareCalc::BalanceSql(false);
+        params = at(kStockDate);
+        break;
+    case TPlanStatement::WareBalanceHouse:
+        sql = TWareCalc::BalanceSql(true);
+        params = at(kStockDate, 1);
+        break;
+    case TPlanStatement::LoadUntil: sql = TWareInoutSet().LoadUntilSql(kStockDate); break;
+    }
+    const QString text = notIndexed ? linesNotIndexed(sql) : sql;
+    if (notIndexed && text == sql)
+        state.SkipWithError("no line table to mark");
+    long long rows = 0;
+    for (auto _ : state)
+        rows = ReadAllRows(Db(), text, params);
     record(state, rows);
 }
 
@@ -230,6 +254,14 @@ int main(int argc, char** argv)
     reg("Open/WareStockSetAll", openWareStockAll);
     reg("Bare/PutinLines_year", barePutinLines);
     reg("Open/PutinLines_year", openPutinLines);
+    const std::pair<const char*, TPlanStatement> plans[] = {{"WareBalanceAll", TPlanStatement::WareBalanceAll},
+                                                            {"WareBalanceHouse", TPlanStatement::WareBalanceHouse},
+                                                            {"LoadUntil", TPlanStatement::LoadUntil}};
+    for (const auto& [name, which] : plans)
+        for (const bool notIndexed : {false, true})
+            benchmark::RegisterBenchmark((std::string("Plan/") + name + (notIndexed ? "/not_indexed" : "/program")).c_str(),
+                                         planRead, which, notIndexed)
+                ->Unit(benchmark::kMillisecond)->Iterations(iterations());
 
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -244,6 +276,13 @@ int main(int argc, char** argv)
         std::printf("%-26s open %8.1f ms, bare %8.1f ms, ratio %.2f; processor time: open %8.1f ms, bare %8.1f ms, ratio %.2f\n",
                     set, open * 1000, bare * 1000, bare > 0 ? open / bare : 0.0, openCpu * 1000, bareCpu * 1000,
                     bareCpu > 0 ? openCpu / bareCpu : 0.0);
+    }
+    for (const char* statement : {"WareBalanceAll", "WareBalanceHouse", "LoadUntil"}) {
+        const std::string name = std::string("Plan/") + statement;
+        const double program = secondsOf(name + "/program"), best = secondsOf(name + "/not_indexed");
+        const double programCpu = secondsOf(name + "/program", g_cpuSeconds), bestCpu = secondsOf(name + "/not_indexed", g_cpuSeconds);
+        std::printf("%-26s as written %8.1f ms, lines not indexed %8.1f ms, ratio %.2f; processor time ratio %.2f\n", statement,
+                    program * 1000, best * 1000, best > 0 ? program / best : 0.0, bestCpu > 0 ? programCpu / bestCpu : 0.0);
     }
     std::printf("peak resident memory: %lld MB\n", peakRssKb() / 1024);
     std::fflush(stdout);

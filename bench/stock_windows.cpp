@@ -6,16 +6,24 @@
 //   ZNCK_BENCH_LINES=N, ZNCK_BENCH_WARES=N   size (default 2,000,000 lines, 50,000 wares, 4 warehouses)
 //   ZNCK_BENCH_DIR=path                      where the generated database is kept (only read)
 //   ZNCK_BENCH_DB=file                       an existing database of that shape instead, opened as it is
+//   ZNCK_BENCH_DB="Provider=QPSQL;..."       or a server database of that shape (e.g. one `znck-cli migrate` filled)
 //
 // Open/<window>    the result set opened with the window's criteria (one month)
 // Window/<window>  the window made, queried with the same criteria and its grid painted once
 // The ratio Window / Open is printed at the end.
+// Window/WareStock        库存一览表 with its fresh criteria (today, every warehouse), first screen
+// Open/WareStock          its result set opened alone with the same criteria
+// Ledger/Window           存货明细账 of one ware over a year: the window made, queried, painted
+// Ledger/Query            the same query again in that window already on screen, painted
+// Ledger/Rows             the statement of that ware's rows alone, every column of every row read
+// Ledger/Opening          the statement of its opening balance alone, read the same way
 // Lines/FirstPage/<kind>  the line list's first page statement alone, stepped through
 // Lines/Window/<kind>     the query window made, its line list queried and its first screen painted
 // Lines/Totals/<kind>     the count and sums of every line, the background's first step
 // Lines/Step/<kind>       one further step of the background reading (StepRows lines)
 // Lines/Full/putin        every line read into the set at once, as the window did before (one run)
 
+#include "BenchRead.h"
 #include "BenchTimes.h"
 #include "base/LocalTime.h"
 #include "StockData.h"
@@ -30,6 +38,7 @@
 #include "stock/StockReportFrm.h"
 #include "stock/StockSets.h"
 #include "stock/Totals.h"
+#include "stock/WareInoutSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,28 +66,110 @@ void openSet(benchmark::State& state)
     }
 }
 
-void firstScreen(benchmark::State& state, TStockReport kind)
+void queryAndPaint(TStockReportFrm& frm)
+{
+    frm.QueryClick();
+    QApplication::processEvents();
+    frm.DBGrid()->View()->viewport()->repaint();
+}
+
+// Each iteration: the window `make` gives, shown, queried and its grid painted; closed untimed.
+template <class Make>
+void firstScreens(benchmark::State& state, Make make)
 {
     for (auto _ : state) {
-        auto frm = std::make_unique<TStockReportFrm>(kind);
-        auto& where = static_cast<TPeriodWhere&>(frm->Criteria());
-        TDataSet& ds = *where.DataSet();
-        if (!InEditMode(ds))
-            ds.Edit();
-        where.BeginDateFld->SetValue(kMonthBegin.startOfDay());
-        where.EndDateFld->SetValue(kMonthEnd.startOfDay());
+        std::unique_ptr<TStockReportFrm> frm = make();
         frm->resize(1280, 900);
         frm->show();
-        frm->QueryClick();
-        QApplication::processEvents();
-        frm->DBGrid()->View()->viewport()->repaint();
-        benchmark::DoNotOptimize(frm->ResultSet()->RecordCount());
+        queryAndPaint(*frm);
         state.counters["rows"] = frm->ResultSet()->RecordCount();
         state.PauseTiming();
         frm.reset();
         QApplication::processEvents();
         state.ResumeTiming();
     }
+}
+
+// A window of that kind whose criteria are the period `begin` to `end`.
+std::unique_ptr<TStockReportFrm> periodFrm(TStockReport kind, const QDate& begin, const QDate& end)
+{
+    auto frm = std::make_unique<TStockReportFrm>(kind);
+    auto& where = static_cast<TPeriodWhere&>(frm->Criteria());
+    TDataSet& ds = *where.DataSet();
+    if (!InEditMode(ds))
+        ds.Edit();
+    where.BeginDateFld->SetValue(begin.startOfDay());
+    where.EndDateFld->SetValue(end.startOfDay());
+    return frm;
+}
+
+void firstScreen(benchmark::State& state, TStockReport kind)
+{
+    firstScreens(state, [kind] { return periodFrm(kind, kMonthBegin, kMonthEnd); });
+}
+
+// ---- 库存一览表: the stock of every ware today, as the window opens
+
+void openWareStock(benchmark::State& state)
+{
+    for (auto _ : state) {
+        TWareStockSetAllWhere where;
+        TWareStockSetAll set;
+        set.Open(where);
+        benchmark::DoNotOptimize(set.DataSet()->RecordCount());
+    }
+}
+
+void wareStockScreen(benchmark::State& state)
+{
+    firstScreens(state, [] { return std::make_unique<TStockReportFrm>(TStockReport::WareStock); });
+}
+
+// ---- 存货明细账 of one ware over a year
+
+const QDate kLedgerBegin(2007, 1, 1), kLedgerEnd(2007, 12, 31);
+int g_ledgerWare = 1;
+
+std::unique_ptr<TStockReportFrm> ledgerFrm()
+{
+    auto frm = periodFrm(TStockReport::WareDetail, kLedgerBegin, kLedgerEnd);
+    static_cast<TPeriodWhere&>(frm->Criteria()).TakeWare(g_ledgerWare);
+    return frm;
+}
+
+void ledgerWindow(benchmark::State& state) { firstScreens(state, ledgerFrm); }
+
+void ledgerQuery(benchmark::State& state)
+{
+    auto frm = ledgerFrm();
+    frm->resize(1280, 900);
+    frm->show();
+    queryAndPaint(*frm);
+    for (auto _ : state)
+        queryAndPaint(*frm);
+    state.counters["rows"] = frm->ResultSet()->RecordCount();
+}
+
+void ledgerRows(benchmark::State& state)
+{
+    TWareInoutSet probe;
+    probe.OpenWarePeriod(g_ledgerWare, kLedgerBegin, kLedgerEnd);   // only for its statement
+    const QString sql = probe.SqlText();
+    const TDBParameters params = probe.Params();
+    long long rows = 0;
+    for (auto _ : state)
+        rows = ReadAllRows(Db(), sql, params);
+    state.counters["rows"] = double(rows);
+}
+
+void ledgerOpening(benchmark::State& state)
+{
+    const QString sql = TWareCalc::BalanceSql(false, {QStringLiteral(":W0")});
+    const TDBParameters params{MakeParam("At", kLedgerBegin.addDays(-1)), MakeParam("W0", g_ledgerWare)};
+    long long rows = 0;
+    for (auto _ : state)
+        rows = ReadAllRows(Db(), sql, params);
+    state.counters["rows"] = double(rows);
 }
 
 // ---- the line lists
@@ -186,7 +277,7 @@ int main(int argc, char** argv)
     if (given.isEmpty()) {
         summary = OpenStockDatabase(Db(), keep.isEmpty() ? tmp.path() : keep, o);
     } else {
-        Db().Open(QStringLiteral("Provider=QSQLITE;Data Source=%1;").arg(given));
+        Db().Open(given.startsWith(QLatin1String("Provider=")) ? given : QStringLiteral("Provider=QSQLITE;Data Source=%1;").arg(given));
         summary.Lines = Db().SelectValue("select (select count(*) from putindl)+(select count(*) from takeoutdl)"
                                          "+(select count(*) from movedl)+(select count(*) from regulatedl)").toLongLong();
     }
@@ -205,6 +296,14 @@ int main(int argc, char** argv)
     reg("Window/WareTotal", [](benchmark::State& s) { firstScreen(s, TStockReport::WareTotal); });
     reg("Open/WclassTotal", openSet<TWclassTotalSet>);
     reg("Window/WclassTotal", [](benchmark::State& s) { firstScreen(s, TStockReport::WclassTotal); });
+    reg("Open/WareStock", openWareStock);
+    reg("Window/WareStock", wareStockScreen);
+    // a ware of the middle of the list, with the history of most
+    g_ledgerWare = Db().SelectValue("select min(Id) from ware where Id>=(select max(Id) from ware)/3").toInt();
+    reg("Ledger/Window", ledgerWindow);
+    reg("Ledger/Query", ledgerQuery);
+    reg("Ledger/Rows", ledgerRows);
+    reg("Ledger/Opening", ledgerOpening);
     for (int kind = 0; kind < 3; ++kind) {
         const std::string name = kKinds[kind];
         const auto lines = [n](const std::string& what, void (*fn)(benchmark::State&, int), int kind) {
@@ -226,6 +325,15 @@ int main(int argc, char** argv)
         std::printf("%-12s first screen %8.1f ms, set open %8.1f ms, ratio %.2f\n", w, window * 1000, open * 1000,
                     open > 0 ? window / open : 0.0);
     }
+    std::printf("库存一览表 (today, every warehouse) first screen %8.1f ms, set open %8.1f ms\n",
+                secondsOf("Window/WareStock") * 1000, secondsOf("Open/WareStock") * 1000);
+    const double rows = secondsOf("Ledger/Rows");
+    const double query = secondsOf("Ledger/Query");
+    std::printf("存货明细账 of ware %d, %s to %s: first screen %.1f ms (window made), %.2f ms (queried again); "
+                "its rows' statement %.2f ms (ratio %.1f), its opening balance's statement %.2f ms\n",
+                g_ledgerWare, qPrintable(kLedgerBegin.toString(Qt::ISODate)), qPrintable(kLedgerEnd.toString(Qt::ISODate)),
+                secondsOf("Ledger/Window") * 1000, query * 1000, rows * 1000, rows > 0 ? query / rows : 0.0,
+                secondsOf("Ledger/Opening") * 1000);
     std::printf("\nline lists with no criteria, %d lines shown at once and %d read at each step\n",
                 TBillReportFrm(BillReportKind(0)).PageRows, TBillReportFrm(BillReportKind(0)).StepRows);
     for (const char* k : kKinds) {

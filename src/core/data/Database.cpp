@@ -153,6 +153,12 @@ namespace {
 constexpr char16_t kParamMark = 0xFFFF;
 
 // Binds `values` to the prepared `q` in their order and runs it.
+// A table lock tried inside a savepoint, as one text.
+QString lockTry(const QString& lock)
+{
+    return QStringLiteral("SAVEPOINT znck_lock; %1; RELEASE SAVEPOINT znck_lock").arg(lock);
+}
+
 bool execWith(QSqlQuery& q, const QVariantList& values)
 {
     for (int i = 0; i < values.size(); ++i)
@@ -494,14 +500,9 @@ void TDatabase::LockTable(const QString& table)
         return;
     }
     // A lock that runs out of time would abort the whole transaction on PostgreSQL; inside a
-    // savepoint only the try is undone, and the transaction goes on to the next try.
-    waitWhileBusy(
-        [&] {
-            execPlain(QStringLiteral("SAVEPOINT znck_lock"));
-            Execute(sql);
-            execPlain(QStringLiteral("RELEASE SAVEPOINT znck_lock"));
-        },
-        [this] { undoLockTry(); });
+    // savepoint only the try is undone, and the transaction goes on to the next try. The three
+    // go to the server as one text: one round trip.
+    waitWhileBusy([&] { runOnce(lockTry(sql), {}, {}, true); }, [this] { undoLockTry(); });
 }
 
 void TDatabase::undoLockTry()
@@ -521,8 +522,7 @@ QSqlQuery TDatabase::LockAndSelect(const QString& table, const QString& sql)
     // One text of four statements: each one sees what was committed before it began, so the
     // select reads past every writer the lock waited for.
     QSqlQuery q(m_db);
-    waitWhileBusy([&] { q = runOnce(QStringLiteral("SAVEPOINT znck_lock; %1; RELEASE SAVEPOINT znck_lock; %2").arg(lock, sql), {}, {}, true); },
-                  [this] { undoLockTry(); });
+    waitWhileBusy([&] { q = runOnce(lockTry(lock) + QStringLiteral("; ") + sql, {}, {}, true); }, [this] { undoLockTry(); });
     return q;
 }
 
@@ -530,9 +530,11 @@ qint64 TDatabase::NextKey(const QString& table, const QString& column)
 {
     if (!m_inTransaction)
         throw EZnError(QStringLiteral("NextKey(%1) outside a transaction").arg(table));
-    LockTable(table);
-    // NULL of an empty table reads as 0
-    return SelectValue(QStringLiteral("select max(%1) from %2").arg(column, table)).toLongLong() + 1;
+    // the lock and the read in one round trip; NULL of an empty table reads as 0
+    QSqlQuery q = LockAndSelect(table, QStringLiteral("select max(%1) from %2").arg(column, table));
+    const qint64 key = q.next() ? q.value(0).toLongLong() + 1 : 1;
+    q.finish();
+    return key;
 }
 
 QDateTime TDatabase::ServerNow()

@@ -319,6 +319,8 @@ bool TBillDetail::SaveDetails(int mastId)
     for (qint64 dl : m_dropped)
         if (!drop(dl))
             return false;
+    // the table stays locked until the commit: after the first new key the next ones follow it
+    qint64 nextKey = 0;
     for (ds.First(); !ds.Eof(); ds.Next()) {
         const bool live = DeleIdFld->AsInteger() != 0;
         const qint64 dl = dlIdFld->AsLargeInt();
@@ -336,7 +338,9 @@ bool TBillDetail::SaveDetails(int mastId)
             if (db.ExecSql(updateSql, params) != 1)
                 return false;
         } else {
-            params << MakeParam(QStringLiteral("dlId"), db.NextKey(table, QStringLiteral("dlId")));
+            if (nextKey == 0)
+                nextKey = db.NextKey(table, QStringLiteral("dlId"));
+            params << MakeParam(QStringLiteral("dlId"), nextKey++);
             if (db.ExecSql(insert, params) != 1)
                 return false;
         }

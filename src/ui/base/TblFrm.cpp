@@ -48,6 +48,10 @@ TTblFrm::TTblFrm(const QString& title, QWidget* parent) : TWinFrm(parent)
 
 void TTblFrm::ShowProgress(int position, int maximum)
 {
+    if (ProgressBar1->isVisible() && ProgressBar1->maximum() == maximum && m_progressDrawn.isValid()
+        && m_progressDrawn.elapsed() < 50)
+        return;
+    m_progressDrawn.start();
     ProgressBar1->setMaximum(maximum);
     ProgressBar1->setValue(position);
     ProgressBar1->setVisible(true);

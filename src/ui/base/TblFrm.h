@@ -2,6 +2,8 @@
 
 #include "base/WinFrm.h"
 
+#include <QElapsedTimer>
+
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -16,6 +18,8 @@ public:
     explicit TTblFrm(const QString& title = {}, QWidget* parent = nullptr);
 
     // Progress of a long action in the status panel; the bar stays hidden until the first call.
+    // While it shows, it is redrawn at most every 50 ms: a redraw for every step of a list of
+    // thousands would cost more than the steps.
     void ShowProgress(int position, int maximum);
     void HideProgress();
     void SetStatusText(const QString& text);
@@ -25,4 +29,7 @@ public:
     QFrame* PnlStatus;
     QLabel* LblStatus;
     QProgressBar* ProgressBar1;
+
+private:
+    QElapsedTimer m_progressDrawn;
 };

@@ -275,23 +275,14 @@ void TStockReportFrm::buildSlots()
         slot->Data = set->DataSet();
         auto* raw = set.get();
         using TSet = std::remove_pointer_t<decltype(raw)>;
-        if constexpr (std::is_base_of_v<TZnClientDataSet, TSet>) {
-            raw->CalcProgressEvent = [this](int count, int position) {
-                if (count == position) {
-                    HideProgress();
-                } else {
-                    ShowProgress(position, count);
-                }
-            };
+        raw->CalcProgressEvent = [this](int count, int position) {
+            if (count == position)
+                HideProgress();
+            else
+                ShowProgress(position, count);
+        };
+        if constexpr (std::is_base_of_v<TZnClientDataSet, TSet>)
             slot->Lost = [raw] { return raw->LostTime(); };
-        } else {
-            raw->CalcProgressEvent = [this](int count, int position) {
-                if (count == position)
-                    HideProgress();
-                else
-                    ShowProgress(position, count);
-            };
-        }
         slot->Open = [raw, open] { open(*raw); };
         slot->Owner = std::shared_ptr<TSet>(std::move(set));
         m_slots << slot;

@@ -331,8 +331,9 @@ bool TBillDetail::SaveDetails(int mastId)
             continue;
         }
         TDBParameters params{MakeParam(QStringLiteral("MastId"), mastId)};
+        const TBookmark row = ds.GetBookmark();
         for (const QString& c : m_kind.DetailColumns)
-            params << MakeParam(c, lineParam(*this, ds.FieldByName(c), ds.GetBookmark()));
+            params << MakeParam(c, lineParam(*this, ds.FieldByName(c), row));
         if (dl != 0) {
             params << MakeParam(QStringLiteral("dlId"), dl);
             if (db.ExecSql(updateSql, params) != 1)

@@ -2,6 +2,7 @@
 #include "reports/ReportDesignerFrm.h"
 
 #include "../../core/reports/PdfText.h"
+#include "DemoDb.h"
 #include "ScriptedPrompter.h"
 #include "TestDb.h"
 #include "WareList.h"
@@ -182,15 +183,13 @@ TEST_F(PreviewFrmTest, ThePrinterGetsThePagesAskedForAndExportsWriteTheirFiles)
     EXPECT_TRUE(script.Last().startsWith("\r\n无法写入文件")) << script.Last().toStdString();
 }
 
-class DesignerTest : public DbTest {
+class DesignerTest : public SaDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        SaDbTest::SetUp();
         if (IsSkipped())
             return;
-        CurrentOperator().Clear();
-        CurrentOperator().LoginId = "sa";
         script = std::make_unique<TScriptedPrompter>();
         fillWares(wares, 3);
         rep = std::make_unique<TProjRep>();
@@ -203,8 +202,7 @@ protected:
     {
         rep.reset();
         script.reset();
-        CurrentOperator().Clear();
-        DbTest::TearDown();
+        SaDbTest::TearDown();
     }
     QByteArray Stored() const
     {

@@ -1,6 +1,7 @@
 #include "reports/ReporterFrm.h"
 
 #include "../services/ModalScript.h"
+#include "DemoDb.h"
 #include "ScriptedPrompter.h"
 #include "TestHost.h"
 #include "TestDb.h"
@@ -21,13 +22,11 @@
 
 namespace {
 
-class ReporterFrmTest : public DbTest {
+class ReporterFrmTest : public SaDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        CurrentOperator().Clear();
-        CurrentOperator().LoginId = "sa";
+        SaDbTest::SetUp();
         Script = std::make_unique<TScriptedPrompter>();
         m_host.Preview = [this](TRep& rep) { Previewed << rep.Tag(); };
         m_host.Design = [this](TRep& rep) { Designed << rep.Tag(); };
@@ -35,8 +34,7 @@ protected:
     void TearDown() override
     {
         Script.reset();
-        CurrentOperator().Clear();
-        DbTest::TearDown();
+        SaDbTest::TearDown();
     }
     static void LoginAs(const QString& id, const QString& rights)
     {

@@ -113,6 +113,11 @@ void TDatabase::Open(const QString& connectionString, bool create)
     m_dialect->Configure(m_db, m_connectionString, create);
     if (!m_db.open())
         throw EZnError(m_dialect->ExplainOpenError(errorText(m_db.lastError()), m_connectionString));
+    // a lock sent with the next statement waits for another program as LockTable does
+    if (auto* server = dynamic_cast<TPgDriver*>(m_db.driver()))
+        server->WaitWhileBusy = [this](const std::function<void()>& attempt, const std::function<void()>& undo) {
+            waitWhileBusy(attempt, undo);
+        };
 
     QSqlQuery q(m_db);
     for (const QString& sql : m_dialect->AfterOpen())
@@ -259,6 +264,10 @@ void TDatabase::waitWhileBusy(const std::function<void()>& attempt, const std::f
             attempt();
             return;
         } catch (const EDatabaseBusy&) {
+            // a lock sent ahead of the statement was waited for already and given up: the
+            // statement itself never ran
+            if (auto* server = dynamic_cast<TPgDriver*>(m_db.driver()); server && server->TakeGivenUp())
+                throw;
             if (undo)
                 undo();
             // an engine that refuses without waiting still gets its pause between tries
@@ -376,10 +385,16 @@ void TDatabase::ExecuteWithNext(const QString& sql, const TDBParameters& params)
         return;
     }
     beforeRun(sql);
-    QStringList names;
-    const QString text = TranslateSql(sql, &names);
+    // translated once (only a server's statements come here); the server keeps its prepared form
+    thread_local QHash<QString, std::pair<QString, QStringList>> translated;
+    auto known = translated.constFind(sql);
+    if (known == translated.cend()) {
+        QStringList names;
+        const QString text = TranslateSql(sql, &names);
+        known = translated.insert(sql, {text, names});
+    }
     QString problem;
-    if (!server->SendWithNext(text, boundValues(sql, names, params, {}), &problem))
+    if (!server->SendWithNext(known->first, boundValues(sql, known->second, params, {}), &problem))
         throw EDatabaseError(problem + QStringLiteral("\r\n") + sql);
 }
 

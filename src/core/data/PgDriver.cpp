@@ -9,6 +9,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTime>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -290,6 +291,9 @@ bool TPgDriver::open(const QString& db, const QString& user, const QString& pass
 void TPgDriver::close()
 {
     m_waiting.clear();
+    m_numbered.clear();
+    m_names.clear();
+    m_prepared.clear();
     if (m_conn)
         PQfinish(m_conn);
     m_conn = nullptr;
@@ -371,16 +375,29 @@ QSqlResult* TPgDriver::createResult() const { return new TPgResult(this); }
 
 bool TPgDriver::SendWithNext(const QString& sql, const QVariantList& values, QString* problem)
 {
-    int count = 0;
-    TWaiting statement{TPgResult::NumberPlaceholders(sql, StandardStrings(), &count).toUtf8(), {}};
+    auto numbered = m_numbered.constFind(sql);
+    if (numbered == m_numbered.cend()) {
+        int placeholders = 0;
+        const QByteArray text = TPgResult::NumberPlaceholders(sql, StandardStrings(), &placeholders).toUtf8();
+        numbered = m_numbered.insert(sql, {text, placeholders});
+    }
+    const int count = numbered->second;
+    TWaiting statement{numbered->first, {}};
     if (count != values.size()) {
         *problem = QStringLiteral("语句有 %1 个参数, 给出了 %2 个值").arg(count).arg(values.size());
         return false;
     }
     statement.Params.resize(size_t(count));
-    for (int i = 0; i < count; ++i)
+    QByteArray key = statement.Sql;
+    for (int i = 0; i < count; ++i) {
         if (!toParam(values[i], &statement.Params[size_t(i)], problem))
             return false;
+        key += ',' + QByteArray::number(statement.Params[size_t(i)].Type);
+    }
+    auto name = m_names.constFind(key);
+    if (name == m_names.cend())
+        name = m_names.insert(key, "znck_next" + QByteArray::number(m_names.size() + 1));
+    statement.Name = *name;
     m_waiting.push_back(std::move(statement));
     return true;
 }
@@ -418,6 +435,7 @@ bool failed(const PGresult* r)
 
 PGresult* TPgDriver::Exec(const QByteArray& sql, const std::vector<TPgParam>* params) const
 {
+    m_givenUp = false;
     if (!m_waiting.empty() && !params) {
         // a rollback undoes what waits anyway
         if (sql == "ROLLBACK")
@@ -446,29 +464,97 @@ PGresult* TPgDriver::sendWaiting(bool* sent) const
     return m_waiting.empty() ? nullptr : pipeline(nullptr, {}, sent);
 }
 
+void TPgDriver::LockWithNext(const QString& lockSql)
+{
+    m_waiting.push_back({QByteArrayLiteral("SAVEPOINT znck_lock"), {}});
+    m_waiting.push_back({lockSql.toUtf8(), {}, true});
+    m_waiting.push_back({QByteArrayLiteral("RELEASE SAVEPOINT znck_lock"), {}});
+}
+
 PGresult* TPgDriver::pipeline(const QByteArray* sql, const std::vector<TPgParam>& params, bool* sent) const
 {
     std::vector<TWaiting> waiting;
     waiting.swap(m_waiting);
+    size_t failedAt = 0;
+    const bool lockTry = std::any_of(waiting.cbegin(), waiting.cend(), [](const TWaiting& w) { return w.LockTry; });
+    if (!lockTry || !WaitWhileBusy)
+        return pipelineOnce(waiting, sql, params, sent, &failedAt);
+    // lock_not_available: the lock's time ran out while another program held it
+    PGresult* result = nullptr;
+    const auto attempt = [&] {
+        PQclear(result);
+        result = pipelineOnce(waiting, sql, params, sent, &failedAt);
+        if (result && failed(result) && failedAt < waiting.size() && waiting[failedAt].LockTry
+            && qstrcmp(PQresultErrorField(result, PG_DIAG_SQLSTATE), "55P03") == 0)
+            throw EDatabaseBusy();
+    };
+    const auto undo = [this] {
+        PQclear(PQexec(m_conn, "ROLLBACK TO SAVEPOINT znck_lock"));
+        PQclear(PQexec(m_conn, "RELEASE SAVEPOINT znck_lock"));
+    };
+    try {
+        WaitWhileBusy(attempt, undo);
+    } catch (const EDatabaseBusy&) {
+        // given up: the statement fails as refused, and what it was to follow stays kept, so the
+        // transaction cannot commit without it
+        m_waiting.insert(m_waiting.begin(), waiting.begin(), waiting.end());
+        m_givenUp = true;
+    }
+    return result;
+}
+
+PGresult* TPgDriver::pipelineOnce(const std::vector<TWaiting>& waiting, const QByteArray* sql,
+                                  const std::vector<TPgParam>& params, bool* sent, size_t* failedAt) const
+{
+    // what each command sent is: the statement it serves, and whether it prepares it
+    struct TCommand {
+        size_t Statement;
+        bool Prepare;
+    };
+    std::vector<TCommand> commands;
+    QSet<QByteArray> preparing;
     *sent = PQenterPipelineMode(m_conn) == 1;
-    for (const TWaiting& w : waiting)
-        *sent = *sent && sendParams(m_conn, w.Sql, w.Params);
-    if (sql)
-        *sent = *sent && sendParams(m_conn, *sql, params);
+    for (size_t i = 0; i < waiting.size() && *sent; ++i) {
+        const TWaiting& w = waiting[i];
+        if (w.Name.isEmpty()) {
+            *sent = sendParams(m_conn, w.Sql, w.Params);
+            commands.push_back({i, false});
+            continue;
+        }
+        const TParamArrays a(w.Params);
+        const int n = int(w.Params.size());
+        if (!m_prepared.contains(w.Name) && !preparing.contains(w.Name)) {
+            *sent = PQsendPrepare(m_conn, w.Name.constData(), w.Sql.constData(), n, a.Types.data()) == 1;
+            preparing.insert(w.Name);
+            commands.push_back({i, true});
+        }
+        *sent = *sent
+            && PQsendQueryPrepared(m_conn, w.Name.constData(), n, a.Values.data(), a.Lengths.data(), a.Formats.data(), 0) == 1;
+        commands.push_back({i, false});
+    }
+    if (sql && *sent) {
+        *sent = sendParams(m_conn, *sql, params);
+        commands.push_back({waiting.size(), false});
+    }
     *sent = *sent && PQpipelineSync(m_conn) == 1;
     PGresult* failure = nullptr;
     PGresult* last = nullptr;
     if (*sent) {
-        // each statement's results end with a null; after an error the rest come back aborted
-        const size_t count = waiting.size() + (sql ? 1 : 0);
-        for (size_t i = 0; i < count; ++i)
+        // each command's results end with a null; after an error the rest come back aborted
+        for (size_t c = 0; c < commands.size(); ++c)
             while (PGresult* r = PQgetResult(m_conn)) {
-                if (!failure && failed(r))
+                if (!failure && failed(r)) {
                     failure = r;
-                else if (sql && i + 1 == count && !last)
-                    last = r;
-                else
+                    *failedAt = commands[c].Statement;
+                } else if (commands[c].Prepare) {
+                    if (PQresultStatus(r) == PGRES_COMMAND_OK)
+                        m_prepared.insert(waiting[commands[c].Statement].Name);
                     PQclear(r);
+                } else if (sql && c + 1 == commands.size() && !last) {
+                    last = r;
+                } else {
+                    PQclear(r);
+                }
             }
         while (PGresult* r = PQgetResult(m_conn)) {
             const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlResult>
 #include <functional>
+#include <utility>
 #include <vector>
 
 typedef struct pg_conn PGconn;
@@ -50,8 +53,20 @@ public:
     bool StandardStrings() const;
     // Keeps the statement `sql` ("?" placeholders) with its values, to go in front of the next
     // statement of this connection in one round trip; false with `problem` when a value cannot
-    // be sent.
+    // be sent. The server keeps the statement's prepared form for the connection's life.
     bool SendWithNext(const QString& sql, const QVariantList& values, QString* problem);
+    // Keeps a try of the lock `lockSql` inside a savepoint, as a lock is tried inside a
+    // transaction, to go in front of the next statement with the statements kept after it. When
+    // another program holds the lock longer than a try, the try is undone and WaitWhileBusy
+    // decides whether all of them go again.
+    void LockWithNext(const QString& lockSql);
+    // How a refused lock try waits: repeats `attempt` while it throws EDatabaseBusy, calling
+    // `undo` after each refusal, and throws EDatabaseBusy when it gives up. Unset: a refusal is
+    // the next statement's failure at once.
+    std::function<void(const std::function<void()>& attempt, const std::function<void()>& undo)> WaitWhileBusy;
+    // Whether the last statement did not run because WaitWhileBusy gave up the lock try kept to
+    // go before it (told once: that refusal is not to be waited for again).
+    bool TakeGivenUp() { return std::exchange(m_givenUp, false); }
     // Runs `sql` with `params`, or without parameters as a plain text that may hold several
     // statements, after the statements kept to go with it. Their failure is its failure: the
     // first failed statement's result is returned.
@@ -61,16 +76,25 @@ private:
     struct TWaiting {
         QByteArray Sql;
         std::vector<TPgParam> Params;
+        bool LockTry = false;   // the lock of a try: refused, the try is undone and may go again
+        QByteArray Name;        // the server's prepared form; empty: the text goes itself
     };
     bool command(const char* sql, const QString& failure, QSqlError::ErrorType type);
     // Sends the kept statements, then `sql` when given, with one sync; the result of `sql`, or of
     // the first statement that failed. `sent` is false when the connection failed.
     PGresult* pipeline(const QByteArray* sql, const std::vector<TPgParam>& params, bool* sent) const;
+    // One sending of `waiting` and `sql`; `failedAt` is the index of the statement that failed.
+    PGresult* pipelineOnce(const std::vector<TWaiting>& waiting, const QByteArray* sql, const std::vector<TPgParam>& params,
+                           bool* sent, size_t* failedAt) const;
     // The kept statements on their own: null when they ran (or there were none).
     PGresult* sendWaiting(bool* sent) const;
 
     PGconn* m_conn = nullptr;
     mutable std::vector<TWaiting> m_waiting;
+    QHash<QString, std::pair<QByteArray, int>> m_numbered;   // statement -> with $1..$n, and n
+    QHash<QByteArray, QByteArray> m_names;   // statement and its value types -> its prepared form's name
+    mutable QSet<QByteArray> m_prepared;     // the names the server holds
+    mutable bool m_givenUp = false;
 };
 
 class TPgResult : public QSqlResult {

@@ -154,17 +154,17 @@ void TBillMaster::Open(int id)
     OpenSql(QStringLiteral("select * from %1 where Id=:Id").arg(m_kind.MasterTable), {MakeParam(QStringLiteral("Id"), id)});
 }
 
+QVariant TBillMaster::writtenValue(const TField* f) const
+{
+    // the user's own number is optional: empty is stored as NULL, other texts as text
+    return f == UserCodeFld && f->AsString().isEmpty() ? nullOf(QMetaType::QString) : paramOf(f);
+}
+
 TDBParameters TBillMaster::writeParams(const QStringList& columns) const
 {
     TDBParameters params;
-    for (const QString& c : columns) {
-        const TField* f = DataSet()->FieldByName(c);
-        // the user's own number is optional: empty is stored as NULL, other texts as text
-        if (f == UserCodeFld && f->AsString().isEmpty())
-            params << MakeParam(c, nullOf(QMetaType::QString));
-        else
-            params << MakeParam(c, paramOf(f));
-    }
+    for (const QString& c : columns)
+        params << MakeParam(c, writtenValue(DataSet()->FieldByName(c)));
     return params;
 }
 
@@ -218,9 +218,13 @@ bool TBillMaster::UpdateMaster()
 
 QVariantList TBillMaster::WrittenValues() const
 {
+    if (m_written.isEmpty())
+        for (const QString& c : m_kind.MasterColumns)
+            m_written << DataSet()->FieldByName(c);
     QVariantList values;
-    for (const TDBParameter& p : writeParams(m_kind.MasterColumns))
-        values << p.Value;
+    values.reserve(m_written.size());
+    for (const TField* f : m_written)
+        values << writtenValue(f);
     return values;
 }
 
@@ -425,6 +429,13 @@ void TBill::refreshPriceOption()
 
 TBill::~TBill() = default;
 
+TBillShown& TBill::LogColumns() const
+{
+    if (!m_shown)
+        m_shown = std::make_unique<TBillShown>(*m_master->DataSet(), *m_details->DataSet(), m_kind);
+    return *m_shown;
+}
+
 void TBill::SetState(TBillState state)
 {
     m_state = state;
@@ -519,9 +530,7 @@ TBillImage TBill::Image() const
     TDataSet& d = *m_details->DataSet();
     if (!d.Active())
         return image;
-    QList<const TField*> columns;
-    for (const QString& c : m_kind.DetailColumns)
-        columns << d.FieldByName(c);
+    const QList<const TField*>& columns = LogColumns().LineFields;
     const TField* code = m_details->Ware().WareCodeFld;
     const TField* name = m_details->Ware().WareNameFld;
     const auto text = [](const TField* f, int row) {
@@ -533,11 +542,11 @@ TBillImage TBill::Image() const
     for (int k = 0; k < d.RecordCount(); ++k) {
         const int row = d.RowAt(k);
         const qint64 stored = paramOf(m_details->dlIdFld, m_details->dlIdFld->ValueAt(row)).toLongLong();
-        const qint64 key = stored != 0 ? stored : unstored++;
-        QVariantList& line = image.Lines[key];
+        TBillImage::TLine& line = image.Lines[stored != 0 ? stored : unstored++];
+        line.Values.reserve(columns.size());
         for (const TField* f : columns)
-            line << lineParam(*m_details, f, row);
-        image.LineNames.insert(key, text(code, row) + u' ' + text(name, row));
+            line.Values << lineParam(*m_details, f, row);
+        line.Name = text(code, row) + u' ' + text(name, row);
     }
     return image;
 }

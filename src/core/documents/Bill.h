@@ -16,6 +16,7 @@ class THandmanIdFld;
 class TCostCalc;
 class TuWareStockSet;
 struct TBillImage;
+class TBillShown;
 
 // What tells the four bill kinds apart. Everything else about a bill is the same code.
 struct TBillKindInfo {
@@ -100,9 +101,12 @@ private:
     // Before a write: an empty own number cleared, pending edits posted.
     void prepareWrite();
     TDBParameters writeParams(const QStringList& columns) const;
+    // `f`'s value as a save writes it
+    QVariant writtenValue(const TField* f) const;
     int neighbour(const QString& aggregate, const QString& comparison);
 
     const TBillKindInfo& m_kind;
+    mutable QList<const TField*> m_written;   // the fields of the kind's MasterColumns, found once
 };
 
 // The detail rows of the loaded bill. Rows removed by the operator stay in the set with DeleId 0,
@@ -203,6 +207,8 @@ public:
     TBillImage Image() const;
     // The bill as it was loaded; null while no stored bill is loaded.
     const TBillImage* LoadedImage() const { return m_loaded.get(); }
+    // How the operations log shows this bill's columns, found on first use.
+    TBillShown& LogColumns() const;
 
     int PriorId() { return m_master->PriorId(); }
     int NextId() { return m_master->NextId(); }
@@ -244,6 +250,7 @@ private:
     // What the database held when the bill was loaded: while the stamp is unchanged it still
     // does, so an edit's log entry needs no second read.
     std::unique_ptr<TBillImage> m_loaded;
+    mutable std::unique_ptr<TBillShown> m_shown;
     TBillState m_state = bsClosed;
     QString m_stateLabel;
     bool m_quiet = false;   // the bill's own edits of its rows change no state

@@ -8,78 +8,68 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
+TShownColumns::TShownColumns(const TDataSet& ds, const QStringList& columns)
+{
+    for (const QString& c : columns) {
+        const TField* f = ds.FindField(c);
+        TColumn column{f ? f->DisplayLabel() : c, f, {}};
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            const TField* l = ds.Fields(i);
+            if (l->FieldKind() == TFieldKind::Lookup && l->KeyFields.compare(c, Qt::CaseInsensitive) == 0)
+                column.Lookups << l;
+        }
+        m_columns.append(column);
+    }
+}
+
+QString TShownColumns::Text(int column, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const TColumn& c = m_columns[column];
+    QString text;
+    try {
+        text = OpLogValue(c.Field ? c.Field->Convert(value) : value);
+    } catch (const EZnError&) {
+        text = OpLogValue(value);
+    }
+    // the first lookup whose list is open; with none, the key itself says enough
+    const auto lookup = std::find_if(c.Lookups.cbegin(), c.Lookups.cend(),
+                                     [](const TField* l) { return l->LookupDataSet && l->LookupDataSet->Active(); });
+    if (text.isEmpty() || lookup == c.Lookups.cend())
+        return text;
+    const QString key = QString::number(column) + QChar(0x1f) + text;
+    if (const auto known = m_names.constFind(key); known != m_names.cend())
+        return *known;
+    QString name;
+    try {
+        const TField& l = **lookup;
+        name = OpLogValue(l.LookupDataSet->Lookup(l.LookupKeyFields, {value}, l.LookupResultField));
+    } catch (const EZnError&) {
+    }
+    return *m_names.insert(key, name.isEmpty() ? text : name);
+}
+
+TBillShown::TBillShown(const TDataSet& master, const TDataSet& lines, const TBillKindInfo& kind)
+    : Master(master, kind.MasterColumns), Lines(lines, kind.DetailColumns),
+      WareColumn(kind.DetailColumns.indexOf(QStringLiteral("WareId")))
+{
+    for (int i = 0; i < kind.DetailColumns.size(); ++i)
+        LineFields << lines.FieldByName(kind.DetailColumns[i]);
+}
+
 namespace {
 
-// The columns of one set as the log shows them: each column's caption, its stored values typed
-// as the field is (so both engines show a date or a time alike) and a key with a looked-up name
-// (a warehouse, a handler) as that name. Fields and lookups are found once, each name looked up
-// once.
-class TShown {
-public:
-    TShown(const TDataSet& ds, const QStringList& columns)
-    {
-        QHash<QString, const TField*> lookups;   // lower-case key column -> its lookup field
-        for (int i = 0; i < ds.FieldCount(); ++i) {
-            const TField* f = ds.Fields(i);
-            if (f->FieldKind() == TFieldKind::Lookup && f->LookupDataSet && f->LookupDataSet->Active()
-                && !lookups.contains(f->KeyFields.toLower()))
-                lookups.insert(f->KeyFields.toLower(), f);
-        }
-        for (const QString& c : columns) {
-            const TField* f = ds.FindField(c);
-            m_columns.append({f ? f->DisplayLabel() : c, f, lookups.value(c.toLower())});
-        }
-    }
-
-    const QString& Caption(int column) const { return m_columns[column].Caption; }
-
-    QString Text(int column, const QVariant& value)
-    {
-        if (!value.isValid() || value.isNull())
-            return {};
-        const TColumn& c = m_columns[column];
-        QString text;
-        try {
-            text = OpLogValue(c.Field ? c.Field->Convert(value) : value);
-        } catch (const EZnError&) {
-            text = OpLogValue(value);
-        }
-        if (text.isEmpty() || !c.Lookup)
-            return text;
-        const QString key = QString::number(column) + QChar(0x1f) + text;
-        if (const auto known = m_names.constFind(key); known != m_names.cend())
-            return *known;
-        QString name;
-        try {
-            name = OpLogValue(c.Lookup->LookupDataSet->Lookup(c.Lookup->LookupKeyFields, {value}, c.Lookup->LookupResultField));
-        } catch (const EZnError&) {
-            // a list not open: the key itself says enough
-        }
-        return *m_names.insert(key, name.isEmpty() ? text : name);
-    }
-
-private:
-    struct TColumn {
-        QString Caption;
-        const TField* Field;
-        const TField* Lookup;
-    };
-    QList<TColumn> m_columns;
-    QHash<QString, QString> m_names;
-};
-
-// The master and line columns of a bill's kind, shown.
-struct TBillShown {
-    explicit TBillShown(TBill& bill)
-        : Master(*bill.MasterSet().DataSet(), bill.Kind().MasterColumns),
-          Lines(*bill.DetailSet().DataSet(), bill.Kind().DetailColumns),
-          WareColumn(bill.Kind().DetailColumns.indexOf(QStringLiteral("WareId")))
-    {
-    }
-    TShown Master, Lines;
-    // the line's label names the ware, so the column itself is not listed
-    const qsizetype WareColumn;
-};
+// The bill's shown columns, with names looked up afresh.
+TBillShown& shownOf(TBill& bill)
+{
+    TBillShown& shown = bill.LogColumns();
+    shown.Master.ForgetNames();
+    shown.Lines.ForgetNames();
+    return shown;
+}
 
 TOpLogEntry billEntry(TBill& bill, const QString& action, const TBillImage* image = nullptr)
 {
@@ -91,18 +81,18 @@ TOpLogEntry billEntry(TBill& bill, const QString& action, const TBillImage* imag
 // Fields of a whole bill, as new values (`asNew`) or as old ones.
 void addWhole(TBill& bill, const TBillImage& image, bool asNew, TOpLogEntry& entry)
 {
-    TBillShown shown(bill);
+    TBillShown& shown = shownOf(bill);
     auto add = [&](const QString& cap, const QString& text) {
         if (!text.isEmpty())
             entry.Fields << (asNew ? TOpLogField{cap, QString(), text} : TOpLogField{cap, text, QString()});
     };
     for (int i = 0; i < image.Master.size(); ++i)
         add(shown.Master.Caption(i), shown.Master.Text(i, image.Master[i]));
-    for (auto line = image.Lines.cbegin(); line != image.Lines.cend(); ++line) {
-        const QString label = image.LineNames.value(line.key()) + QStringLiteral(": ");
-        for (int i = 0; i < line->size(); ++i)
+    for (const TBillImage::TLine& line : image.Lines) {
+        const QString label = line.Name + QStringLiteral(": ");
+        for (int i = 0; i < line.Values.size(); ++i)
             if (i != shown.WareColumn)
-                add(label + shown.Lines.Caption(i), shown.Lines.Text(i, line->at(i)));
+                add(label + shown.Lines.Caption(i), shown.Lines.Text(i, line.Values[i]));
     }
 }
 
@@ -142,11 +132,11 @@ TBillImage ReadBillImage(TDatabase& db, const TBillKindInfo& kind, int id)
                                 .arg(columns.join(u','), kind.DetailTable),
                             key);
     while (d.next()) {
-        const qint64 dl = d.value(0).toLongLong();
-        image.LineNames.insert(dl, d.value(1).toString() + u' ' + d.value(2).toString());
-        QVariantList& line = image.Lines[dl];
+        TBillImage::TLine& line = image.Lines[d.value(0).toLongLong()];
+        line.Name = d.value(1).toString() + u' ' + d.value(2).toString();
+        line.Values.reserve(kind.DetailColumns.size());
         for (int i = 0; i < kind.DetailColumns.size(); ++i)
-            line << d.value(3 + i);
+            line.Values << d.value(3 + i);
     }
     return image;
 }
@@ -161,7 +151,7 @@ void RecordBillSave(TBill& bill, const TBillImage* before, const TBillImage& aft
         return;
     }
     TOpLogEntry entry = billEntry(bill, OpAction::Change, &after);
-    TBillShown shown(bill);
+    TBillShown& shown = shownOf(bill);
     // an unchanged value is passed over before it is shown
     for (int i = 0; i < after.Master.size(); ++i)
         if (before->Master.value(i) != after.Master[i])
@@ -171,28 +161,30 @@ void RecordBillSave(TBill& bill, const TBillImage* before, const TBillImage& aft
         const QString prefix = label + QStringLiteral(": ");
         const qsizetype columns = (now ? now : was)->size();
         for (int i = 0; i < columns; ++i) {
-            if (i == shown.WareColumn || (was && now && was->value(i) == now->value(i)))
+            if (i == shown.WareColumn || (was && now && was->at(i) == now->at(i)))
                 continue;
-            entry.Change(prefix + shown.Lines.Caption(i), was ? shown.Lines.Text(i, was->value(i)) : QString(),
-                         now ? shown.Lines.Text(i, now->value(i)) : QString());
+            entry.Change(prefix + shown.Lines.Caption(i), was ? shown.Lines.Text(i, was->at(i)) : QString(),
+                         now ? shown.Lines.Text(i, now->at(i)) : QString());
         }
     };
     // A line is itself while it keeps its key and its ware: a removed line's key may go to a new
     // line of the same save, and a line given another ware reads as one removed and one added.
-    auto sameLine = [&](qint64 key) {
-        const auto was = before->Lines.constFind(key), now = after.Lines.constFind(key);
-        return was != before->Lines.cend() && now != after.Lines.cend()
-            && (shown.WareColumn < 0 || was->value(shown.WareColumn).toLongLong() == now->value(shown.WareColumn).toLongLong());
+    const auto ware = [&](const TBillImage::TLine& line) { return line.Values.value(shown.WareColumn).toLongLong(); };
+    const auto sameAs = [&](const TBillImage::TLine& was, qint64 key) -> const TBillImage::TLine* {
+        const auto now = after.Lines.constFind(key);
+        return now != after.Lines.cend() && (shown.WareColumn < 0 || ware(was) == ware(*now)) ? &*now : nullptr;
     };
     for (auto line = before->Lines.cbegin(); line != before->Lines.cend(); ++line) {
-        if (sameLine(line.key()))
-            lineFields(after.LineNames.value(line.key()), &*line, &*after.Lines.constFind(line.key()));
+        if (const TBillImage::TLine* now = sameAs(*line, line.key()))
+            lineFields(now->Name, &line->Values, &now->Values);
         else
-            lineFields(QStringLiteral("删除行 ") + before->LineNames.value(line.key()), &*line, nullptr);
+            lineFields(QStringLiteral("删除行 ") + line->Name, &line->Values, nullptr);
     }
-    for (auto line = after.Lines.cbegin(); line != after.Lines.cend(); ++line)
-        if (!sameLine(line.key()))
-            lineFields(QStringLiteral("新增行 ") + after.LineNames.value(line.key()), nullptr, &*line);
+    for (auto line = after.Lines.cbegin(); line != after.Lines.cend(); ++line) {
+        const auto was = before->Lines.constFind(line.key());
+        if (was == before->Lines.cend() || !sameAs(*was, line.key()))
+            lineFields(QStringLiteral("新增行 ") + line->Name, nullptr, &line->Values);
+    }
     RecordOp(db, entry);
 }
 

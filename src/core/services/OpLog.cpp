@@ -4,6 +4,7 @@
 #include "SettingKeys.h"
 #include "Sha256.h"
 
+#include "data/PgDriver.h"
 #include "data/QuerySet.h"
 
 #include <QJsonArray>
@@ -127,12 +128,10 @@ TTail lockedTail(TDatabase& db)
     return tail;
 }
 
-// Inside the transaction, the log locked: writes `entry` after `tail`.
-void append(TDatabase& db, const TOpLogEntry& entry, const TTail& tail)
+// What the program gives of a new entry, as hashed; Id, time and hash come with its place.
+TStored given(const TOpLogEntry& entry)
 {
     TStored e;
-    e.Id = tail.Id + 1;
-    e.Time = tail.Now;
     e.Parts[0] = entry.LoginId.isEmpty() ? CurrentOperator().LoginId : entry.LoginId;
     e.Parts[1] = program();
     static const QString computer = QSysInfo::machineHostName();
@@ -142,18 +141,57 @@ void append(TDatabase& db, const TOpLogEntry& entry, const TTail& tail)
     e.Parts[5] = entry.ObjId;
     e.Parts[6] = entry.ObjName.left(200);
     e.Parts[7] = OpLogFieldsText(entry.Fields);
+    return e;
+}
+
+TDBParameters partParams(const TStored& e)
+{
+    static const QString names[8] = {QStringLiteral("LoginId"), QStringLiteral("Program"), QStringLiteral("Computer"),
+                                      QStringLiteral("Action"),  QStringLiteral("ObjKind"), QStringLiteral("ObjId"),
+                                      QStringLiteral("ObjName"), QStringLiteral("Fields")};
+    TDBParameters params;
+    params.reserve(11);
+    for (int i = 0; i < 8; ++i)
+        params << MakeParam(names[i], e.Parts[i]);
+    return params;
+}
+
+// Inside the transaction, the log locked: writes `e` after `tail`.
+void append(TDatabase& db, TStored e, const TTail& tail)
+{
+    e.Id = tail.Id + 1;
+    e.Time = tail.Now;
     e.Hash = hashOf(e, tail.Hash);
-    // the stored time must read back as the hashed text: milliseconds only; a server gets the
-    // entry with the transaction's next statement, its commit as a rule
+    TDBParameters params = partParams(e);
+    // the stored time must read back as the hashed text: milliseconds only
+    params << MakeParam(QStringLiteral("Id"), e.Id) << MakeParam(QStringLiteral("LogTime"), fixedTime(e.Time))
+           << MakeParam(QStringLiteral("Hash"), e.Hash);
     db.ExecuteWithNext(QStringLiteral("insert into oplog(%1) values(:Id,:LogTime,:LoginId,:Program,:Computer,:Action,:ObjKind,"
-                              ":ObjId,:ObjName,:Fields,:Hash)")
-                   .arg(Columns),
-               {MakeParam(QStringLiteral("Id"), e.Id), MakeParam(QStringLiteral("LogTime"), fixedTime(e.Time)),
-                MakeParam(QStringLiteral("LoginId"), e.Parts[0]), MakeParam(QStringLiteral("Program"), e.Parts[1]),
-                MakeParam(QStringLiteral("Computer"), e.Parts[2]), MakeParam(QStringLiteral("Action"), e.Parts[3]),
-                MakeParam(QStringLiteral("ObjKind"), e.Parts[4]), MakeParam(QStringLiteral("ObjId"), e.Parts[5]),
-                MakeParam(QStringLiteral("ObjName"), e.Parts[6]), MakeParam(QStringLiteral("Fields"), e.Parts[7]),
-                MakeParam(QStringLiteral("Hash"), e.Hash)});
+                                      ":ObjId,:ObjName,:Fields,:Hash)")
+                           .arg(Columns),
+                       params);
+}
+
+// The server writes the entry after its last one and links it itself (hashOf in SQL: Id, time
+// with milliseconds, the parts and the previous hash joined by U+001F, as UTF-8), so that the
+// lock, the entry and the statement after them go in one round trip.
+const QString ServerInsert = QStringLiteral(
+    "insert into oplog(Id,LogTime,LoginId,Program,Computer,Action,ObjKind,ObjId,ObjName,Fields,Hash) "
+    "select t.Id,t.LogTime,e.LoginId,e.Program,e.Computer,e.Action,e.ObjKind,e.ObjId,e.ObjName,e.Fields,"
+    "encode(sha256(convert_to(concat_ws(chr(31),t.Id,to_char(t.LogTime,'YYYY-MM-DD HH24:MI:SS.MS'),"
+    "coalesce(e.LoginId,''),coalesce(e.Program,''),coalesce(e.Computer,''),coalesce(e.Action,''),coalesce(e.ObjKind,''),"
+    "coalesce(e.ObjId,''),coalesce(e.ObjName,''),coalesce(e.Fields,''),t.Hash),'UTF8')),'hex') "
+    "from (select cast(:LoginId as text) as LoginId,cast(:Program as text) as Program,cast(:Computer as text) as Computer,"
+    "cast(:Action as text) as Action,cast(:ObjKind as text) as ObjKind,cast(:ObjId as text) as ObjId,"
+    "cast(:ObjName as text) as ObjName,cast(:Fields as text) as Fields) e,"
+    "(select coalesce(p.Id,0)+1 as Id,date_trunc('milliseconds',localtimestamp) as LogTime,coalesce(p.Hash,'') as Hash "
+    "from (select 1) one left join (select Id,Hash from oplog order by Id desc limit 1) p on true) t");
+
+// Inside a transaction on a server: the lock and the entry go with the transaction's next statement.
+void appendOnServer(TDatabase& db, TPgDriver& server, const TStored& e)
+{
+    server.LockWithNext(db.Dialect().LockTable(Table));
+    db.ExecuteWithNext(ServerInsert, partParams(e));
 }
 
 } // namespace
@@ -185,7 +223,13 @@ void RecordOp(TDatabase& db, const TOpLogEntry& entry)
 {
     if (!recording)
         return;
-    InWriteTransaction(db, [&] { append(db, entry, lockedTail(db)); });
+    InWriteTransaction(db, [&] {
+        const TStored e = given(entry);
+        if (auto* server = dynamic_cast<TPgDriver*>(db.Handle().driver()))
+            appendOnServer(db, *server, e);
+        else
+            append(db, e, lockedTail(db));
+    });
 }
 
 void RecordSettingChange(TDatabase& db, int key, const QString& old, const QString& now)
@@ -245,20 +289,25 @@ namespace {
 void appendJsonString(QString& out, const QString& text)
 {
     out += u'"';
-    for (const QChar c : text) {
-        switch (c.unicode()) {
+    // runs of characters that need no escape are copied whole
+    const QChar* run = text.constData();
+    const QChar* const end = run + text.size();
+    for (const QChar* p = run; p != end; ++p) {
+        const char16_t c = p->unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\')
+            continue;
+        out.append(run, p - run);
+        run = p + 1;
+        switch (c) {
         case u'"': out += QLatin1String("\\\""); break;
         case u'\\': out += QLatin1String("\\\\"); break;
         case u'\n': out += QLatin1String("\\n"); break;
         case u'\r': out += QLatin1String("\\r"); break;
         case u'\t': out += QLatin1String("\\t"); break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
+        default: out += QStringLiteral("\\u%1").arg(c, 4, 16, QLatin1Char('0'));
         }
     }
+    out.append(run, end - run);
     out += u'"';
 }
 
@@ -438,7 +487,7 @@ int PurgeOpLog(TDatabase& db, int keepDays, const QDate& today)
         entry.Change(StartIdCaption, QString(), QString::number(start));
         entry.Change(StartHashCaption, QString(), startHash);
         // the chain goes on from the last entry, even when every earlier one was removed
-        append(db, entry, tail);
+        append(db, given(entry), tail);
     });
     return removed;
 }

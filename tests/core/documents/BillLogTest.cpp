@@ -1,4 +1,5 @@
 #include "BillFixture.h"
+#include "HeldLock.h"
 
 #include "documents/BillLog.h"
 #include "masterdata/MasterData.h"
@@ -264,6 +265,47 @@ TEST_P(BillLogTest, ABillIsNeverStoredWithoutItsEntry)
     Db().BeforeStatement = nullptr;
     EXPECT_EQ(Count("select count(*) from putin"), 0);
     EXPECT_EQ(Count("select count(*) from oplog"), 0);
+}
+
+// Another program between its own entry and its commit holds the log: a save waits for it as
+// for any lock, and is refused whole, entry and all, when the operator gives up.
+TEST_P(BillLogTest, ASaveWaitsForAnotherProgramWritingTheLogOrIsRefusedWhole)
+{
+    const int id = StorePutin(1, {{1, 5, 1}});
+    newEntries();
+    TPutinBill bill;
+    ASSERT_TRUE(bill.Load(id));
+    bill.Master().DataSet()->Edit();
+    bill.Master().NoteFld->SetValue(QStringLiteral("改"));
+    const auto note = [&] {
+        return Db().SelectValue("select [Note] from putin where Id=:Id", {MakeParam("Id", id)}).toString();
+    };
+    {
+        THeldLock other(ConnectionString(), QStringLiteral("oplog"));
+        TScriptedBusy busy;
+        EXPECT_FALSE(bill.Save());
+        EXPECT_EQ(Script->Last(), Info(EDatabaseBusy::DefaultText()));
+        EXPECT_EQ(busy.Waits.size(), 1);
+        EXPECT_EQ(busy.Overs, 1);
+        EXPECT_FALSE(Db().InTransaction());
+    }
+    EXPECT_TRUE(newEntries().isEmpty());
+    EXPECT_NE(note(), "改");
+    {
+        THeldLock other(ConnectionString(), QStringLiteral("oplog"));
+        TScriptedBusy busy;
+        busy.Answer = [&](qint64) {
+            other.Release();
+            return true;
+        };
+        EXPECT_TRUE(bill.Save());
+        EXPECT_EQ(busy.Waits.size(), 1);
+        EXPECT_EQ(busy.Overs, 1);
+    }
+    EXPECT_EQ(note(), "改");
+    ASSERT_EQ(newEntries().size(), 1);
+    const TOpLogCheck check = VerifyOpLog(Db());
+    EXPECT_TRUE(check.Ok) << check.Problem.toStdString();
 }
 
 ZNCK_ON_BOTH_ENGINES(BillLogTest);

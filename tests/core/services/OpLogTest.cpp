@@ -278,6 +278,30 @@ TEST_P(OpLogTest, TwoProgramsWritingAtOnceKeepOneChain)
     EXPECT_TRUE(check.Ok) << check.Problem.toStdString();
 }
 
+// Entries sent with the commit: several in one transaction, two programs taking turns, one chain
+// that still shows a row changed by hand where it is.
+TEST_P(OpLogTest, EntriesOfOneTransactionAndOfProgramsTakingTurnsMakeOneChain)
+{
+    TDatabase other;
+    other.Open(ConnectionString());
+    for (int turn = 0; turn < 4; ++turn) {
+        TDatabase& db = turn % 2 ? other : Db();
+        InTransaction(db, [&] {
+            for (int k = 0; k < 3; ++k)
+                RecordOp(db, TOpLogEntry(OpAction::Change, OpKind::Ware, QString::number(turn * 10 + k)));
+        });
+    }
+    other.Close();
+    EXPECT_EQ(count(), 12);
+    EXPECT_EQ(Db().SelectValue("select ObjId from oplog where Id=12").toString(), "32");
+    TOpLogCheck check = VerifyOpLog(Db());
+    EXPECT_TRUE(check.Ok) << check.Problem.toStdString();
+    Db().Execute("update oplog set ObjId='x' where Id=5");
+    check = VerifyOpLog(Db());
+    EXPECT_FALSE(check.Ok);
+    EXPECT_EQ(check.Position, 5);
+}
+
 TEST_P(OpLogTest, CriteriaSelectByDateOperatorActionKindAndText)
 {
     record(3);

@@ -24,6 +24,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <optional>
 
 #include <cmath>
 #include <limits>
@@ -99,6 +100,31 @@ QVariant lineParam(const TBillDetail& details, const TField* f, int row)
     if (f == details.dlNoteFld)
         return v.isValid() && !v.isNull() ? v.toString() : QString();
     return paramOf(f, v);
+}
+
+// The lines of `written` that were not stored before its save take the keys the save gave them,
+// found by their ware (a bill holds each ware once). False when the loaded lines are not those.
+bool takeStoredKeys(TBillDetail& details, qsizetype wareColumn, TBillImage& written)
+{
+    TDataSet& d = *details.DataSet();
+    if (wareColumn < 0 || d.RecordCount() != written.Lines.size())
+        return false;
+    QHash<qint64, qint64> unstored;   // ware -> the line's key below every stored one
+    for (auto line = written.Lines.cbegin(); line != written.Lines.cend() && line.key() < 0; ++line)
+        unstored.insert(line->Values.value(wareColumn).toLongLong(), line.key());
+    const TField* ware = details.Ware().WareIdFld;
+    for (int k = 0; k < d.RecordCount(); ++k) {
+        const int row = d.RowAt(k);
+        const qint64 key = paramOf(details.dlIdFld, details.dlIdFld->ValueAt(row)).toLongLong();
+        if (written.Lines.contains(key))
+            continue;
+        const auto line = unstored.constFind(paramOf(ware, ware->ValueAt(row)).toLongLong());
+        if (line == unstored.cend())
+            return false;
+        written.Lines.insert(key, written.Lines.take(*line));
+        unstored.erase(line);
+    }
+    return unstored.isEmpty();
 }
 
 // A new value for a bill's Stamp, other than `old`. Random rather than counted: a counter kept
@@ -188,14 +214,16 @@ bool TBillMaster::InsertMaster()
     TDatabase& db = Database();
     const int id = int(db.NextKey(m_kind.MasterTable));
     const QString code = NewBillCode(db, m_kind.Prefix, m_kind.MasterTable);
+    const qint64 stamp = newStamp(0);
     TDBParameters params{MakeParam(QStringLiteral("Id"), id), MakeParam(QStringLiteral("Code"), code),
-                         MakeParam(QStringLiteral("Stamp"), newStamp(0))};
+                         MakeParam(QStringLiteral("Stamp"), stamp)};
     params << writeParams(m_kind.MasterColumns);
     const int n = db.ExecSql(
         insertSql(m_kind.MasterTable, QStringList{QStringLiteral("Id"), QStringLiteral("Code"), QStringLiteral("Stamp")} + m_kind.MasterColumns),
         params);
     if (n != 1)
         return false;
+    m_writtenStamp = stamp;
     ds.Edit();
     IdFld->SetValue(id);
     CodeFld->SetValue(code);
@@ -211,9 +239,13 @@ bool TBillMaster::UpdateMaster()
     const QString sql = QStringLiteral("update %1 set %2, Stamp=:NewStamp where Id=:Id and Stamp=:Stamp and (Checkman is null or Checkman='')")
                             .arg(m_kind.MasterTable, assignSql(m_kind.MasterColumns));
     TDBParameters params = writeParams(m_kind.MasterColumns);
-    params << MakeParam(QStringLiteral("NewStamp"), newStamp(StampFld->AsLargeInt()))
-           << MakeParam(QStringLiteral("Id"), IdFld->AsInteger()) << MakeParam(QStringLiteral("Stamp"), StampFld->AsLargeInt());
-    return Database().ExecSql(sql, params) == 1;
+    const qint64 stamp = newStamp(StampFld->AsLargeInt());
+    params << MakeParam(QStringLiteral("NewStamp"), stamp) << MakeParam(QStringLiteral("Id"), IdFld->AsInteger())
+           << MakeParam(QStringLiteral("Stamp"), StampFld->AsLargeInt());
+    if (Database().ExecSql(sql, params) != 1)
+        return false;
+    m_writtenStamp = stamp;
+    return true;
 }
 
 QVariantList TBillMaster::WrittenValues() const
@@ -451,16 +483,21 @@ void TBill::openEmpty()
     m_details->Open(0);
 }
 
-bool TBill::Load(int id)
+bool TBill::Load(int id) { return load(id, nullptr); }
+
+bool TBill::load(int id, TBillImage* written)
 {
     m_master->Open(id);
     m_details->Open(id);
     if (m_master->DataSet()->RecordCount() == 1) {
         // what the bill was when loaded, for its log entry on the next save
-        if (OpLogRecording())
-            m_loaded = std::make_unique<TBillImage>(Image());
-        else
+        if (!OpLogRecording())
             m_loaded.reset();
+        else if (written && m_master->StampFld->AsLargeInt() == m_master->WrittenStamp()
+                 && takeStoredKeys(*m_details, LogColumns().WareColumn, *written))
+            m_loaded = std::make_unique<TBillImage>(std::move(*written));
+        else
+            m_loaded = std::make_unique<TBillImage>(Image());
         SetState(m_master->CheckmanFld->AsString().isEmpty() ? bsBrowse : bsChecked);
         return true;
     }
@@ -630,6 +667,7 @@ bool TBill::Save()
     bool ok = false;
     bool shortage = false;
     bool stale = false;
+    std::optional<TBillImage> written;   // for the log: the bill as this save writes it
     try {
         // begun inside the guard: a database busy for too long is a refused save like any other
         m_db->BeginTrans();
@@ -655,9 +693,12 @@ bool TBill::Save()
             throw EStaleBill();
         NoteChange(*m_db, m_kind.MasterTable, m_master->IdFld->Value());
         StockBalApplyBill(*m_db, m_kind.MasterTable, m_master->IdFld->AsInteger(), 1);
-        // the image is the log's cost too: not taken when nothing is recorded
-        if (OpLogRecording())
-            RecordBillSave(*this, isNew ? nullptr : &before, Image());
+        // the image is the log's cost too: not taken when nothing is recorded; the reload
+        // after the commit keeps it as the bill loaded
+        if (OpLogRecording()) {
+            written = Image();
+            RecordBillSave(*this, isNew ? nullptr : &before, *written);
+        }
         const int house = m.FieldByName(m_kind.StockHouseField)->AsInteger();
         if (m_stock->CheckStock(house, d)) {
             m_db->CommitTrans();
@@ -692,7 +733,7 @@ bool TBill::Save()
     if (shortage)
         m_stock->ShowShortage(ok);
     if (ok)
-        Load(m_master->IdFld->AsInteger());
+        load(m_master->IdFld->AsInteger(), written ? &*written : nullptr);
     if (stale)
         reportStale();
     return ok;

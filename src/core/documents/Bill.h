@@ -89,6 +89,8 @@ public:
     int LastId();
     // The kind's MasterColumns of the row as a save writes them.
     QVariantList WrittenValues() const;
+    // The stamp this object's last insert or update wrote (0: none yet).
+    qint64 WrittenStamp() const { return m_writtenStamp; }
 
 protected:
     // The kinds declare their columns in their own order with these.
@@ -107,6 +109,7 @@ private:
 
     const TBillKindInfo& m_kind;
     mutable QList<const TField*> m_written;   // the fields of the kind's MasterColumns, found once
+    qint64 m_writtenStamp = 0;
 };
 
 // The detail rows of the loaded bill. Rows removed by the operator stay in the set with DeleId 0,
@@ -241,6 +244,9 @@ private:
     void refreshPriceOption();
     void reportStale();
     void openEmpty();
+    // Load, taking `written` (what the save just wrote, lines not stored before keyed below the
+    // stored ones) as the loaded image when the bill loaded is that write.
+    bool load(int id, TBillImage* written);
 
     const TBillKindInfo& m_kind;
     TDatabase* m_db;

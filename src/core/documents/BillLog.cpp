@@ -82,6 +82,7 @@ TOpLogEntry billEntry(TBill& bill, const QString& action, const TBillImage* imag
 void addWhole(TBill& bill, const TBillImage& image, bool asNew, TOpLogEntry& entry)
 {
     TBillShown& shown = shownOf(bill);
+    entry.Fields.reserve(image.Master.size() + image.Lines.size() * shown.LineFields.size());
     auto add = [&](const QString& cap, const QString& text) {
         if (!text.isEmpty())
             entry.Fields << (asNew ? TOpLogField{cap, QString(), text} : TOpLogField{cap, text, QString()});

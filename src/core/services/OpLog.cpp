@@ -13,6 +13,7 @@
 #include <QSysInfo>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -59,11 +60,24 @@ QDateTime fixedTime(const QString& text)
     return ok && date.isValid() && time.isValid() ? QDateTime(date, time) : QDateTime();
 }
 
+// `t` as "yyyy-MM-dd HH:mm:ss.zzz", put together by hand: the general formatter costs more.
+QString timeTextOf(const QDateTime& t)
+{
+    const QDate d = t.date();
+    const QTime h = t.time();
+    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+        return t.toString(TimeFormat);
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), h.hour(), h.minute(),
+                  h.second(), h.msec());
+    return QString::fromLatin1(text, 23);
+}
+
 // Times are hashed as text with milliseconds, the precision both engines keep.
 QString timeText(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(TimeFormat);
+        return timeTextOf(v.toDateTime());
     const QString text = v.toString();
     if (fixedTime(text).isValid())
         return text;
@@ -166,10 +180,10 @@ void append(TDatabase& db, TStored e, const TTail& tail)
     // the stored time must read back as the hashed text: milliseconds only
     params << MakeParam(QStringLiteral("Id"), e.Id) << MakeParam(QStringLiteral("LogTime"), fixedTime(e.Time))
            << MakeParam(QStringLiteral("Hash"), e.Hash);
-    db.ExecuteWithNext(QStringLiteral("insert into oplog(%1) values(:Id,:LogTime,:LoginId,:Program,:Computer,:Action,:ObjKind,"
-                                      ":ObjId,:ObjName,:Fields,:Hash)")
-                           .arg(Columns),
-                       params);
+    static const QString insert = QStringLiteral("insert into oplog(%1) values(:Id,:LogTime,:LoginId,:Program,:Computer,"
+                                                 ":Action,:ObjKind,:ObjId,:ObjName,:Fields,:Hash)")
+                                      .arg(Columns);
+    db.ExecuteWithNext(insert, params);
 }
 
 // The server writes the entry after its last one and links it itself (hashOf in SQL: Id, time
@@ -317,8 +331,11 @@ QString OpLogFieldsText(const QList<TOpLogField>& fields)
 {
     if (fields.isEmpty())
         return {};
+    qsizetype size = 2;
+    for (const TOpLogField& f : fields)
+        size += f.Caption.size() + f.Old.size() + f.New.size() + 12;
     QString out;
-    out.reserve(fields.size() * 48);
+    out.reserve(size);
     out += u'[';
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const TOpLogField& f = fields[i];

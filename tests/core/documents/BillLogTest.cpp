@@ -179,6 +179,24 @@ TEST_P(BillLogTest, TheBillAsItsSetsHoldItShowsAsTheStoredBill)
         EXPECT_EQ(shown(*bill, bill->Image()), expected) << bill->Kind().MasterTable.toStdString();
         ASSERT_NE(bill->LoadedImage(), nullptr);
         EXPECT_EQ(shown(*bill, *bill->LoadedImage()), expected) << bill->Kind().MasterTable.toStdString();
+
+        // edited (a line changed, one removed, one added) and saved: what the save wrote is the
+        // bill loaded after it, under the keys the new lines were stored with
+        d.DataSet()->First();
+        d.DataSet()->Edit();
+        (d.QtyFld ? d.QtyFld : d.InQtyFld)->SetValue(7.5);
+        d.DataSet()->Post();
+        d.DataSet()->Next();
+        d.MarkDeleted();
+        d.DataSet()->Append();
+        SetWare(d, 3);
+        (d.QtyFld ? d.QtyFld : d.InQtyFld)->SetValue(2);
+        d.DataSet()->Post();
+        ASSERT_TRUE(bill->Save());
+        const TBillImage again = ReadBillImage(Db(), bill->Kind(), bill->MasterSet().IdFld->AsInteger());
+        ASSERT_NE(bill->LoadedImage(), nullptr);
+        EXPECT_EQ(bill->LoadedImage()->Lines.keys(), again.Lines.keys()) << bill->Kind().MasterTable.toStdString();
+        EXPECT_EQ(shown(*bill, *bill->LoadedImage()), shown(*bill, again)) << bill->Kind().MasterTable.toStdString();
     }
     CloseMasterData();
 }
@@ -265,6 +283,32 @@ TEST_P(BillLogTest, ABillIsNeverStoredWithoutItsEntry)
     Db().BeforeStatement = nullptr;
     EXPECT_EQ(Count("select count(*) from putin"), 0);
     EXPECT_EQ(Count("select count(*) from oplog"), 0);
+}
+
+// Another program changing the bill between a save's commit and its reload: the bill loaded is
+// what that program stored, not what the save wrote.
+TEST_P(BillLogTest, TheBillLoadedAfterASaveIsWhatIsStoredWhenAnotherProgramCameBetween)
+{
+    const int id = StorePutin(1, {{1, 5, 1}});
+    TPutinBill bill;
+    ASSERT_TRUE(bill.Load(id));
+    bill.Master().DataSet()->Edit();
+    bill.Master().NoteFld->SetValue(QStringLiteral("这里"));
+    TDatabase other;
+    other.Open(ConnectionString());
+    bool came = false;
+    Db().BeforeStatement = [&](const QString& sql) {
+        if (!came && !Db().InTransaction() && sql.startsWith("select * from putin")) {
+            came = true;
+            other.Execute("update putin set [Note]='别处', Stamp=Stamp+1 where Id=:Id", {MakeParam("Id", id)});
+        }
+    };
+    ASSERT_TRUE(bill.Save());
+    Db().BeforeStatement = nullptr;
+    other.Close();
+    EXPECT_TRUE(came);
+    ASSERT_NE(bill.LoadedImage(), nullptr);
+    EXPECT_EQ(bill.LoadedImage()->Master.value(bill.Kind().MasterColumns.indexOf("Note")).toString(), "别处");
 }
 
 // Another program between its own entry and its commit holds the log: a save waits for it as

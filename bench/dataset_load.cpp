@@ -8,6 +8,7 @@
 #include "base/LocalTime.h"
 #include "data/Database.h"
 #include "data/Field.h"
+#include "data/RowReader.h"
 #include "BenchRead.h"
 
 #include <benchmark/benchmark.h>
@@ -172,8 +173,8 @@ std::unique_ptr<TDataSet> loadSet(TDatabase& db, bool declared)
             ds->AddField<TStringField>(QString::fromLatin1(n));
         ds->AddField<TDateField>(QStringLiteral("c10"));
     }
-    QSqlQuery q = db.Select(QString::fromLatin1(kSelect));
-    ds->LoadFromQuery(q);
+    TRowReader rows(db, QString::fromLatin1(kSelect));
+    ds->LoadFromReader(rows);
     return ds;
 }
 

@@ -1,4 +1,5 @@
 #include "DataSet.h"
+#include "RowReader.h"
 
 #include "base/Errors.h"
 #include "Format.h"
@@ -8,7 +9,6 @@
 #include <QCollatorSortKey>
 #include <QRegularExpression>
 #include <QSqlField>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 #include <optional>
@@ -150,7 +150,6 @@ struct TDataSet::Column {
 
 namespace {
 
-QDate dateOf(const QVariant& v) { return DateOfValue(v); }
 
 // "yyyy-MM-dd HH:mm:ss.zzz" or "yyyy-MM-dd HH:mm:ss", the forms the program stores, read without
 // the format parser (a large list of bills holds two of them per row); any other text, or an
@@ -370,13 +369,13 @@ void TDataSet::CreateDataSet()
     if (AfterOpen) AfterOpen(*this);
 }
 
-void TDataSet::LoadFromQuery(QSqlQuery& query)
+void TDataSet::LoadFromReader(TRowReader& reader)
 {
     if (Active())
         Close();
     if (BeforeOpen) BeforeOpen(*this);
 
-    const QSqlRecord rec = query.record();
+    const QSqlRecord& rec = reader.Record();
     // fields made for an earlier statement belong to that statement, not to this one
     m_fields.erase(std::remove_if(m_fields.begin(), m_fields.end(), [](const auto& f) { return f->m_fromQuery; }),
                    m_fields.end());
@@ -433,7 +432,7 @@ void TDataSet::LoadFromQuery(QSqlQuery& query)
         if (f->FieldKind() == TFieldKind::Calculated)
             calcColumns.push_back(m_columns[size_t(f->m_column)].get());
 
-    const int sizeHint = query.size();
+    const int sizeHint = reader.SizeHint();
     if (sizeHint > 0) {
         for (auto& c : m_columns) c->reserve(size_t(sizeHint));
         m_live.reserve(size_t(sizeHint));
@@ -441,38 +440,32 @@ void TDataSet::LoadFromQuery(QSqlQuery& query)
     }
 
     int row = 0;
-    while (query.next()) {
+    while (reader.Next()) {
         for (const Binding& b : bindings) {
-            const QVariant v = query.value(b.queryColumn);
+            const int k = b.queryColumn;
             Column& c = *b.column;
-            if (v.isNull()) {
+            if (reader.IsNull(k)) {
                 c.appendNull();
                 continue;
             }
-            c.null.push_back(0);
             switch (c.type) {
-            case TFieldType::Float: c.f.push_back(v.toDouble()); break;
-            case TFieldType::Integer: c.i.push_back(v.toLongLong()); break;
-            case TFieldType::Boolean: c.i.push_back(v.toBool() ? 1 : 0); break;
+            case TFieldType::Float: c.null.push_back(0); c.f.push_back(reader.Float(k)); break;
+            case TFieldType::Integer: c.null.push_back(0); c.i.push_back(reader.Int(k)); break;
+            case TFieldType::Boolean: c.null.push_back(0); c.i.push_back(reader.Bool(k) ? 1 : 0); break;
             case TFieldType::Date: {
-                const QDate d = dateOf(v);
-                c.i.push_back(d.isValid() ? d.toJulianDay() : 0);
-                if (!d.isValid()) c.null.back() = 1;
+                const std::optional<qint64> day = reader.JulianDay(k);
+                c.null.push_back(day ? 0 : 1);
+                c.i.push_back(day.value_or(0));
                 break;
             }
             case TFieldType::DateTime: {
-                const QDateTime dt = dateTimeOf(v);
+                const QDateTime dt = dateTimeOf(reader.Value(k));
+                c.null.push_back(dt.isValid() ? 0 : 1);
                 c.i.push_back(dt.isValid() ? dt.toMSecsSinceEpoch() : 0);
-                if (!dt.isValid()) c.null.back() = 1;
                 break;
             }
-            case TFieldType::Blob: c.b.push_back(v.toByteArray()); break;
-            default: {
-                const QString t = v.toString();
-                c.sref.push_back(c.arena.add(t));
-                c.slen.push_back(uint32_t(t.size()));
-                break;
-            }
+            case TFieldType::Blob: c.null.push_back(0); c.b.push_back(reader.Value(k).toByteArray()); break;
+            default: c.appendText(reader.Text(k)); break;
             }
         }
         for (Column* c : calcColumns)

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-class QSqlQuery;
+class TRowReader;
 
 enum class TDataSetState { Inactive, Browse, Edit, Insert };
 
@@ -79,9 +79,9 @@ public:
     // ---- opening and filling
     // Empty and open, with storage for the data and calculated fields.
     void CreateDataSet();
-    // Reads every row of an executed query. With no data fields declared, fields are made from
-    // the query's columns; declared data fields take the query column of the same name.
-    void LoadFromQuery(QSqlQuery& query);
+    // Reads every row of a select. With no data fields declared, fields are made from the
+    // select's columns; declared data fields take the column of the same name.
+    void LoadFromReader(TRowReader& reader);
     void Close();
     void Open() { if (!Active()) CreateDataSet(); }
     void EmptyDataSet();                            // removes every row, stays open

@@ -151,6 +151,7 @@ public:
     std::function<void(const QString& sql)> BeforeStatement;
 
 private:
+    friend class TRowReader;   // runs its statements as Select does, on the engine's own interface
     QString translate(const QString& sql, QStringList* paramNames) const;
     QSqlQuery run(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs, bool forwardOnly);
     QSqlQuery runOnce(const QString& sql, const TDBParameters& params, const TxDBParameters& blobs, bool forwardOnly);

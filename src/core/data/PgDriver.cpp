@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <charconv>
 #include <optional>
 #include <vector>
 
@@ -106,21 +107,6 @@ void ignoreNotice(void*, const char*) {}
 
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
 
-// A value the server stores as NULL: no value, or a null string, array, date or time.
-bool isNullValue(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return true;
-    switch (v.typeId()) {
-    case QMetaType::QString: return static_cast<const QString*>(v.constData())->isNull();
-    case QMetaType::QByteArray: return static_cast<const QByteArray*>(v.constData())->isNull();
-    case QMetaType::QDate: return !static_cast<const QDate*>(v.constData())->isValid();
-    case QMetaType::QTime: return !static_cast<const QTime*>(v.constData())->isValid();
-    case QMetaType::QDateTime: return !static_cast<const QDateTime*>(v.constData())->isValid();
-    default: return false;
-    }
-}
-
 QString dateTimeText(const QDateTime& dt)
 {
     // timestamps hold the local wall clock, as the program reads them back
@@ -130,7 +116,7 @@ QString dateTimeText(const QDateTime& dt)
 // The parameter for one bound value; false with `problem` set when it cannot be sent.
 bool toParam(const QVariant& v, TPgParam* p, QString* problem)
 {
-    p->Null = isNullValue(v);
+    p->Null = IsNullDbValue(v);
     const int id = v.isValid() ? v.typeId() : QMetaType::UnknownType;
     switch (id) {
     case QMetaType::Bool:
@@ -603,7 +589,7 @@ QString TPgDriver::formatValue(const QSqlField& field, bool trimStrings) const
 {
     // Statements of this program never carry values in their text; this serves Qt's own
     // helpers, escaped by the server's library for its current string settings.
-    if (field.isNull() || isNullValue(field.value()) || !m_conn)
+    if (field.isNull() || IsNullDbValue(field.value()) || !m_conn)
         return QSqlDriver::formatValue(field, trimStrings);
     const QVariant v = field.value();
     switch (v.typeId()) {
@@ -871,12 +857,19 @@ QVariant TPgResult::data(int i)
     const int row = at();
     if (!m_result || row < 0 || row >= m_rows || i < 0 || i >= PQnfields(m_result))
         return QVariant();
-    const Oid type = PQftype(m_result, i);
+    return PgValue(m_result, row, i, numericalPrecisionPolicy());
+}
+
+QVariant TPgResult::handle() const { return QVariant::fromValue(static_cast<void*>(m_result)); }
+
+QVariant PgValue(const PGresult* result, int row, int i, QSql::NumericalPrecisionPolicy policy)
+{
+    const Oid type = PQftype(result, i);
     const QMetaType meta = metaTypeOf(type);
-    if (PQgetisnull(m_result, row, i))
+    if (PQgetisnull(result, row, i))
         return QVariant(meta);
-    const char* value = PQgetvalue(m_result, row, i);
-    const int length = PQgetlength(m_result, row, i);
+    const char* value = PQgetvalue(result, row, i);
+    const int length = PQgetlength(result, row, i);
     const QByteArray raw = QByteArray::fromRawData(value, length);
     switch (meta.id()) {
     case QMetaType::Bool:
@@ -886,7 +879,7 @@ QVariant TPgResult::data(int i)
     case QMetaType::LongLong:
         return QVariant(raw.toLongLong());
     case QMetaType::Double: {
-        if (type == kNumeric && numericalPrecisionPolicy() == QSql::HighPrecision)
+        if (type == kNumeric && policy == QSql::HighPrecision)
             return QVariant(QString::fromLatin1(raw));
         bool ok = false;
         double d = raw.toDouble(&ok);
@@ -896,9 +889,9 @@ QVariant TPgResult::data(int i)
             else if (qstricmp(value, "-Infinity") == 0) d = -std::numeric_limits<double>::infinity();
             else return QVariant(meta);
         }
-        if (type == kNumeric && numericalPrecisionPolicy() == QSql::LowPrecisionInt64)
+        if (type == kNumeric && policy == QSql::LowPrecisionInt64)
             return QVariant(qlonglong(d));
-        if (type == kNumeric && numericalPrecisionPolicy() == QSql::LowPrecisionInt32)
+        if (type == kNumeric && policy == QSql::LowPrecisionInt32)
             return QVariant(int(d));
         return QVariant(d);
     }
@@ -974,4 +967,100 @@ QByteArray PgDoubleText(double d)
     if (std::isinf(d))
         return d < 0 ? QByteArrayLiteral("-Infinity") : QByteArrayLiteral("Infinity");
     return QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// A result's rows as the server sent them in text: numbers and dates are read from that text
+// where it has the form the query's own reading would make of it.
+class TPgRowSource : public TRowReader::TSource {
+public:
+    TPgRowSource(QSqlQuery query, const PGresult* result)
+        : m_query(std::move(query)), m_result(result), m_rows(result ? PQntuples(result) : 0),
+          m_policy(m_query.numericalPrecisionPolicy())
+    {
+        const int columns = result ? PQnfields(result) : 0;
+        m_types.reserve(size_t(columns));
+        for (int k = 0; k < columns; ++k)
+            m_types.push_back(PQftype(result, k));
+    }
+
+    int SizeHint() const override { return m_rows; }
+    bool Next() override { return ++m_row < m_rows; }
+    bool IsNull(int column) const override { return PQgetisnull(m_result, m_row, column); }
+    QVariant Value(int column) const override { return PgValue(m_result, m_row, column, m_policy); }
+
+    std::optional<double> PlainFloat(int column) const override
+    {
+        switch (m_types[size_t(column)]) {
+        case kFloat4: case kFloat8: case kInt2: case kInt4: case kInt8:
+            break;
+        case kNumeric:
+            if (m_policy == QSql::LowPrecisionDouble)
+                break;
+            return std::nullopt;
+        default:
+            return std::nullopt;
+        }
+        const QByteArrayView text = bytes(column);
+        double d = 0;
+        const auto [end, error] = std::from_chars(text.begin(), text.end(), d);
+        if (error != std::errc() || end != text.end())
+            return std::nullopt;
+        return d;
+    }
+
+    std::optional<qint64> PlainInt(int column) const override
+    {
+        switch (m_types[size_t(column)]) {
+        case kInt2: case kInt4: case kInt8: case kOid:
+            break;
+        default:
+            return std::nullopt;
+        }
+        const QByteArrayView text = bytes(column);
+        qint64 v = 0;
+        const auto [end, error] = std::from_chars(text.begin(), text.end(), v);
+        if (error != std::errc() || end != text.end())
+            return std::nullopt;
+        return v;
+    }
+
+    std::optional<qint64> PlainDay(int column) const override
+    {
+        const Oid type = m_types[size_t(column)];
+        const QByteArrayView text = bytes(column);
+        if (type == kDate)
+            return text.size() == 10 ? IsoJulianDay(text) : std::nullopt;
+        return IsText(column) ? IsoJulianDay(text) : std::nullopt;
+    }
+
+    bool IsText(int column) const override
+    {
+        return !PQgetisnull(m_result, m_row, column) && metaTypeOf(m_types[size_t(column)]).id() == QMetaType::QString;
+    }
+    QByteArrayView Utf8(int column) const override { return IsText(column) ? bytes(column) : QByteArrayView(); }
+
+private:
+    QByteArrayView bytes(int column) const
+    {
+        return QByteArrayView(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column));
+    }
+
+    QSqlQuery m_query;   // owns the result
+    const PGresult* m_result;
+    int m_rows;
+    int m_row = -1;
+    QSql::NumericalPrecisionPolicy m_policy;
+    std::vector<Oid> m_types;
+};
+
+} // namespace
+
+std::unique_ptr<TRowReader::TSource> PgRowSource(QSqlQuery query)
+{
+    const auto* result = static_cast<const PGresult*>(query.result()->handle().value<void*>());
+    return std::make_unique<TPgRowSource>(std::move(query), result);
 }

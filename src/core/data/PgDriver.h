@@ -3,11 +3,14 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlDriver>
+#include <QSqlQuery>
 #include <QSqlError>
 #include <QSqlResult>
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include "RowReader.h"
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
@@ -118,6 +121,8 @@ protected:
     int numRowsAffected() override;
     QSqlRecord record() const override;
     void detachFromResultSet() override;
+    // The whole result read so far (a PGresult*, null when there is none).
+    QVariant handle() const override;
 
 private:
     const TPgDriver* pg() const { return static_cast<const TPgDriver*>(driver()); }
@@ -129,6 +134,11 @@ private:
     int m_paramCount = 0;
     int m_rows = 0;
 };
+
+// The value at `row` and `column` of a result, as a query reads it.
+QVariant PgValue(const PGresult* result, int row, int column, QSql::NumericalPrecisionPolicy policy);
+// A row reader over the result of `query`, a select run on a server connection.
+std::unique_ptr<TRowReader::TSource> PgRowSource(QSqlQuery query);
 
 // A double as the server reads it in text: the shortest form that reads back, NaN and the infinities
 // by name (a bound parameter, a COPY line).

@@ -3,8 +3,8 @@
 
 #include "base/Errors.h"
 #include "Prompt.h"
+#include "RowReader.h"
 
-#include <QSqlQuery>
 
 TSqlSetBase::TSqlSetBase(TDatabase* database)
     : m_ds(std::make_unique<TDataSet>()), m_database(database ? database : &Db())
@@ -19,8 +19,8 @@ int TSqlSetBase::OpenSql(const QString& sql, const TDBParameters& params)
     m_sql = sql;
     m_params = params;
     try {
-        QSqlQuery q = m_database->Select(sql, params);
-        m_ds->LoadFromQuery(q);
+        TRowReader rows(*m_database, sql, params);
+        m_ds->LoadFromReader(rows);
     } catch (const EParameterError&) {
         throw;
     } catch (const EZnError& e) {

@@ -3,8 +3,8 @@
 #include "base/Errors.h"
 #include "data/Prompt.h"
 #include "data/SqlReport.h"
+#include "data/RowReader.h"
 
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include "data/Format.h"
 
@@ -162,11 +162,6 @@ constexpr int kDenseHouses = 4096;
 constexpr int kDenseWares = 1 << 22;
 constexpr qint64 kDenseCells = qint64(1) << 25;
 
-// The conversions below give what the data set would store and hand back for the same value,
-// so the compact rows equal those buildIndex makes from the loaded set.
-double asDouble(const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
-int asInt(const QVariant& v) { return v.isNull() ? 0 : int(v.toLongLong()); }
-
 // Sort keys of the in-memory ledger order. They order the rows as the database orders them for
 // kOrder: SQLite compares the stored texts ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss.zzz"), so a bare
 // date (a balance's EndDate) comes before every time of its day; PostgreSQL compares dates and
@@ -175,14 +170,14 @@ struct TOrderKeys {
     qint64 Null;   // the key of a null column
 
     // Reads `count` digits at `from`; -1 when one is not a digit.
-    static qint64 digits(QStringView s, qsizetype from, int count)
+    static qint64 digits(QByteArrayView s, qsizetype from, int count)
     {
         qint64 v = 0;
         for (int k = 0; k < count; ++k) {
-            const char16_t c = s[from + k].unicode();
-            if (c < u'0' || c > u'9')
+            const char c = s[from + k];
+            if (c < '0' || c > '9')
                 return -1;
-            v = v * 10 + (c - u'0');
+            v = v * 10 + (c - '0');
         }
         return v;
     }
@@ -191,53 +186,73 @@ struct TOrderKeys {
     {
         return t.isValid() ? qint64(t.hour()) * 10000000 + t.minute() * 100000 + t.second() * 1000 + t.msec() : 0;
     }
+    // A stored text read by position: ASCII only, so that its bytes are its characters.
+    static std::optional<QByteArrayView> asciiText(const TRowReader& rows, int column)
+    {
+        if (!rows.IsText(column))
+            return std::nullopt;
+        const QByteArrayView s = rows.Utf8(column);
+        for (char c : s)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return std::nullopt;
+        return s;
+    }
+    static std::optional<qint64> dayOf(QByteArrayView s)
+    {
+        if (s.size() >= 10 && s[4] == '-' && s[7] == '-') {
+            const qint64 y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+            if (y >= 0 && m >= 0 && d >= 0)
+                return y * 10000 + m * 100 + d;
+        }
+        return std::nullopt;
+    }
 
     // yyyymmdd
-    qint64 Day(const QVariant& v) const
+    qint64 Day(const TRowReader& rows, int column) const
     {
-        if (v.isNull())
+        if (rows.IsNull(column))
             return Null;
-        if (v.typeId() == QMetaType::QString) {
-            const QString s = v.toString();
-            if (s.size() >= 10 && s[4] == u'-' && s[7] == u'-') {
-                const qint64 y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
-                if (y >= 0 && m >= 0 && d >= 0)
-                    return y * 10000 + m * 100 + d;
-            }
-        }
-        return ofDate(DateOfValue(v));
+        if (const auto s = asciiText(rows, column))
+            if (const auto day = dayOf(*s))
+                return *day;
+        const std::optional<qint64> julian = rows.JulianDay(column);
+        return julian ? ofDate(QDate::fromJulianDay(*julian)) : 0;
     }
 
     // yyyymmddHHMMSSzzz * 2, plus 1 when the value has a time of day
-    qint64 Time(const QVariant& v) const
+    qint64 Time(const TRowReader& rows, int column) const
     {
-        if (v.isNull())
+        if (rows.IsNull(column))
             return Null;
-        switch (v.typeId()) {
-        case QMetaType::QDateTime: {
-            const QDateTime t = v.toDateTime();
-            return (ofDate(t.date()) * 1000000000 + ofTime(t.time())) * 2 + 1;
+        const std::optional<QByteArrayView> text = asciiText(rows, column);
+        if (!text) {
+            const QVariant v = rows.Value(column);
+            switch (v.typeId()) {
+            case QMetaType::QDateTime: {
+                const QDateTime t = v.toDateTime();
+                return (ofDate(t.date()) * 1000000000 + ofTime(t.time())) * 2 + 1;
+            }
+            case QMetaType::QDate:
+                return ofDate(v.toDate()) * 1000000000 * 2;
+            default:
+                break;
+            }
         }
-        case QMetaType::QDate:
-            return ofDate(v.toDate()) * 1000000000 * 2;
-        default:
-            break;
-        }
-        const QString s = v.toString();
-        const qint64 day = Day(v);
-        if (s.size() <= 10)
+        const qint64 day = Day(rows, column);
+        if (!text || text->size() <= 10)
             return day * 1000000000 * 2;
         // "HH:mm:ss" after a space or a T, then ".z", ".zz" or ".zzz"
+        const QByteArrayView s = *text;
         qint64 time = 0;
-        if (s.size() >= 19 && s[13] == u':' && s[16] == u':') {
+        if (s.size() >= 19 && s[13] == ':' && s[16] == ':') {
             const qint64 h = digits(s, 11, 2), m = digits(s, 14, 2), sec = digits(s, 17, 2);
             if (h >= 0 && m >= 0 && sec >= 0)
                 time = h * 10000000 + m * 100000 + sec * 1000;
-            if (s.size() >= 21 && s[19] == u'.') {
+            if (s.size() >= 21 && s[19] == '.') {
                 qint64 ms = 0;
                 int n = 0;
-                for (qsizetype k = 20; k < s.size() && n < 3 && s[k].isDigit(); ++k, ++n)
-                    ms = ms * 10 + s[k].digitValue();
+                for (qsizetype k = 20; k < s.size() && n < 3 && s[k] >= '0' && s[k] <= '9'; ++k, ++n)
+                    ms = ms * 10 + (s[k] - '0');
                 for (; n < 3; ++n)
                     ms *= 10;
                 time += ms;
@@ -373,21 +388,23 @@ int TWareInoutSet::loadMovements(const QString& sql, const QString& loadSql, con
     int n = 0;
     try {
         const TOrderKeys keys{Database().Dialect().NullsFirst() ? -1 : std::numeric_limits<qint64>::max()};
-        QSqlQuery q = Database().Select(loadSql, params);
+        TRowReader q(Database(), loadSql, params);
         int lastHouse = 0, lastWare = 0, lastGroup = -1;
-        while (q.next()) {
+        while (q.Next()) {
             if ((n & (kBlockRows - 1)) == 0)
                 blocks.push_back(std::make_unique_for_overwrite<TLoadRow[]>(size_t(kBlockRows)));
             TLoadRow& r = rowAt(n);
-            r.M.Qty = asDouble(q.value(0));
-            r.M.Price = asDouble(q.value(1));
-            const int ware = asInt(q.value(2));
-            const qint64 day = keys.Day(q.value(3));
+            // what the data set would store and hand back for the same values, so the compact
+            // rows equal those buildIndex makes from the loaded set
+            r.M.Qty = q.Float(0);
+            r.M.Price = q.Float(1);
+            const int ware = int(q.Int(2));
+            const qint64 day = keys.Day(q, 3);
             r.Day = day == keys.Null ? (keys.Null < 0 ? -1 : std::numeric_limits<qint32>::max()) : qint32(day);
             r.M.Month = r.Day > 0 && day != keys.Null ? r.Day / 100 : 0;
-            r.M.HouseId = asInt(q.value(4));
-            r.Time = keys.Time(q.value(5));
-            r.DlId = q.value(6).toLongLong();
+            r.M.HouseId = int(q.Int(4));
+            r.Time = keys.Time(q, 5);
+            r.DlId = q.Int(6);
             // the lines of a bill often share warehouse and ware with the row before
             if (lastGroup < 0 || r.M.HouseId != lastHouse || ware != lastWare) {
                 lastGroup = m_groups.FindOrAdd(r.M.HouseId, ware, int(groupSize.size()));

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringView>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+#include "Database.h"
+
+// The rows of one select read straight from the engine (the SQLite statement, the server's
+// result), so that a large read pays no QVariant or QString per number and date. Each typed read
+// gives what the value read through QSqlQuery and then converted gives: where the engine holds a
+// value in another form than the read expects, the read takes that long way.
+// The statement runs as TDatabase::Select runs it: the statement hook, the parameters' checks,
+// the waiting on another program's lock and the errors are the same.
+class TRowReader {
+public:
+    TRowReader(TDatabase& db, const QString& sql, const TDBParameters& params = {});
+    ~TRowReader();
+    TRowReader(const TRowReader&) = delete;
+    TRowReader& operator=(const TRowReader&) = delete;
+
+    // The columns' names and types, as QSqlQuery::record() gives them.
+    const QSqlRecord& Record() const { return m_record; }
+    int ColumnCount() const { return m_record.count(); }
+    // The number of rows when the engine knows it before they are read; -1 otherwise.
+    int SizeHint() const;
+
+    // To the next row; false after the last.
+    bool Next();
+
+    bool IsNull(int column) const;
+    // As QSqlQuery::value.
+    QVariant Value(int column) const;
+    double Float(int column) const;                   // Value(column).toDouble()
+    qint64 Int(int column) const;                     // Value(column).toLongLong()
+    bool Bool(int column) const;                      // Value(column).toBool()
+    // The date's Julian day, as DateOfValue(Value(column)) gives it; nullopt for null or no date.
+    std::optional<qint64> JulianDay(int column) const;
+    // A text value's UTF-8 bytes, valid until the next row; empty and false from IsText for a
+    // value the engine does not hold as text (a number, a date on the server, null).
+    bool IsText(int column) const;
+    QByteArrayView Utf8(int column) const;
+    // Value(column).toString(), valid until the next Text.
+    QStringView Text(int column);
+
+    // What reads each engine's rows.
+    class TSource {
+    public:
+        virtual ~TSource() = default;
+        virtual int SizeHint() const = 0;
+        virtual bool Next() = 0;
+        virtual bool IsNull(int column) const = 0;
+        virtual QVariant Value(int column) const = 0;
+        // The value when it is held as this kind; nullopt sends the read the long way.
+        virtual std::optional<double> PlainFloat(int column) const = 0;
+        virtual std::optional<qint64> PlainInt(int column) const = 0;
+        virtual std::optional<qint64> PlainDay(int column) const = 0;
+        virtual bool IsText(int column) const = 0;
+        virtual QByteArrayView Utf8(int column) const = 0;
+    };
+
+private:
+    class TSqlite;
+    std::unique_ptr<TSource> m_source;
+    QSqlRecord m_record;
+    QString m_text;
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+};
+
+// The Julian day of a valid date written as ASCII "yyyy-MM-dd" at the start of `text` (year 1 or
+// later); nullopt for anything else.
+std::optional<qint64> IsoJulianDay(QByteArrayView text);
+
+// A value a database stores as NULL: none, or a null text, array, date or time.
+bool IsNullDbValue(const QVariant& value);

@@ -1,0 +1,176 @@
+#include "TestDb.h"
+
+#include "data/Database.h"
+#include "data/DatabaseError.h"
+#include "data/Format.h"
+#include "data/RowReader.h"
+
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Rows of every kind the program stores, and a few it never should, read through the reader
+// and through QSqlQuery: each typed read must give what the query's value converted gives.
+class RowReaderTest : public DbTest {
+protected:
+    bool WithSchema() const override { return false; }
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (IsSkipped())
+            return;
+        Db().Execute(QStringLiteral("create table item (Id integer primary key, Name varchar(60), Qty %1, Num integer, "
+                                    "BizDate date, BillTime %2, Flag boolean, Pic %3, Big %4)")
+                         .arg(IsPg() ? "double precision" : "float", IsPg() ? "timestamp" : "datetime",
+                              IsPg() ? "bytea" : "blob", IsPg() ? "bigint" : "integer"));
+        struct TRow {
+            QVariant Name, Qty, Num, BizDate, BillTime, Flag, Pic, Big;
+        };
+        const QVariant none;
+        const QList<TRow> rows = {
+            {"A001", 1.5, 3, QDate(2008, 2, 1), QDateTime(QDate(2008, 2, 1), QTime(9, 30, 15, 250)), true,
+             QByteArray("\x01\x00\xff", 3), qint64(1) << 40},
+            {"中文名称 ü", -0.1, -7, QDate(1999, 12, 31), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)), false,
+             QByteArray(""), qint64(-5)},
+            {"", 0.0, 0, QDate(1, 1, 1), QDateTime(QDate(2000, 1, 1), QTime(0, 0)), none, none, none},
+            {none, none, none, none, none, none, none, none},
+            {"x'y\\z", 1e300, 2147483647, QDate(9999, 12, 31), none, true, QByteArray(1000, 'q'), qint64(9007199254740993)},
+        };
+        for (int i = 0; i < rows.size(); ++i) {
+            const TRow& r = rows[i];
+            Db().ExecSql("insert into item (Id, Name, Qty, Num, BizDate, BillTime, Flag, Pic, Big) "
+                         "values (:Id, :Name, :Qty, :Num, :BizDate, :BillTime, :Flag, :Pic, :Big)",
+                         {MakeParam("Id", i + 1), MakeParam("Name", r.Name), MakeParam("Qty", r.Qty),
+                          MakeParam("Num", r.Num), MakeParam("BizDate", r.BizDate), MakeParam("BillTime", r.BillTime),
+                          MakeParam("Flag", r.Flag), MakeParam("Pic", r.Pic), MakeParam("Big", r.Big)});
+        }
+    }
+
+    // Every column of every row, both ways.
+    void expectSameAsQuery(const QString& sql, const TDBParameters& params = {})
+    {
+        SCOPED_TRACE(sql.toStdString());
+        QSqlQuery q = Db().Select(sql, params);
+        TRowReader rows(Db(), sql, params);
+        const QSqlRecord want = q.record();
+        ASSERT_EQ(rows.ColumnCount(), want.count());
+        for (int k = 0; k < want.count(); ++k) {
+            EXPECT_EQ(rows.Record().fieldName(k), want.fieldName(k));
+            EXPECT_EQ(rows.Record().field(k).metaType(), want.field(k).metaType()) << want.fieldName(k).toStdString();
+        }
+        int row = 0;
+        while (q.next()) {
+            ASSERT_TRUE(rows.Next()) << "row " << row;
+            for (int k = 0; k < want.count(); ++k) {
+                SCOPED_TRACE(QStringLiteral("row %1, %2").arg(row).arg(want.fieldName(k)).toStdString());
+                const QVariant v = q.value(k);
+                EXPECT_EQ(rows.IsNull(k), v.isNull());
+                EXPECT_EQ(rows.Value(k), v);
+                EXPECT_EQ(rows.Value(k).metaType(), v.metaType());
+                const double d = v.isNull() ? 0 : v.toDouble();
+                EXPECT_TRUE(rows.Float(k) == d || (std::isnan(d) && std::isnan(rows.Float(k))));
+                EXPECT_EQ(rows.Int(k), v.isNull() ? 0 : v.toLongLong());
+                EXPECT_EQ(rows.Bool(k), v.isNull() ? false : v.toBool());
+                const QDate date = v.isNull() ? QDate() : DateOfValue(v);
+                EXPECT_EQ(rows.JulianDay(k), date.isValid() ? std::optional<qint64>(date.toJulianDay()) : std::nullopt);
+                EXPECT_EQ(rows.Text(k).toString(), v.toString());
+                if (rows.IsText(k))
+                    EXPECT_EQ(QString::fromUtf8(rows.Utf8(k)), v.toString());
+            }
+            ++row;
+        }
+        EXPECT_FALSE(rows.Next());
+        EXPECT_FALSE(rows.Next());
+    }
+};
+
+TEST_P(RowReaderTest, EveryValueReadsAsTheQueryReadsIt)
+{
+    expectSameAsQuery("select * from item order by Id");
+    // expressions: no declared type, the first row's kind decides (a null first row too)
+    expectSameAsQuery("select count(*) as n, sum(Qty) as q, max(Name) as m, min(BizDate) as d from item");
+    expectSameAsQuery("select Id, case when Id=4 then null else Qty*2 end as x, Name || '!' as t, "
+                      "coalesce(Num, 0) + 0.5 as h from item order by Id desc");
+    // texts that look like numbers and dates, and ones that do not
+    expectSameAsQuery("select '12.5' as a, 'abc' as b, '2008-02-01' as c, '2008-02-30' as d, "
+                      "'2008-02-01 10:11:12.123' as e, '0008-01-01x' as f, '' as g");
+}
+
+TEST_P(RowReaderTest, ParametersOfEveryKindBind)
+{
+    const QList<std::pair<QString, QVariant>> cases = {
+        {"select Id from item where Name=:v", QStringLiteral("中文名称 ü")},
+        {"select Id from item where BizDate=:v", QDate(1999, 12, 31)},
+        {"select Id from item where Flag=:v", false},
+        {"select Id from item where Big=:v", qint64(1) << 40},
+        {"select Id from item where Qty=:v", -0.1},
+        {"select Id from item where Name is null and coalesce(:v, 'z') = 'z'", QVariant(QMetaType(QMetaType::QString))},
+        {"select Id from item where Id > :v order by Id", 3},
+    };
+    for (const auto& [sql, value] : cases) {
+        SCOPED_TRACE(sql.toStdString());
+        QSqlQuery q = Db().Select(sql, {MakeParam("v", value)});
+        TRowReader rows(Db(), sql, {MakeParam("v", value)});
+        QList<qint64> want, got;
+        while (q.next())
+            want << q.value(0).toLongLong();
+        while (rows.Next())
+            got << rows.Int(0);
+        EXPECT_FALSE(want.isEmpty());
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST_P(RowReaderTest, FaultsAreTheSelectsFaults)
+{
+    // a wrong statement: the engine's text and the statement
+    try {
+        TRowReader rows(Db(), "select Nope from item");
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().endsWith("\r\nselect Nope from item")) << e.Message().toStdString();
+    }
+    // parameters checked as every statement's are
+    EXPECT_THROW(TRowReader(Db(), "select Id from item where Id=:Id"), EParameterError);
+    EXPECT_THROW(TRowReader(Db(), "select Id from item", {MakeParam("Id", 1)}), EParameterError);
+    // the statement hook sees it and can fail it
+    QStringList seen;
+    Db().BeforeStatement = [&](const QString& sql) {
+        seen << sql;
+        if (sql.contains("Flag"))
+            throw EDatabaseError("refused");
+    };
+    EXPECT_THROW(TRowReader(Db(), "select Flag from item"), EDatabaseError);
+    {
+        TRowReader rows(Db(), "select Id from item where Id=1");
+        EXPECT_TRUE(rows.Next());
+    }
+    Db().BeforeStatement = nullptr;
+    EXPECT_EQ(seen, QStringList({"select Flag from item", "select Id from item where Id=1"}));
+    // an empty result still names its columns
+    TRowReader none(Db(), "select Id, Name from item where Id < 0");
+    EXPECT_EQ(none.ColumnCount(), 2);
+    EXPECT_FALSE(none.Next());
+}
+
+TEST_P(RowReaderTest, ReadsInsideATransactionSeeItsOwnWrites)
+{
+    Db().BeginTrans();
+    Db().Execute("delete from item where Id > 1");
+    QList<qint64> ids;
+    {
+        TRowReader rows(Db(), "select Id from item");
+        while (rows.Next())
+            ids << rows.Int(0);
+    }
+    Db().RollbackTrans();
+    EXPECT_EQ(ids, QList<qint64>{1});
+    EXPECT_EQ(Db().SelectValue("select count(*) from item").toInt(), 5);
+}
+
+ZNCK_ON_BOTH_ENGINES(RowReaderTest);
+
+} // namespace

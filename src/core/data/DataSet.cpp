@@ -48,6 +48,29 @@ public:
         m_used += n;
         return ref;
     }
+    // Where the UTF-8 `bytes` start once decoded in place, and how many units they took;
+    // nullopt for a text that must be read the long way.
+    std::optional<std::pair<uint64_t, uint32_t>> addUtf8(QByteArrayView bytes)
+    {
+        const auto most = uint32_t(bytes.size());
+        if (most == 0)
+            return std::pair<uint64_t, uint32_t>{0, 0};
+        if (most > kChunkChars || m_chunks.empty() || m_used + most > m_capacity) {
+            // decoded apart when it may not fit: the texts are short, so this is rare
+            QString text(qsizetype(most), Qt::Uninitialized);
+            const qsizetype n = DecodeUtf8(bytes, reinterpret_cast<char16_t*>(text.data()));
+            if (n < 0)
+                return std::nullopt;
+            text.truncate(n);
+            return std::pair<uint64_t, uint32_t>{add(text), uint32_t(n)};
+        }
+        const qsizetype n = DecodeUtf8(bytes, m_chunks.back().get() + m_used);
+        if (n < 0)
+            return std::nullopt;
+        const uint64_t ref = (uint64_t(m_chunks.size() - 1) << 32) | m_used;
+        m_used += uint32_t(n);
+        return std::pair<uint64_t, uint32_t>{ref, uint32_t(n)};
+    }
     QStringView at(uint64_t ref, uint32_t length) const
     {
         if (length == 0)
@@ -103,6 +126,17 @@ struct TDataSet::Column {
         null.push_back(0);
         sref.push_back(arena.add(t));
         slen.push_back(uint32_t(t.size()));
+    }
+    // false: the text is not plain UTF-8, and nothing was added
+    bool appendUtf8(QByteArrayView bytes)
+    {
+        const auto added = arena.addUtf8(bytes);
+        if (!added)
+            return false;
+        null.push_back(0);
+        sref.push_back(added->first);
+        slen.push_back(added->second);
+        return true;
     }
     QStringView text(size_t row) const { return arena.at(sref[row], slen[row]); }
     void setText(size_t row, QStringView t)
@@ -465,7 +499,10 @@ void TDataSet::LoadFromReader(TRowReader& reader)
                 break;
             }
             case TFieldType::Blob: c.null.push_back(0); c.b.push_back(reader.Value(k).toByteArray()); break;
-            default: c.appendText(reader.Text(k)); break;
+            default:
+                if (!reader.IsText(k) || !c.appendUtf8(reader.Utf8(k)))
+                    c.appendText(reader.Text(k));
+                break;
             }
         }
         for (Column* c : calcColumns)

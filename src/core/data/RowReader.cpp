@@ -8,6 +8,9 @@
 #include <QSqlError>
 #include <QSqlField>
 
+#include <cstring>
+#include <vector>
+
 #include <sqlite3.h>
 
 std::optional<qint64> IsoJulianDay(QByteArrayView text)
@@ -23,10 +26,18 @@ std::optional<qint64> IsoJulianDay(QByteArrayView text)
         n[k] = c - '0';
     }
     const int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
-    const QDate d(year, n[4] * 10 + n[5], n[6] * 10 + n[7]);
-    if (year < 1 || !d.isValid())
+    const int month = n[4] * 10 + n[5], day = n[6] * 10 + n[7];
+    static constexpr int monthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > monthDays[month])
         return std::nullopt;
-    return d.toJulianDay();
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month == 2 && day == 29 && !leap)
+        return std::nullopt;
+    // the Gregorian calendar's day number (as QDate counts it), without building a date
+    const int a = (14 - month) / 12;
+    const qint64 y = qint64(year) + 4800 - a;
+    const int m = month + 12 * a - 3;
+    return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
 }
 
 // ---------------------------------------------------------------- the database file
@@ -104,30 +115,32 @@ public:
         m_hasRow = rc == SQLITE_ROW;
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             fail("Unable to fetch row", rc);
+        if (m_hasRow)
+            readKinds();
         return m_hasRow;
     }
 
-    bool IsNull(int column) const override { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    bool IsNull(int column) const override { return kind(column) == SQLITE_NULL; }
 
     QVariant Value(int column) const override
     {
-        switch (sqlite3_column_type(m_stmt, column)) {
+        switch (kind(column)) {
         case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
         case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, column));
         case SQLITE_BLOB:
             return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)),
                                        sqlite3_column_bytes(m_stmt, column)));
         case SQLITE_NULL: return QVariant(QMetaType(QMetaType::QString));
-        default: {
-            const QByteArrayView text = Utf8(column);
-            return QVariant(QString::fromUtf8(text));
-        }
+        default:
+            // as the file's driver reads a text (SQLite's own conversion)
+            return QVariant(QString(static_cast<const QChar*>(sqlite3_column_text16(m_stmt, column)),
+                                    sqlite3_column_bytes16(m_stmt, column) / 2));
         }
     }
 
     std::optional<double> PlainFloat(int column) const override
     {
-        switch (sqlite3_column_type(m_stmt, column)) {
+        switch (kind(column)) {
         case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, column);
         case SQLITE_INTEGER: return double(sqlite3_column_int64(m_stmt, column));
         default: return std::nullopt;
@@ -135,7 +148,7 @@ public:
     }
     std::optional<qint64> PlainInt(int column) const override
     {
-        if (sqlite3_column_type(m_stmt, column) != SQLITE_INTEGER)
+        if (kind(column) != SQLITE_INTEGER)
             return std::nullopt;
         return qint64(sqlite3_column_int64(m_stmt, column));
     }
@@ -143,7 +156,7 @@ public:
     {
         return IsText(column) ? IsoJulianDay(Utf8(column)) : std::nullopt;
     }
-    bool IsText(int column) const override { return sqlite3_column_type(m_stmt, column) == SQLITE_TEXT; }
+    bool IsText(int column) const override { return kind(column) == SQLITE_TEXT; }
     QByteArrayView Utf8(int column) const override
     {
         if (!IsText(column))
@@ -191,7 +204,18 @@ private:
             fail("Unable to fetch row", rc);
         m_hasRow = rc == SQLITE_ROW;
         m_firstPending = true;
+        m_kinds.assign(size_t(sqlite3_column_count(m_stmt)), SQLITE_NULL);
+        if (m_hasRow)
+            readKinds();
     }
+
+    // The kind of each value of the row, asked once: each ask takes the connection's lock.
+    void readKinds()
+    {
+        for (size_t k = 0; k < m_kinds.size(); ++k)
+            m_kinds[k] = sqlite3_column_type(m_stmt, int(k));
+    }
+    int kind(int column) const { return m_kinds[size_t(column)]; }
 
     // As the file's driver binds a value.
     int bind(int position, const QVariant& v)
@@ -235,6 +259,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     bool m_hasRow = false;
     bool m_firstPending = false;
+    std::vector<int> m_kinds;
 };
 
 // ---------------------------------------------------------------- the reader
@@ -255,9 +280,6 @@ TRowReader::TRowReader(TDatabase& db, const QString& sql, const TDBParameters& p
 TRowReader::~TRowReader() = default;
 
 int TRowReader::SizeHint() const { return m_source->SizeHint(); }
-bool TRowReader::Next() { return m_source->Next(); }
-bool TRowReader::IsNull(int column) const { return m_source->IsNull(column); }
-QVariant TRowReader::Value(int column) const { return m_source->Value(column); }
 
 double TRowReader::Float(int column) const
 {
@@ -296,8 +318,6 @@ std::optional<qint64> TRowReader::JulianDay(int column) const
     return d.isValid() ? std::optional<qint64>(d.toJulianDay()) : std::nullopt;
 }
 
-bool TRowReader::IsText(int column) const { return m_source->IsText(column); }
-QByteArrayView TRowReader::Utf8(int column) const { return m_source->Utf8(column); }
 
 QStringView TRowReader::Text(int column)
 {
@@ -306,10 +326,60 @@ QStringView TRowReader::Text(int column)
         return m_text;
     }
     const QByteArrayView bytes = m_source->Utf8(column);
-    // a UTF-8 text never has more UTF-16 units than bytes
     if (m_text.size() < bytes.size())
         m_text.resize(bytes.size());
-    QChar* end = m_decoder.appendToBuffer(m_text.data(), bytes);
-    m_decoder.resetState();
-    return QStringView(m_text.constData(), end - m_text.constData());
+    const qsizetype n = DecodeUtf8(bytes, reinterpret_cast<char16_t*>(m_text.data()));
+    if (n < 0) {
+        m_text = Value(column).toString();
+        return m_text;
+    }
+    return QStringView(m_text.constData(), n);
+}
+
+qsizetype DecodeUtf8(QByteArrayView bytes, char16_t* out)
+{
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    // a byte-order mark is kept by one engine and dropped by another's reading: the long way
+    if (n >= 3 && in[0] == 0xef && in[1] == 0xbb && in[2] == 0xbf)
+        return -1;
+    const auto tail = [in](qsizetype k) { return (in[k] & 0xc0) == 0x80; };
+    char16_t* o = out;
+    qsizetype k = 0;
+    // runs of ASCII eight bytes at a time
+    for (; k + 8 <= n; k += 8) {
+        quint64 word;
+        std::memcpy(&word, in + k, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+        for (int b = 0; b < 8; ++b)
+            *o++ = char16_t(in[k + b]);
+    }
+    while (k < n) {
+        const unsigned c = in[k];
+        if (c < 0x80) {
+            *o++ = char16_t(c);
+            ++k;
+        } else if (c >= 0xc2 && c < 0xe0 && k + 1 < n && tail(k + 1)) {
+            *o++ = char16_t(((c & 0x1f) << 6) | (in[k + 1] & 0x3f));
+            k += 2;
+        } else if (c >= 0xe0 && c < 0xf0 && k + 2 < n && tail(k + 1) && tail(k + 2)) {
+            const unsigned u = ((c & 0x0f) << 12) | ((in[k + 1] & 0x3fu) << 6) | (in[k + 2] & 0x3fu);
+            if (u < 0x800 || (u >= 0xd800 && u < 0xe000))
+                return -1;
+            *o++ = char16_t(u);
+            k += 3;
+        } else if (c >= 0xf0 && c < 0xf5 && k + 3 < n && tail(k + 1) && tail(k + 2) && tail(k + 3)) {
+            const unsigned u = ((c & 0x07) << 18) | ((in[k + 1] & 0x3fu) << 12) | ((in[k + 2] & 0x3fu) << 6)
+                             | (in[k + 3] & 0x3fu);
+            if (u < 0x10000 || u > 0x10ffff)
+                return -1;
+            *o++ = char16_t(0xd800 + ((u - 0x10000) >> 10));
+            *o++ = char16_t(0xdc00 + ((u - 0x10000) & 0x3ff));
+            k += 4;
+        } else {
+            return -1;
+        }
+    }
+    return o - out;
 }

@@ -3,7 +3,6 @@
 #include <QByteArrayView>
 #include <QSqlRecord>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringView>
 #include <QVariant>
 #include <memory>
@@ -31,11 +30,11 @@ public:
     int SizeHint() const;
 
     // To the next row; false after the last.
-    bool Next();
+    bool Next() { return m_source->Next(); }
 
-    bool IsNull(int column) const;
+    bool IsNull(int column) const { return m_source->IsNull(column); }
     // As QSqlQuery::value.
-    QVariant Value(int column) const;
+    QVariant Value(int column) const { return m_source->Value(column); }
     double Float(int column) const;                   // Value(column).toDouble()
     qint64 Int(int column) const;                     // Value(column).toLongLong()
     bool Bool(int column) const;                      // Value(column).toBool()
@@ -43,8 +42,8 @@ public:
     std::optional<qint64> JulianDay(int column) const;
     // A text value's UTF-8 bytes, valid until the next row; empty and false from IsText for a
     // value the engine does not hold as text (a number, a date on the server, null).
-    bool IsText(int column) const;
-    QByteArrayView Utf8(int column) const;
+    bool IsText(int column) const { return m_source->IsText(column); }
+    QByteArrayView Utf8(int column) const { return m_source->Utf8(column); }
     // Value(column).toString(), valid until the next Text.
     QStringView Text(int column);
 
@@ -69,7 +68,6 @@ private:
     std::unique_ptr<TSource> m_source;
     QSqlRecord m_record;
     QString m_text;
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
 };
 
 // The Julian day of a valid date written as ASCII "yyyy-MM-dd" at the start of `text` (year 1 or
@@ -78,3 +76,8 @@ std::optional<qint64> IsoJulianDay(QByteArrayView text);
 
 // A value a database stores as NULL: none, or a null text, array, date or time.
 bool IsNullDbValue(const QVariant& value);
+
+// Decodes UTF-8 `bytes` into `out`, which has room for bytes.size() units (a UTF-8 text never
+// has more UTF-16 units than bytes); returns the units written, or -1 for a text that is not
+// plain well-formed UTF-8 (or starts with a byte-order mark), which the caller reads the long way.
+qsizetype DecodeUtf8(QByteArrayView bytes, char16_t* out);

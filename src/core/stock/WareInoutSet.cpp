@@ -189,9 +189,9 @@ struct TOrderKeys {
     // A stored text read by position: ASCII only, so that its bytes are its characters.
     static std::optional<QByteArrayView> asciiText(const TRowReader& rows, int column)
     {
-        if (!rows.IsText(column))
-            return std::nullopt;
         const QByteArrayView s = rows.Utf8(column);
+        if (s.isEmpty())
+            return std::nullopt;   // not a text (or an empty one, which holds no date either)
         for (char c : s)
             if (static_cast<unsigned char>(c) >= 0x80)
                 return std::nullopt;
@@ -206,17 +206,21 @@ struct TOrderKeys {
         }
         return std::nullopt;
     }
+    static qint64 dayOf(const TRowReader& rows, int column, const std::optional<QByteArrayView>& text)
+    {
+        if (text)
+            if (const auto day = dayOf(*text))
+                return *day;
+        const std::optional<qint64> julian = rows.JulianDay(column);
+        return julian ? ofDate(QDate::fromJulianDay(*julian)) : 0;
+    }
 
     // yyyymmdd
     qint64 Day(const TRowReader& rows, int column) const
     {
         if (rows.IsNull(column))
             return Null;
-        if (const auto s = asciiText(rows, column))
-            if (const auto day = dayOf(*s))
-                return *day;
-        const std::optional<qint64> julian = rows.JulianDay(column);
-        return julian ? ofDate(QDate::fromJulianDay(*julian)) : 0;
+        return dayOf(rows, column, asciiText(rows, column));
     }
 
     // yyyymmddHHMMSSzzz * 2, plus 1 when the value has a time of day
@@ -238,10 +242,10 @@ struct TOrderKeys {
                 break;
             }
         }
-        const qint64 day = Day(rows, column);
+        const qint64 day = dayOf(rows, column, text);
         if (!text || text->size() <= 10)
             return day * 1000000000 * 2;
-        // "HH:mm:ss" after a space or a T, then ".z", ".zz" or ".zzz"
+    // "HH:mm:ss" after a space or a T, then ".z", ".zz" or ".zzz"
         const QByteArrayView s = *text;
         qint64 time = 0;
         if (s.size() >= 19 && s[13] == ':' && s[16] == ':') {

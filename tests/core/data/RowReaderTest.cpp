@@ -78,7 +78,7 @@ protected:
                 EXPECT_EQ(rows.JulianDay(k), date.isValid() ? std::optional<qint64>(date.toJulianDay()) : std::nullopt);
                 EXPECT_EQ(rows.Text(k).toString(), v.toString());
                 if (rows.IsText(k))
-                    EXPECT_EQ(QString::fromUtf8(rows.Utf8(k)), v.toString());
+                    EXPECT_EQ(QString::fromUtf8(rows.Utf8(k)), QString::fromUtf8(v.toString().toUtf8()));
             }
             ++row;
         }
@@ -97,6 +97,14 @@ TEST_P(RowReaderTest, EveryValueReadsAsTheQueryReadsIt)
     // texts that look like numbers and dates, and ones that do not
     expectSameAsQuery("select '12.5' as a, 'abc' as b, '2008-02-01' as c, '2008-02-30' as d, "
                       "'2008-02-01 10:11:12.123' as e, '0008-01-01x' as f, '' as g");
+    // a byte-order mark, a character beyond the first plane, and (in the file) bytes that are
+    // not UTF-8 at all
+    const QString bom = IsPg() ? "chr(65279) || 'abc'" : "char(65279) || 'abc'";
+    const QString beyond = IsPg() ? "chr(128512) || '中'" : "char(128512) || '中'";
+    expectSameAsQuery(QStringLiteral("select %1 as a, %2 as b").arg(bom, beyond));
+    if (!IsPg())
+        expectSameAsQuery("select cast(x'41e4b8ad80ff42' as text) as a, cast(x'c0af' as text) as b, "
+                          "cast(x'eda080' as text) as c, cast(x'e4b8' as text) as d");
 }
 
 TEST_P(RowReaderTest, ParametersOfEveryKindBind)
@@ -172,5 +180,19 @@ TEST_P(RowReaderTest, ReadsInsideATransactionSeeItsOwnWrites)
 }
 
 ZNCK_ON_BOTH_ENGINES(RowReaderTest);
+
+TEST(IsoJulianDay, CountsDaysAsTheDateClassDoes)
+{
+    // every day of a leap and a common year at three eras, and each year's first day from 1 on
+    for (const int year : {1, 1600, 1900, 2000, 2008, 2023, 9999})
+        for (QDate d(year, 1, 1); d.isValid() && d.year() == year; d = d.addDays(1))
+            ASSERT_EQ(IsoJulianDay(d.toString(Qt::ISODate).toLatin1()), d.toJulianDay()) << d.toString().toStdString();
+    for (int year = 1; year <= 9999; ++year)
+        ASSERT_EQ(IsoJulianDay(QDate(year, 3, 1).toString("yyyy-MM-dd").toLatin1()), QDate(year, 3, 1).toJulianDay());
+    for (const char* bad : {"1900-02-29", "2023-02-29", "2008-04-31", "2008-13-01", "2008-00-10", "2008-01-00",
+                            "0000-01-01", "2008-1-01", "2008/01/01", "２００８-01-01", "2008-01-0"})
+        EXPECT_EQ(IsoJulianDay(QByteArray(bad)), std::nullopt) << bad;
+    EXPECT_EQ(IsoJulianDay(QByteArray("2008-02-01 10:00:00")), QDate(2008, 2, 1).toJulianDay());
+}
 
 } // namespace

@@ -1044,6 +1044,51 @@ void TDataSet::AppendRecord(const QVariantList& values)
     }
 }
 
+void TDataSet::AppendFilled(const QVariantList& values)
+{
+    checkActive();
+    // where code watches the editing, it sees the row edited as AppendRecord edits it
+    if (InEditMode(*this) || ReadOnly || !m_sortKeys.empty() || (m_filtered && m_filter) || BeforeInsert
+        || OnNewRecord || AfterInsert || BeforePost || AfterPost || OnDataChange
+        || std::any_of(m_fields.begin(), m_fields.end(), [](const auto& f) { return bool(f->OnChange); })) {
+        AppendRecord(values);
+        return;
+    }
+    // every value converted before the row is made, so a refused one leaves the set as it was
+    std::vector<QVariant> buffer(m_columns.size());
+    std::vector<uint8_t> given(m_columns.size(), 0);
+    int k = 0;
+    for (auto& f : m_fields) {
+        if (k >= values.size())
+            break;
+        if (f->FieldKind() == TFieldKind::Data) {
+            QVariant v = f->Convert(values[k]);
+            if (f->DataType() == TFieldType::String || f->DataType() == TFieldType::Memo)
+                checkText(f.get(), v);
+            if (f->OnValidate)
+                f->OnValidate(*f, v);
+            buffer[size_t(f->m_column)] = std::move(v);
+            given[size_t(f->m_column)] = 1;
+        }
+        ++k;
+    }
+    for (auto& f : m_fields)
+        if (f->Required && f->FieldKind() == TFieldKind::Data && isNullV(buffer[size_t(f->m_column)]))
+            throw EZnError(QStringLiteral("%1 必须输入").arg(f->DisplayLabel()));
+    const int stored = newRow();
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        if (given[c])
+            m_columns[c]->set(size_t(stored), buffer[c]);
+    m_all.push_back(stored);
+    m_view.push_back(stored);
+    calcRow(stored);
+    // the cursor on the new row, as after AppendRecord
+    m_cur = int(m_view.size()) - 1;
+    m_bof = m_eof = false;
+    notifyInserted(m_cur);
+    notifyCursor();
+}
+
 void TDataSet::UpdateRecord()
 {
     if (!InEditMode(*this))

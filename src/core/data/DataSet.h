@@ -125,7 +125,11 @@ public:
     void CheckBrowseMode();   // posts a pending edit
     bool Modified() const { return m_modified; }
     void UpdateRecord();      // asks bound editors to write their pending text
-    void AppendRecord(const QVariantList& values);   // Append, values in field order, Post
+    void AppendRecord(const QVariantList& values);
+    // As AppendRecord for a set being filled by code (TSetFill): the row is stored at once,
+    // converted as SetValue converts, without the editing events; calculated fields are
+    // computed. A sorted or filtered set takes the AppendRecord way.
+    void AppendFilled(const QVariantList& values);   // Append, values in field order, Post
 
     // ---- filter and sort
     using TFilter = std::function<bool(TDataSet&)>;

@@ -191,15 +191,21 @@ QVariant TField::Convert(const QVariant& value) const
     if (!value.isValid() || value.isNull())
         return {};
     const bool isText = value.typeId() == QMetaType::QString;
+    if (m_type == TFieldType::String || m_type == TFieldType::Memo) {
+        if (isText)
+            return value;
+        if (value.typeId() == QMetaType::Double)
+            return QString::number(value.toDouble(), 'g', 15);
+        return value.toString();
+    }
+    // a number, a date or a flag typed as text: its blanks around do not count
     const QString text = isText ? value.toString().trimmed() : QString();
-    if (isText && text.isEmpty() && m_type != TFieldType::String && m_type != TFieldType::Memo)
+    if (isText && text.isEmpty())
         return {};
     switch (m_type) {
     case TFieldType::String:
     case TFieldType::Memo:
-        if (value.typeId() == QMetaType::Double)
-            return QString::number(value.toDouble(), 'g', 15);
-        return value.toString();
+        break;
     case TFieldType::Integer: {
         if (value.typeId() == QMetaType::Double) {
             const double d = value.toDouble();

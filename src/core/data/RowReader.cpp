@@ -131,10 +131,19 @@ public:
             return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)),
                                        sqlite3_column_bytes(m_stmt, column)));
         case SQLITE_NULL: return QVariant(QMetaType(QMetaType::QString));
-        default:
-            // as the file's driver reads a text (SQLite's own conversion)
+        default: {
+            // the stored UTF-8 decoded here; anything but plain UTF-8 as the file's driver reads
+            // it (SQLite's own conversion)
+            const QByteArrayView bytes = Utf8(column);
+            QString text(bytes.size(), Qt::Uninitialized);
+            const qsizetype n = DecodeUtf8(bytes, reinterpret_cast<char16_t*>(text.data()));
+            if (n >= 0) {
+                text.truncate(n);
+                return QVariant(std::move(text));
+            }
             return QVariant(QString(static_cast<const QChar*>(sqlite3_column_text16(m_stmt, column)),
                                     sqlite3_column_bytes16(m_stmt, column) / 2));
+        }
         }
     }
 

@@ -1,5 +1,7 @@
 #include "StockBal.h"
 
+#include "data/RowReader.h"
+
 #include "StockSets.h"
 
 #include "data/Database.h"
@@ -150,14 +152,20 @@ QHash<int, TStockBalance> ReadStockBal(TDatabase& db, int houseId, const QList<i
             sql += QStringLiteral(" group by WareId");
         else
             params << MakeParam(QStringLiteral("H"), houseId);
-        for (QSqlQuery q = db.Select(sql, params); q.next();)
-            out.insert(q.value(0).toInt(), {q.value(1).toDouble(), q.value(2).toDouble()});
+        for (TRowReader q(db, sql, params); q.Next();)
+            out.insert(int(q.Int(0)), {q.Float(1), q.Float(2)});
     };
     if (wares.isEmpty())
         read(QString(), {});
     else
         inChunks(wares, read);
     return out;
+}
+
+void ReadAllStockBal(TDatabase& db, const std::function<void(int, int, const TStockBalance&)>& take)
+{
+    for (TRowReader q(db, QStringLiteral("select HouseId, WareId, Qty, Fund from stockbal")); q.Next();)
+        take(int(q.Int(0)), int(q.Int(1)), {q.Float(2), q.Float(3)});
 }
 
 QHash<int, TStockBalance> ReadWareStockBal(TDatabase& db, int wareId)

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class TDatabase;
@@ -45,6 +46,8 @@ struct TStockBalance {
 QHash<int, TStockBalance> ReadStockBal(TDatabase& db, int houseId, const QList<int>& wares = {});
 // The kept stock per warehouse of one ware.
 QHash<int, TStockBalance> ReadWareStockBal(TDatabase& db, int wareId);
+// Every row of the kept stock, unrounded, handed to `take(houseId, wareId, balance)` in one read.
+void ReadAllStockBal(TDatabase& db, const std::function<void(int houseId, int wareId, const TStockBalance&)>& take);
 
 // The latest business date of any bill; null without bills. The stock at any date from it on
 // is the kept stock.

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -124,7 +125,7 @@ void TWareStockSetH::Open(TWareStockSetHWhere& where)
             QVariantList row = WareColumnValues(w, true);
             row << nonZero(b.Qty) << nonZero(b.Fund)
                 << (b.Qty != 0 ? QVariant(RoundTo(b.Fund / b.Qty, Rounding.PriceDecimals)) : QVariant());
-            ds.AppendRecord(row);
+            ds.AppendFilled(row);
         }
         Progress(2 * n, n + k + 1);
     }
@@ -161,16 +162,45 @@ void TWareStockSetAll::Open(TWareStockSetHWhere& where)
 
     // per ware: each warehouse's quantity and amount, then the totals
     std::vector<double> qty(size_t(n) * size_t(h)), fund(size_t(n) * size_t(h));
-    TWareCalc calc(m_database);
-    calc.Rounding = Rounding;
-    const QList<int> ids = wareIds(wares);
-    for (int j = 0; j < h; ++j) {
-        calc.Open(m_houses[j].first, where.EndDate(), ids);
+    if (StockBalCovers(*m_database, where.EndDate())) {
+        // the kept stock of every warehouse in one read, rounded as a balance is; wares are
+        // found by a table over their ids (handed out as max + 1, so few are unused)
+        int maxId = 0;
+        for (const TWareListRow& w : wares)
+            maxId = std::max(maxId, w.Id);
+        const bool dense = maxId <= std::max(4 * n, 1 << 20);
+        std::vector<int> rowById(dense ? size_t(maxId) + 1 : 0, -1);
+        QHash<int, int> rowOf, columnOf;
         for (int k = 0; k < n; ++k) {
-            const TWareCalc::TBalance b = calc.Balance(wares[size_t(k)].Id);
-            qty[size_t(k) * size_t(h) + size_t(j)] = b.Qty;
-            fund[size_t(k) * size_t(h) + size_t(j)] = b.Fund;
-            Progress(steps, n * (j + 1) + k + 1);
+            if (dense && wares[size_t(k)].Id >= 0)
+                rowById[size_t(wares[size_t(k)].Id)] = k;
+            else
+                rowOf.insert(wares[size_t(k)].Id, k);
+        }
+        for (int j = 0; j < h; ++j)
+            columnOf.insert(m_houses[j].first, j);
+        ReadAllStockBal(*m_database, [&](int houseId, int wareId, const TStockBalance& b) {
+            const int k = dense && wareId >= 0 && wareId <= maxId ? rowById[size_t(wareId)] : rowOf.value(wareId, -1);
+            const int j = columnOf.value(houseId, -1);
+            if (k < 0 || j < 0)
+                return;
+            const size_t at = size_t(k) * size_t(h) + size_t(j);
+            qty[at] = RoundTo(b.Qty, Rounding.QtyDecimals);
+            fund[at] = RoundTo(b.Fund, 2);
+        });
+        Progress(steps, steps);
+    } else {
+        TWareCalc calc(m_database);
+        calc.Rounding = Rounding;
+        const QList<int> ids = wareIds(wares);
+        for (int j = 0; j < h; ++j) {
+            calc.Open(m_houses[j].first, where.EndDate(), ids);
+            for (int k = 0; k < n; ++k) {
+                const TWareCalc::TBalance b = calc.Balance(wares[size_t(k)].Id);
+                qty[size_t(k) * size_t(h) + size_t(j)] = b.Qty;
+                fund[size_t(k) * size_t(h) + size_t(j)] = b.Fund;
+                Progress(steps, n * (j + 1) + k + 1);
+            }
         }
     }
     const bool hideZero = where.HideZero(), warning = where.Warning();
@@ -188,7 +218,7 @@ void TWareStockSetAll::Open(TWareStockSetHWhere& where)
             continue;
         row << nonZero(stock) << nonZero(amount)
             << (stock != 0 ? QVariant(RoundTo(amount / stock, Rounding.PriceDecimals)) : QVariant());
-        ds.AppendRecord(row);
+        ds.AppendFilled(row);
     }
     SetLostTime(open.Seconds());
 }

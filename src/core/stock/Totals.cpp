@@ -1,4 +1,6 @@
 #include "Totals.h"
+
+#include "data/RowReader.h"
 #include "ReportOpen.h"
 #include "masterdata/WareColumn.h"
 
@@ -271,24 +273,29 @@ std::vector<TWareListRow> ListWares(TDatabase& db, TWareWhere& where)
 {
     TDBParameters params;
     const QString sql = ListWaresSql(where, &params);
-    QSqlQuery q = selectOrReport(db, sql, params);
     std::vector<TWareListRow> rows;
-    while (q.next()) {
-        TWareListRow w;
-        w.Id = q.value(0).toInt();
-        w.LookId = q.value(1);
-        w.Code = q.value(2);
-        w.Name = q.value(3);
-        w.PartNo = q.value(4);
-        w.Brand = q.value(5);
-        w.Package = q.value(6);
-        w.Barcode = q.value(7);
-        w.Unit = q.value(8);
-        w.Location = q.value(9);
-        w.MinQty = q.value(10);
-        w.MaxQty = q.value(11);
-        w.ClassId = q.value(12).toString();
-        rows.push_back(std::move(w));
+    try {
+        for (TRowReader q(db, sql, params); q.Next();) {
+            TWareListRow w;
+            w.Id = int(q.Int(0));
+            w.LookId = q.Value(1);
+            w.Code = q.Value(2);
+            w.Name = q.Value(3);
+            w.PartNo = q.Value(4);
+            w.Brand = q.Value(5);
+            w.Package = q.Value(6);
+            w.Barcode = q.Value(7);
+            w.Unit = q.Value(8);
+            w.Location = q.Value(9);
+            w.MinQty = q.Value(10);
+            w.MaxQty = q.Value(11);
+            w.ClassId = q.Value(12).toString();
+            rows.push_back(std::move(w));
+        }
+    } catch (const EParameterError&) {
+        throw;
+    } catch (const EZnError& e) {
+        ReportSqlError(e, sql);
     }
     return rows;
 }
@@ -503,7 +510,7 @@ void THouseTotalSet::Open(TPeriodWhere& where)
         const QVariant in0 = find(0, 1), in1 = find(0, -1), out0 = find(1, 1), out1 = find(1, -1);
         const QVariant mv0 = find(2, 1), mv1 = find(3, -1), rg0 = find(4, 1), rg1 = find(5, -1);
         const auto diff = [](const QVariant& a, const QVariant& b) { return QVariant(fieldNum(a) - fieldNum(b)); };
-        ds.AppendRecord({h.Id, h.Name, opening.Balance(h.Id), in0, in1, diff(in0, in1), out0, out1, diff(out0, out1), mv0, mv1,
+        ds.AppendFilled({h.Id, h.Name, opening.Balance(h.Id), in0, in1, diff(in0, in1), out0, out1, diff(out0, out1), mv0, mv1,
                          diff(mv0, mv1), rg0, rg1, diff(rg0, rg1), closing.Balance(h.Id)});
     }
 }
@@ -604,7 +611,7 @@ void TWareTotalSet::Open(TPeriodWhere& where)
         const double qtyGap = RoundTo(z.Qty - computedQty, Rounding.QtyDecimals);
         row << (qtyGap == 0 ? QVariant() : QVariant(qtyGap));
         row << (SameAmount4(z.Fund, computed) ? QVariant() : QVariant(z.Fund - computed));
-        ds.AppendRecord(row);
+        ds.AppendFilled(row);
         Progress(4 * n, 3 * n + k + 1);
     }
     SetLostTime(open.Seconds());
@@ -671,7 +678,7 @@ void TWclassTotalSet::Open(TPeriodWhere& where)
             pair(2, 3, 1, -1, 1);
         pair(4, 5, 1, -1, 1);
         row << z << (SameAmount4(fieldNum(z), computed) ? QVariant() : QVariant(fieldNum(z) - computed));
-        ds.AppendRecord(row);
+        ds.AppendFilled(row);
         if (k >= 1 && k <= n)
             Progress(4 * n, n + k);
         ++k;

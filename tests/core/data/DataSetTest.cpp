@@ -314,6 +314,48 @@ TEST_F(WareFixture, TextLongerThanItsSizeOrHoldingNulIsRefusedAndTheValueKept)
     }
 }
 
+// A set filled by code stores the same row as AppendRecord would, with the editing events left
+// out unless code watches them.
+TEST_F(WareFixture, AppendFilledStoresWhatAppendRecordStores)
+{
+    TDataSet plain, other;
+    for (TDataSet* set : {&plain, &other}) {
+        set->AddField<TIntegerField>("Id", "编号");
+        set->AddField<TStringField>("Code", "货号", true, 5)->Required = true;
+        set->AddField<TFloatField>("Qty", "数量");
+        set->AddField<TDateField>("Day", "日期");
+        set->CreateDataSet();
+    }
+    const QList<QVariantList> rows = {
+        {1, "A1", 2.5, QDate(2008, 2, 1)}, {"2", 3, "7", "2008-03-04"}, {QVariant(), "中", QVariant(), QVariant()}};
+    for (const QVariantList& r : rows) {
+        plain.AppendFilled(r);
+        other.AppendRecord(r);
+    }
+    ASSERT_EQ(plain.RecordCount(), rows.size());
+    for (int k = 0; k < rows.size(); ++k)
+        for (const char* f : {"Id", "Code", "Qty", "Day"})
+            EXPECT_EQ(plain.FieldByName(f)->ValueAt(plain.RowAt(k)), other.FieldByName(f)->ValueAt(other.RowAt(k))) << k << f;
+    EXPECT_EQ(plain.FieldByName("Code")->ValueAt(plain.RowAt(plain.RecordCount() - 1)).toString(), "中");
+    // refused values leave the set as it was
+    EXPECT_THROW(plain.AppendFilled({4, QVariant(), 1, QVariant()}), EZnError);         // required
+    EXPECT_THROW(plain.AppendFilled({4, "ABCDEF", 1, QVariant()}), EZnError);          // too long
+    EXPECT_THROW(plain.AppendFilled({"x", "B", 1, QVariant()}), EZnError);             // not a number
+    EXPECT_EQ(plain.RecordCount(), rows.size());
+
+    // the calculated field is computed; a sorted set places the row by its sort
+    ds.AppendFilled({5, "005", "锤子", 3, 4});
+    EXPECT_EQ(fund->ValueAt(ds.RowAt(ds.RecordCount() - 1)).toDouble(), 12.0);
+    ds.SetSort("Qty");
+    ds.AppendFilled({6, "006", "锯", 1, 1});
+    EXPECT_EQ(ids().first(), 6);
+    // a field's change handler sees the row edited
+    int changes = 0;
+    name->OnChange = [&](TField&) { ++changes; };
+    ds.AppendFilled({7, "007", "尺", 1, 1});
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(WareFixture, DisableControlsBatchesViewUpdates)
 {
     TDataSetModel model(&ds);

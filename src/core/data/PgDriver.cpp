@@ -374,18 +374,23 @@ bool TPgDriver::SendWithNext(const QString& sql, const QVariantList& values, QSt
         return false;
     }
     statement.Params.resize(size_t(count));
-    QByteArray key = statement.Sql;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
         if (!toParam(values[i], &statement.Params[size_t(i)], problem))
             return false;
-        key += ',' + QByteArray::number(statement.Params[size_t(i)].Type);
-    }
+    keep(std::move(statement));
+    return true;
+}
+
+void TPgDriver::keep(TWaiting statement)
+{
+    QByteArray key = statement.Sql;
+    for (const TPgParam& p : statement.Params)
+        key += ',' + QByteArray::number(p.Type);
     auto name = m_names.constFind(key);
     if (name == m_names.cend())
         name = m_names.insert(key, "znck_next" + QByteArray::number(m_names.size() + 1));
     statement.Name = *name;
     m_waiting.push_back(std::move(statement));
-    return true;
 }
 
 namespace {
@@ -452,9 +457,9 @@ PGresult* TPgDriver::sendWaiting(bool* sent) const
 
 void TPgDriver::LockWithNext(const QString& lockSql)
 {
-    m_waiting.push_back({QByteArrayLiteral("SAVEPOINT znck_lock"), {}});
-    m_waiting.push_back({lockSql.toUtf8(), {}, true});
-    m_waiting.push_back({QByteArrayLiteral("RELEASE SAVEPOINT znck_lock"), {}});
+    keep({QByteArrayLiteral("SAVEPOINT znck_lock"), {}});
+    keep({lockSql.toUtf8(), {}, true});
+    keep({QByteArrayLiteral("RELEASE SAVEPOINT znck_lock"), {}});
 }
 
 PGresult* TPgDriver::pipeline(const QByteArray* sql, const std::vector<TPgParam>& params, bool* sent) const

@@ -89,6 +89,8 @@ private:
     // One sending of `waiting` and `sql`; `failedAt` is the index of the statement that failed.
     PGresult* pipelineOnce(const std::vector<TWaiting>& waiting, const QByteArray* sql, const std::vector<TPgParam>& params,
                            bool* sent, size_t* failedAt) const;
+    // Keeps `statement` to go with the next one, under the name of its prepared form.
+    void keep(TWaiting statement);
     // The kept statements on their own: null when they ran (or there were none).
     PGresult* sendWaiting(bool* sent) const;
 

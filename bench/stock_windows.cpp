@@ -15,6 +15,8 @@
 // Open/WareStock          its result set opened alone with the same criteria
 // Ledger/Window           存货明细账 of one ware over a year: the window made, queried, painted
 // Ledger/Query            the same query again in that window already on screen, painted
+// Ledger/Set              its result set opened alone with the same criteria (its two statements
+//                         and the running balance)
 // Ledger/Rows             the statement of that ware's rows alone, every column of every row read
 // Ledger/Opening          the statement of its opening balance alone, read the same way
 // Lines/FirstPage/<kind>  the line list's first page statement alone, stepped through
@@ -148,6 +150,21 @@ void ledgerQuery(benchmark::State& state)
     for (auto _ : state)
         queryAndPaint(*frm);
     state.counters["rows"] = frm->ResultSet()->RecordCount();
+}
+
+void ledgerSet(benchmark::State& state)
+{
+    TPeriodWhere where;
+    TDataSet& ds = *where.DataSet();
+    if (!InEditMode(ds))
+        ds.Edit();
+    where.BeginDateFld->SetValue(kLedgerBegin.startOfDay());
+    where.EndDateFld->SetValue(kLedgerEnd.startOfDay());
+    where.TakeWare(g_ledgerWare);
+    TWareDetailSetH set;
+    for (auto _ : state)
+        set.Open(where);
+    state.counters["rows"] = set.DataSet()->RecordCount();
 }
 
 void ledgerRows(benchmark::State& state)
@@ -302,6 +319,7 @@ int main(int argc, char** argv)
     g_ledgerWare = Db().SelectValue("select min(Id) from ware where Id>=(select max(Id) from ware)/3").toInt();
     reg("Ledger/Window", ledgerWindow);
     reg("Ledger/Query", ledgerQuery);
+    reg("Ledger/Set", ledgerSet);
     reg("Ledger/Rows", ledgerRows);
     reg("Ledger/Opening", ledgerOpening);
     for (int kind = 0; kind < 3; ++kind) {
@@ -334,6 +352,9 @@ int main(int argc, char** argv)
                 g_ledgerWare, qPrintable(kLedgerBegin.toString(Qt::ISODate)), qPrintable(kLedgerEnd.toString(Qt::ISODate)),
                 secondsOf("Ledger/Window") * 1000, query * 1000, rows * 1000, rows > 0 ? query / rows : 0.0,
                 secondsOf("Ledger/Opening") * 1000);
+    const double bare = rows + secondsOf("Ledger/Opening");
+    std::printf("存货明细账 set opened alone %.2f ms, ratio %.1f to its two statements' SQL (%.2f ms)\n",
+                secondsOf("Ledger/Set") * 1000, bare > 0 ? secondsOf("Ledger/Set") / bare : 0.0, bare * 1000);
     std::printf("\nline lists with no criteria, %d lines shown at once and %d read at each step\n",
                 TBillReportFrm(BillReportKind(0)).PageRows, TBillReportFrm(BillReportKind(0)).StepRows);
     for (const char* k : kKinds) {

@@ -1009,12 +1009,7 @@ public:
         default:
             return std::nullopt;
         }
-        const QByteArrayView text = bytes(column);
-        double d = 0;
-        const auto [end, error] = std::from_chars(text.begin(), text.end(), d);
-        if (error != std::errc() || end != text.end())
-            return std::nullopt;
-        return d;
+        return whole<double>(bytes(column));
     }
 
     std::optional<qint64> PlainInt(int column) const override
@@ -1025,12 +1020,7 @@ public:
         default:
             return std::nullopt;
         }
-        const QByteArrayView text = bytes(column);
-        qint64 v = 0;
-        const auto [end, error] = std::from_chars(text.begin(), text.end(), v);
-        if (error != std::errc() || end != text.end())
-            return std::nullopt;
-        return v;
+        return whole<qint64>(bytes(column));
     }
 
     std::optional<qint64> PlainDay(int column) const override
@@ -1049,6 +1039,16 @@ public:
     QByteArrayView Utf8(int column) const override { return IsText(column) ? bytes(column) : QByteArrayView(); }
 
 private:
+    // A number the whole text spells; nullopt for anything more or less.
+    template <class T>
+    static std::optional<T> whole(QByteArrayView text)
+    {
+        T v{};
+        const auto [end, error] = std::from_chars(text.begin(), text.end(), v);
+        if (error != std::errc() || end != text.end())
+            return std::nullopt;
+        return v;
+    }
     QByteArrayView bytes(int column) const
     {
         return QByteArrayView(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column));

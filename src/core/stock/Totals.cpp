@@ -18,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -275,7 +276,9 @@ std::vector<TWareListRow> ListWares(TDatabase& db, TWareWhere& where)
     const QString sql = ListWaresSql(where, &params);
     std::vector<TWareListRow> rows;
     try {
-        for (TRowReader q(db, sql, params); q.Next();) {
+        TRowReader q(db, sql, params);
+        rows.reserve(size_t(std::max(q.SizeHint(), 0)));
+        while (q.Next()) {
             TWareListRow w;
             w.Id = int(q.Int(0));
             w.LookId = q.Value(1);

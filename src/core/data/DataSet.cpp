@@ -184,7 +184,6 @@ struct TDataSet::Column {
 
 namespace {
 
-
 // "yyyy-MM-dd HH:mm:ss.zzz" or "yyyy-MM-dd HH:mm:ss", the forms the program stores, read without
 // the format parser (a large list of bills holds two of them per row); any other text, or an
 // impossible date or time, goes the long way below.

@@ -5,7 +5,6 @@
 #include "Prompt.h"
 #include "RowReader.h"
 
-
 TSqlSetBase::TSqlSetBase(TDatabase* database)
     : m_ds(std::make_unique<TDataSet>()), m_database(database ? database : &Db())
 {

@@ -1,10 +1,9 @@
 #include "StockBal.h"
 
-#include "data/RowReader.h"
-
 #include "StockSets.h"
 
 #include "data/Database.h"
+#include "data/RowReader.h"
 #include "base/Errors.h"
 #include "data/Format.h"
 #include "data/QuerySet.h"

@@ -1,6 +1,4 @@
 #include "Totals.h"
-
-#include "data/RowReader.h"
 #include "ReportOpen.h"
 #include "masterdata/WareColumn.h"
 
@@ -10,6 +8,7 @@
 #include "base/Errors.h"
 #include "data/Format.h"
 #include "data/Prompt.h"
+#include "data/RowReader.h"
 #include "data/SetFill.h"
 #include "data/SqlReport.h"
 #include "masterdata/IdFlds.h"

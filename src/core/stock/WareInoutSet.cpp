@@ -2,11 +2,9 @@
 
 #include "base/Errors.h"
 #include "data/Prompt.h"
-#include "data/SqlReport.h"
-#include "data/RowReader.h"
-
-#include <QSqlRecord>
 #include "data/Format.h"
+#include "data/RowReader.h"
+#include "data/SqlReport.h"
 
 #include <QStringList>
 

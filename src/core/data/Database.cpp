@@ -157,13 +157,13 @@ namespace {
 // Stands for a parameter while the statement is assembled; cannot occur in real SQL text.
 constexpr char16_t kParamMark = 0xFFFF;
 
-// Binds `values` to the prepared `q` in their order and runs it.
 // A table lock tried inside a savepoint, as one text.
 QString lockTry(const QString& lock)
 {
     return QStringLiteral("SAVEPOINT znck_lock; %1; RELEASE SAVEPOINT znck_lock").arg(lock);
 }
 
+// Binds `values` to the prepared `q` in their order and runs it.
 bool execWith(QSqlQuery& q, const QVariantList& values)
 {
     for (int i = 0; i < values.size(); ++i)

@@ -119,19 +119,11 @@ namespace {
 // QDate::fromString, whose format parser costs about a microsecond per value.
 std::optional<QDate> plainIsoDate(QStringView s)
 {
-    if (s.size() < 10 || s[4] != u'-' || s[7] != u'-')
+    const std::optional<TIsoDateDigits> digits = IsoDateDigits(s);
+    if (!digits)
         return std::nullopt;
-    static constexpr int positions[8] = {0, 1, 2, 3, 5, 6, 8, 9};
-    int n[8];
-    for (int k = 0; k < 8; ++k) {
-        const char16_t c = s[positions[k]].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        n[k] = c - u'0';
-    }
-    const int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
-    const QDate d(year, n[4] * 10 + n[5], n[6] * 10 + n[7]);
-    if (year < 1 || !d.isValid())
+    const QDate d(digits->Year, digits->Month, digits->Day);
+    if (digits->Year < 1 || !d.isValid())
         return std::nullopt;
     return d;
 }

@@ -1,6 +1,7 @@
 #include "PgDriver.h"
 
 #include "base/Errors.h"
+#include "Format.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,8 +13,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <limits>
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -44,12 +45,10 @@ int digitsAt(const char* text, int count)
 // infinity), which the general parser then reads.
 std::optional<QDate> isoDate(const char* text, int length)
 {
-    if (length < 10 || text[4] != '-' || text[7] != '-')
+    const std::optional<TIsoDateDigits> d = IsoDateDigits(QByteArrayView(text, length));
+    if (!d)
         return std::nullopt;
-    const int y = digitsAt(text, 4), m = digitsAt(text + 5, 2), d = digitsAt(text + 8, 2);
-    if (y < 0 || m < 0 || d < 0)
-        return std::nullopt;
-    return QDate(y, m, d);
+    return QDate(d->Year, d->Month, d->Day);
 }
 
 // The server's "yyyy-mm-dd hh:mm:ss[.ffffff]" (no zone) read by position. The fraction is

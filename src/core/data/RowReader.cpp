@@ -15,18 +15,10 @@
 
 std::optional<qint64> IsoJulianDay(QByteArrayView text)
 {
-    if (text.size() < 10 || text[4] != '-' || text[7] != '-')
+    const std::optional<TIsoDateDigits> digits = IsoDateDigits(text);
+    if (!digits)
         return std::nullopt;
-    static constexpr int positions[8] = {0, 1, 2, 3, 5, 6, 8, 9};
-    int n[8];
-    for (int k = 0; k < 8; ++k) {
-        const char c = text[positions[k]];
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        n[k] = c - '0';
-    }
-    const int year = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
-    const int month = n[4] * 10 + n[5], day = n[6] * 10 + n[7];
+    const auto [year, month, day] = *digits;
     static constexpr int monthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > monthDays[month])
         return std::nullopt;
@@ -39,8 +31,6 @@ std::optional<qint64> IsoJulianDay(QByteArrayView text)
     const int m = month + 12 * a - 3;
     return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
 }
-
-// ---------------------------------------------------------------- the database file
 
 bool IsNullDbValue(const QVariant& v)
 {
@@ -55,6 +45,8 @@ bool IsNullDbValue(const QVariant& v)
     default: return false;
     }
 }
+
+// ---------------------------------------------------------------- the database file
 
 // The statement on the connection of the file's driver (the same SQLite library the driver uses),
 // read as that driver reads it: integers as 64-bit numbers, reals as doubles, texts as texts.
@@ -326,7 +318,6 @@ std::optional<qint64> TRowReader::JulianDay(int column) const
     const QDate d = DateOfValue(Value(column));
     return d.isValid() ? std::optional<qint64>(d.toJulianDay()) : std::nullopt;
 }
-
 
 QStringView TRowReader::Text(int column)
 {

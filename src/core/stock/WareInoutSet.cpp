@@ -197,11 +197,8 @@ struct TOrderKeys {
     }
     static std::optional<qint64> dayOf(QByteArrayView s)
     {
-        if (s.size() >= 10 && s[4] == '-' && s[7] == '-') {
-            const qint64 y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
-            if (y >= 0 && m >= 0 && d >= 0)
-                return y * 10000 + m * 100 + d;
-        }
+        if (const std::optional<TIsoDateDigits> d = IsoDateDigits(s))
+            return qint64(d->Year) * 10000 + d->Month * 100 + d->Day;
         return std::nullopt;
     }
     static qint64 dayOf(const TRowReader& rows, int column, const std::optional<QByteArrayView>& text)

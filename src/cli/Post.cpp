@@ -20,6 +20,7 @@
 #include "masterdata/WareFlds.h"
 #include "masterdata/WareSet.h"
 #include "masterdata/import/Spreadsheet.h"
+#include "stock/StockBal.h"
 #include "stock/uWareStockSet.h"
 
 #include <QDate>
@@ -199,10 +200,13 @@ public:
         std::vector<TPostedBill> done;
         TCapture capture;
         const TLargeWrite large(Db());   // every bill in one transaction
+        // a refused bill refuses the file: nothing is rolled back to a savepoint under the batch
+        TStockBalBatch balances(Db());
         Db().BeginTrans();
         try {
             for (const QString& billNo : m_order)
                 done.push_back(postBill(billNo, m_bills[billNo], capture));
+            balances.Flush();
             Db().CommitTrans();
         } catch (...) {
             while (Db().InTransaction())

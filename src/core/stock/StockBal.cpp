@@ -9,6 +9,7 @@
 #include "data/QuerySet.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,7 +74,96 @@ void inChunks(const QList<int>& wares, F&& read)
     }
 }
 
+// Rows that meet a kept one add to it.
+const char kAddToKept[] = " on conflict (HouseId, WareId) do update set Qty=stockbal.Qty+excluded.Qty, Fund=stockbal.Fund+excluded.Fund";
+
+// The batch that keeps the stock of each connection, while one does.
+QHash<const TDatabase*, TStockBalBatch*>& batches()
+{
+    static QHash<const TDatabase*, TStockBalBatch*> all;
+    return all;
+}
+TStockBalBatch* batchOf(const TDatabase& db) { return batches().value(&db); }
+
+// A read of the table as a whole sees what a batch keeps once it is written.
+void flushBatchOf(const TDatabase& db)
+{
+    if (TStockBalBatch* batch = batchOf(db))
+        batch->Flush();
+}
+
 } // namespace
+
+TStockBalBatch::TStockBalBatch(TDatabase& db) : m_db(db), m_previous(batchOf(db)) { batches().insert(&db, this); }
+
+TStockBalBatch::~TStockBalBatch()
+{
+    if (m_previous)
+        batches().insert(&m_db, m_previous);
+    else
+        batches().remove(&m_db);
+}
+
+void TStockBalBatch::apply(const QString& sql, int billId)
+{
+    struct TChange {
+        int HouseId, WareId;
+        TStockBalance By;
+    };
+    std::vector<TChange> fresh;   // wares this batch has not met yet, in key order
+    for (TRowReader q(m_db, sql + QStringLiteral(" order by HouseId, WareId"), {MakeParam(QStringLiteral("Id"), billId)}); q.Next();) {
+        const TChange c{int(q.Int(0)), int(q.Int(1)), {q.Float(2), q.Float(3)}};
+        if (const auto kept = m_kept.find(keyOf(c.HouseId, c.WareId)); kept != m_kept.end()) {
+            // the very addition the table's update makes
+            kept->Balance.Qty = kept->Balance.Qty + c.By.Qty;
+            kept->Balance.Fund = kept->Balance.Fund + c.By.Fund;
+            kept->Changed = true;
+        } else {
+            fresh.push_back(c);
+        }
+    }
+    // written as without a batch, a few at a time: one statement adds them, one reads them back
+    constexpr size_t kAtOnce = 50;
+    for (size_t from = 0; from < fresh.size(); from += kAtOnce) {
+        QStringList values, keys;
+        TDBParameters keyParams, amounts;
+        for (size_t k = from; k < std::min(fresh.size(), from + kAtOnce); ++k) {
+            const QString n = QString::number(k - from);
+            values << QStringLiteral("(:H%1, :W%1, :Q%1, :F%1)").arg(n);
+            keys << QStringLiteral("HouseId=:H%1 and WareId=:W%1").arg(n);
+            keyParams << MakeParam(QStringLiteral("H") + n, fresh[k].HouseId) << MakeParam(QStringLiteral("W") + n, fresh[k].WareId);
+            amounts << MakeParam(QStringLiteral("Q") + n, fresh[k].By.Qty) << MakeParam(QStringLiteral("F") + n, fresh[k].By.Fund);
+        }
+        m_db.Execute(QStringLiteral("insert into stockbal (HouseId, WareId, Qty, Fund) values ") + values.join(u',') + QLatin1String(kAddToKept),
+                     keyParams + amounts);
+        // a ware not read back here is written again by its next bill, as if met for the first time
+        for (TRowReader q(m_db, QStringLiteral("select HouseId, WareId, Qty, Fund from stockbal where ") + keys.join(QLatin1String(" or ")),
+                          keyParams);
+             q.Next();)
+            m_kept.insert(keyOf(int(q.Int(0)), int(q.Int(1))), {int(q.Int(0)), {q.Float(2), q.Float(3)}, false});
+    }
+}
+
+void TStockBalBatch::Flush()
+{
+    QList<quint64> changed;
+    for (auto it = m_kept.cbegin(); it != m_kept.cend(); ++it)
+        if (it->Changed)
+            changed << it.key();
+    // in key order, as a bill's rows are written
+    std::sort(changed.begin(), changed.end());
+    for (const quint64 key : changed) {
+        TKept& kept = m_kept[key];
+        const int wareId = int(quint32(key));
+        const int n = m_db.ExecSql(QStringLiteral("update stockbal set Qty=:Q, Fund=:F where HouseId=:H and WareId=:W"),
+                                   {MakeParam(QStringLiteral("Q"), kept.Balance.Qty), MakeParam(QStringLiteral("F"), kept.Balance.Fund),
+                                    MakeParam(QStringLiteral("H"), kept.HouseId), MakeParam(QStringLiteral("W"), wareId)});
+        // the row its first bill wrote is gone: a savepoint was rolled back under the batch
+        if (n != 1)
+            throw EZnError(QStringLiteral("库存结存表中没有仓库 %1 货品 %2 的行").arg(kept.HouseId).arg(wareId));
+        kept.Changed = false;
+    }
+}
 
 QString StockBalSourceSql()
 {
@@ -91,10 +181,13 @@ void StockBalApplyBill(TDatabase& db, const QString& masterTable, int billId, in
             branches << QString::fromLatin1(b.Sql) + QStringLiteral(" and m.Id=:Id");
     if (branches.isEmpty())
         throw EZnError(QStringLiteral("没有单据表 %1").arg(masterTable));
+    if (TStockBalBatch* batch = batchOf(db)) {
+        batch->apply(grouped(branches, sign), billId);
+        return;
+    }
     // rows in key order: two bills saved at once by two programs lock them in the same order
-    db.Execute(QStringLiteral("insert into stockbal (HouseId, WareId, Qty, Fund) %1 order by HouseId, WareId"
-                              " on conflict (HouseId, WareId) do update set Qty=stockbal.Qty+excluded.Qty, Fund=stockbal.Fund+excluded.Fund")
-                   .arg(grouped(branches, sign)),
+    db.Execute(QStringLiteral("insert into stockbal (HouseId, WareId, Qty, Fund) %1 order by HouseId, WareId").arg(grouped(branches, sign))
+                   + QLatin1String(kAddToKept),
                {MakeParam(QStringLiteral("Id"), billId)});
 }
 
@@ -102,6 +195,9 @@ void RebuildStockBal(TDatabase& db)
 {
     db.Execute(QStringLiteral("delete from stockbal"));
     db.Execute(QStringLiteral("insert into stockbal (HouseId, WareId, Qty, Fund) ") + StockBalSourceSql());
+    // the bills it kept are in the table now
+    if (TStockBalBatch* batch = batchOf(db))
+        batch->forget();
 }
 
 void RepairStockBal(TDatabase& db)
@@ -114,6 +210,7 @@ void RepairStockBal(TDatabase& db)
 
 std::vector<TStockBalDiff> CompareStockBal(TDatabase& db, int qtyDecimals)
 {
+    flushBatchOf(db);
     TBalances kept, bills;
     readInto(db, QStringLiteral("select HouseId, WareId, Qty, Fund from stockbal"), kept);
     readInto(db, StockBalSourceSql(), bills);
@@ -142,6 +239,10 @@ QHash<int, TStockBalance> ReadStockBal(TDatabase& db, int houseId, const QList<i
 {
     QHash<int, TStockBalance> out;
     const bool oneHouse = houseId >= 1;
+    // one warehouse's kept wares are taken from the batch below; sums over warehouses read the table
+    TStockBalBatch* batch = batchOf(db);
+    if (batch && !oneHouse)
+        batch->Flush();
     const auto read = [&](const QString& wareCondition, TDBParameters params) {
         QString sql = oneHouse ? QStringLiteral("select WareId, Qty, Fund from stockbal where HouseId=:H")
                                : QStringLiteral("select WareId, sum(Qty), sum(Fund) from stockbal where 1=1");
@@ -158,17 +259,34 @@ QHash<int, TStockBalance> ReadStockBal(TDatabase& db, int houseId, const QList<i
         read(QString(), {});
     else
         inChunks(wares, read);
+    if (batch && oneHouse) {
+        const auto take = [&](int wareId, const TStockBalBatch::TKept& kept) {
+            if (kept.Changed)
+                out.insert(wareId, kept.Balance);
+        };
+        if (wares.isEmpty()) {
+            for (auto it = batch->m_kept.cbegin(); it != batch->m_kept.cend(); ++it)
+                if (it->HouseId == houseId)
+                    take(int(quint32(it.key())), *it);
+        } else {
+            for (const int wareId : wares)
+                if (const auto it = batch->m_kept.constFind(keyOf(houseId, wareId)); it != batch->m_kept.cend())
+                    take(wareId, *it);
+        }
+    }
     return out;
 }
 
 void ReadAllStockBal(TDatabase& db, const std::function<void(int, int, const TStockBalance&)>& take)
 {
+    flushBatchOf(db);
     for (TRowReader q(db, QStringLiteral("select HouseId, WareId, Qty, Fund from stockbal")); q.Next();)
         take(int(q.Int(0)), int(q.Int(1)), {q.Float(2), q.Float(3)});
 }
 
 QHash<int, TStockBalance> ReadWareStockBal(TDatabase& db, int wareId)
 {
+    flushBatchOf(db);
     QHash<int, TStockBalance> out;
     for (QSqlQuery q = db.Select(QStringLiteral("select HouseId, Qty, Fund from stockbal where WareId=:W"),
                                  {MakeParam(QStringLiteral("W"), wareId)});
@@ -198,6 +316,7 @@ bool StockBalCovers(TDatabase& db, const QDate& date)
 
 int CountLowStock(TDatabase& db, const TRounding& rounding)
 {
+    flushBatchOf(db);
     // a superset in SQL (rounding moves a quantity by at most a half), the exact rule below
     QSqlQuery q = db.Select(QStringLiteral(
         "select w.MinQty, w.MaxQty, s.Qty from ware w left join (select WareId, sum(Qty) as Qty from stockbal group by WareId) s"

@@ -61,3 +61,44 @@ int CountLowStock(TDatabase& db, const TRounding& rounding = {});
 
 // The grouped stock statement over every bill and balance: HouseId, WareId, Qty, Fund.
 QString StockBalSourceSql();
+
+// While a batch lives, the bills applied to `db` are kept here and each warehouse and ware is
+// written once more, by Flush, instead of once per bill: on a server every update of a row in
+// one transaction leaves a version that each later update of the row walks, so a file of bills
+// that update the same wares again and again would cost the square of its length. A ware's
+// first bill is written as without the batch, which also holds its row for the transaction;
+// the values kept after it are the same additions in the same order, so the table ends the same
+// to the last digit. Every read of this file sees what is kept.
+// Only for a transaction given up whole when any part of it fails: a part rolled back to a
+// savepoint would leave its bills here. Flush before the commit; without it nothing more is
+// written.
+class TStockBalBatch {
+public:
+    explicit TStockBalBatch(TDatabase& db);
+    ~TStockBalBatch();
+    TStockBalBatch(const TStockBalBatch&) = delete;
+    TStockBalBatch& operator=(const TStockBalBatch&) = delete;
+
+    // Writes every warehouse and ware changed since the last flush, in key order.
+    void Flush();
+
+    // One warehouse and ware as the batch keeps it.
+    struct TKept {
+        int HouseId = 0;
+        TStockBalance Balance;
+        bool Changed = false;   // since the last flush
+    };
+
+private:
+    friend void StockBalApplyBill(TDatabase&, const QString&, int, int);
+    friend QHash<int, TStockBalance> ReadStockBal(TDatabase&, int, const QList<int>&);
+    friend void RebuildStockBal(TDatabase&);
+    // adds the rows of the grouped statement `sql` (HouseId, WareId, Qty, Fund) for bill `billId`
+    void apply(const QString& sql, int billId);
+    // forgets the kept values, after a write of the whole table
+    void forget() { m_kept.clear(); }
+
+    TDatabase& m_db;
+    QHash<quint64, TKept> m_kept;   // (house, ware) -> its values
+    TStockBalBatch* m_previous;
+};

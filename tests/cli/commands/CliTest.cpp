@@ -528,9 +528,13 @@ protected:
         set.Open(where);
         TDataSet& ds = *set.DataSet();
         for (ds.First(); !ds.Eof() && m_stocked.isEmpty(); ds.Next())
-            if (ds.FieldByName(QStringLiteral("Stock"))->AsFloat() >= 1)
+            if (ds.FieldByName(QStringLiteral("Stock"))->AsFloat() >= 2)
                 m_stocked = ds.FieldByName(QStringLiteral("WareCode"))->AsString();
         ASSERT_FALSE(m_stocked.isEmpty());
+        // the stock a take-out is checked against: after every bill
+        m_stockedQty = Db().SelectValue(QStringLiteral("select Qty from stockbal where HouseId=:H and WareId=(select Id from ware where Code=:C)"),
+                                        {MakeParam(QStringLiteral("H"), m_house), MakeParam(QStringLiteral("C"), m_stocked)})
+                           .toDouble();
     }
     TRun Post(const QString& kind, const QByteArray& csv, const QString& user = QStringLiteral("sa"), QStringList more = {})
     {
@@ -550,6 +554,7 @@ protected:
     QByteArray Line(const QStringList& cells) const { return cells.join(u',').toUtf8() + "\n"; }
 
     QString m_pw, m_ware1, m_ware2, m_stocked;
+    double m_stockedQty = 0;
     int m_house = 0, m_handman = 0;
 };
 
@@ -616,6 +621,11 @@ TEST_P(CliPostTest, RefusedFileStoresNothing)
         {"more than the stock", QStringLiteral("takeout"),
          head + Line({"OK-1", "2030-02-01", h, e, m_stocked, "1"}) + Line({"X-2", "2030-02-01", h, e, m_ware2, "99999999"}),
          QStringLiteral("stock-shortage"), 3},
+        {"more than the stock the file's earlier bills left", QStringLiteral("takeout"),
+         head + Line({"T-1", "2030-02-01", h, e, m_stocked, "1"})
+             + Line({"T-2", "2030-02-01", h, e, m_stocked, QString::number(m_stockedQty - 1, 'g', 17)})
+             + Line({"T-3", "2030-02-01", h, e, m_stocked, "1"}),
+         QStringLiteral("stock-shortage"), 4},
         {"an unknown ware", QStringLiteral("putin"), head + good + Line({"X-2", "2030-02-01", h, e, QStringLiteral("NO-SUCH-WARE"), "1"}),
          QStringLiteral("not-found"), 3},
         {"an unknown ware after a blank line: the row of the file", QStringLiteral("putin"),

@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <tuple>
 
@@ -206,6 +207,124 @@ TEST_P(StockBalTest, BalancesOfSomeWaresAreTheirBalancesAmongAll)
     EXPECT_DOUBLE_EQ(calc.Balance(1).Qty, 10);
     calc.Open(-1, QDate::currentDate(), {1});
     EXPECT_DOUBLE_EQ(calc.Balance(1).Qty, 13);
+}
+
+// A file of bills in one transaction keeps the stock in a batch: the table it leaves and every
+// read on the way are those of one write per bill, to the last digit (0.1 + 0.2 + 0.3 is not
+// 0.1 + (0.2 + 0.3)).
+TEST_P(StockBalTest, ABatchReadsAndEndsAsOneWritePerBill)
+{
+    using TRows = QList<std::tuple<int, int, double, double>>;   // warehouse, ware, quantity, amount
+    const auto sorted = [](int house, const QHash<int, TStockBalance>& read) {
+        TRows out;
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            out << std::tuple(house, it.key(), it->Qty, it->Fund);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    int second = 0, third = 0;
+    const std::function<void()> steps[] = {
+        [&] { StorePutin(1, {{1, 0.1, 1.1}, {2, 0.2, 3}}); },
+        [&] { second = StorePutin(1, {{1, 0.2, 1.1}}); },
+        [&] { third = StorePutin(1, {{1, 0.3, 1.1}, {3, 1, 1}}); },
+        [&] {
+            TTakeoutBill b;
+            b.NewBill();
+            FillMaster(b, 1);
+            AddRow(b, 1, 0.7, 0.9);
+            ASSERT_TRUE(b.Save());
+        },
+        [&] {
+            TMoveBill b;
+            b.NewBill();
+            FillMaster(b, 1, 2);
+            AddRow(b, 2, 0.1, 3);
+            ASSERT_TRUE(b.Save());
+        },
+        [&] {
+            TPutinBill b;
+            ASSERT_TRUE(b.Load(second));
+            EditFirstLine(b);
+            b.Details().QtyFld->SetValue(0.4);
+            b.Details().DataSet()->Post();
+            ASSERT_TRUE(b.Save());
+        },
+        [&] {
+            TPutinBill b;
+            ASSERT_TRUE(b.Load(third));
+            ASSERT_TRUE(b.Delete());
+        },
+        [&] { StorePutin(2, {{2, 0.3, 0.7}, {1, 0.1, 1.1}}); },
+        [&] {   // sixty warehouses and wares met at once: more than one statement writes them
+            TMoveBill b;
+            b.NewBill();
+            FillMaster(b, 2, 3);
+            for (int ware = 1; ware <= 30; ++ware)
+                AddRow(b, ware, 0.1, 1);
+            ASSERT_TRUE(b.Save());
+        },
+    };
+    const struct {
+        const char* what;
+        bool batch;
+        bool readAll;   // the stock of all warehouses read after each bill: the batch is written first
+    } modes[] = {{"one write per bill", false, true}, {"a batch", true, false}, {"a batch written by reads on the way", true, true}};
+    QList<TRows> expectedReads;
+    TRows expectedTable;
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.what);
+        for (const char* t : {"putindl", "putin", "takeoutdl", "takeout", "movedl", "move", "stockbal"})
+            Db().Execute(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+        QList<TRows> reads;
+        std::optional<TStockBalBatch> batch;
+        if (mode.batch)
+            batch.emplace(Db());
+        Db().BeginTrans();
+        for (const auto& step : steps) {
+            step();
+            reads << sorted(1, ReadStockBal(Db(), 1, {1, 2, 3})) + sorted(2, ReadStockBal(Db(), 2)) + sorted(3, ReadStockBal(Db(), 3));
+            if (mode.readAll)
+                reads.last() << sorted(0, ReadStockBal(Db(), -1, {1, 2}));
+        }
+        if (batch)
+            batch->Flush();
+        Db().CommitTrans();
+        batch.reset();
+        TRows table;
+        for (QSqlQuery q = Db().Select("select HouseId, WareId, Qty, Fund from stockbal order by HouseId, WareId"); q.next();)
+            table << std::tuple(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toDouble(), q.value(3).toDouble());
+        EXPECT_TRUE(CompareStockBal(Db(), 2).empty());
+        if (expectedReads.isEmpty()) {
+            expectedReads = reads;
+            expectedTable = table;
+            continue;
+        }
+        EXPECT_EQ(table, expectedTable);
+        ASSERT_EQ(reads.size(), expectedReads.size());
+        for (int k = 0; k < reads.size(); ++k)
+            EXPECT_EQ(reads[k], expectedReads[k].mid(0, reads[k].size())) << "after bill " << k + 1;
+    }
+    EXPECT_NEAR(std::get<2>(expectedTable.value(0)), 0.1 + 0.4 - 0.7, 1e-9) << "warehouse 1, ware 1";
+}
+
+// A savepoint rolled back under a batch takes away the row a ware's first bill wrote: the batch
+// refuses to write rather than keep a stock without that row's bill.
+TEST_P(StockBalTest, ABatchRefusesToWriteAStockASavepointTookAway)
+{
+    TStockBalBatch batch(Db());
+    Db().BeginTrans();
+    Db().BeginTrans();
+    StorePutin(1, {{1, 1, 1}});
+    Db().RollbackTrans();
+    StorePutin(1, {{1, 2, 1}});
+    try {
+        batch.Flush();
+        ADD_FAILURE() << "written";
+    } catch (const EZnError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("库存结存表中没有仓库 1 货品 1 的行"))) << e.Message().toStdString();
+    }
+    Db().RollbackTrans();
+    EXPECT_EQ(Count("select count(*) from stockbal"), 0);
 }
 
 ZNCK_ON_BOTH_ENGINES(StockBalTest);

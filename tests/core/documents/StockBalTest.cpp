@@ -28,6 +28,18 @@ protected:
             keys << f.Key;
         return keys;
     }
+    // A stored bill of kind B in warehouse `house` (a move into `otherHouse`), of rows (ware, quantity, price).
+    template <class B>
+    static int Store(int house, int otherHouse, const QList<std::tuple<int, double, double>>& rows)
+    {
+        B b;
+        b.NewBill();
+        FillMaster(b, house, otherHouse);
+        for (const auto& [ware, qty, price] : rows)
+            AddRow(b, ware, qty, price);
+        EXPECT_TRUE(b.Save());
+        return b.Master().IdFld->AsInteger();
+    }
     // the data set row of a stored bill's first line, in edit
     static void EditFirstLine(TBill& bill)
     {
@@ -59,25 +71,8 @@ TEST_P(StockBalTest, EveryWritePathKeepsTheStockEqualToTheBills)
              ASSERT_TRUE(b.Save());
          },
          {{1, 1, 0}, {1, 2, 0}, {2, 1, 12}, {2, 2, 5}}},
-        {"take-out saved",
-         [&] {
-             TTakeoutBill b;
-             b.NewBill();
-             FillMaster(b, 2);
-             AddRow(b, 1, 4, 2.5);
-             ASSERT_TRUE(b.Save());
-             takeoutId = b.Master().IdFld->AsInteger();
-         },
-         {{2, 1, 8}}},
-        {"move saved: out of one warehouse into another",
-         [&] {
-             TMoveBill b;
-             b.NewBill();
-             FillMaster(b, 2, 3);
-             AddRow(b, 2, 2, 3);
-             ASSERT_TRUE(b.Save());
-         },
-         {{2, 2, 3}, {3, 2, 2}}},
+        {"take-out saved", [&] { takeoutId = Store<TTakeoutBill>(2, 0, {{1, 4, 2.5}}); }, {{2, 1, 8}}},
+        {"move saved: out of one warehouse into another", [&] { Store<TMoveBill>(2, 3, {{2, 2, 3}}); }, {{2, 2, 3}, {3, 2, 2}}},
         {"stocktake saved: a gain and a loss",
          [&] {
              TRegulateBill b;
@@ -227,20 +222,8 @@ TEST_P(StockBalTest, ABatchReadsAndEndsAsOneWritePerBill)
         [&] { StorePutin(1, {{1, 0.1, 1.1}, {2, 0.2, 3}}); },
         [&] { second = StorePutin(1, {{1, 0.2, 1.1}}); },
         [&] { third = StorePutin(1, {{1, 0.3, 1.1}, {3, 1, 1}}); },
-        [&] {
-            TTakeoutBill b;
-            b.NewBill();
-            FillMaster(b, 1);
-            AddRow(b, 1, 0.7, 0.9);
-            ASSERT_TRUE(b.Save());
-        },
-        [&] {
-            TMoveBill b;
-            b.NewBill();
-            FillMaster(b, 1, 2);
-            AddRow(b, 2, 0.1, 3);
-            ASSERT_TRUE(b.Save());
-        },
+        [&] { Store<TTakeoutBill>(1, 0, {{1, 0.7, 0.9}}); },
+        [&] { Store<TMoveBill>(1, 2, {{2, 0.1, 3}}); },
         [&] {
             TPutinBill b;
             ASSERT_TRUE(b.Load(second));
@@ -256,12 +239,10 @@ TEST_P(StockBalTest, ABatchReadsAndEndsAsOneWritePerBill)
         },
         [&] { StorePutin(2, {{2, 0.3, 0.7}, {1, 0.1, 1.1}}); },
         [&] {   // sixty warehouses and wares met at once: more than one statement writes them
-            TMoveBill b;
-            b.NewBill();
-            FillMaster(b, 2, 3);
+            QList<std::tuple<int, double, double>> rows;
             for (int ware = 1; ware <= 30; ++ware)
-                AddRow(b, ware, 0.1, 1);
-            ASSERT_TRUE(b.Save());
+                rows << std::tuple(ware, 0.1, 1.0);
+            Store<TMoveBill>(2, 3, rows);
         },
     };
     const struct {

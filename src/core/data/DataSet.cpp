@@ -11,7 +11,9 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <utility>
 
 // ---------------------------------------------------------------- storage
 
@@ -137,6 +139,17 @@ struct TDataSet::Column {
         sref.push_back(added->first);
         slen.push_back(added->second);
         return true;
+    }
+    // The reader's value of `column`, stored as read.
+    void appendRead(TRowReader& reader, int column);
+    // Drops the last row's value (a row being appended that was refused).
+    void popLast()
+    {
+        null.pop_back();
+        if (type == TFieldType::Float) f.pop_back();
+        else if (usesI()) i.pop_back();
+        else if (type == TFieldType::Blob) b.pop_back();
+        else { sref.pop_back(); slen.pop_back(); }
     }
     QStringView text(size_t row) const { return arena.at(sref[row], slen[row]); }
     void setText(size_t row, QStringView t)
@@ -402,6 +415,36 @@ void TDataSet::CreateDataSet()
     if (AfterOpen) AfterOpen(*this);
 }
 
+void TDataSet::Column::appendRead(TRowReader& reader, int k)
+{
+    if (reader.IsNull(k)) {
+        appendNull();
+        return;
+    }
+    switch (type) {
+    case TFieldType::Float: null.push_back(0); f.push_back(reader.Float(k)); break;
+    case TFieldType::Integer: null.push_back(0); i.push_back(reader.Int(k)); break;
+    case TFieldType::Boolean: null.push_back(0); i.push_back(reader.Bool(k) ? 1 : 0); break;
+    case TFieldType::Date: {
+        const std::optional<qint64> day = reader.JulianDay(k);
+        null.push_back(day ? 0 : 1);
+        i.push_back(day.value_or(0));
+        break;
+    }
+    case TFieldType::DateTime: {
+        const QDateTime dt = dateTimeOf(reader.Value(k));
+        null.push_back(dt.isValid() ? 0 : 1);
+        i.push_back(dt.isValid() ? dt.toMSecsSinceEpoch() : 0);
+        break;
+    }
+    case TFieldType::Blob: null.push_back(0); b.push_back(reader.Value(k).toByteArray()); break;
+    default:
+        if (!reader.IsText(k) || !appendUtf8(reader.Utf8(k)))
+            appendText(reader.Text(k));
+        break;
+    }
+}
+
 void TDataSet::LoadFromReader(TRowReader& reader)
 {
     if (Active())
@@ -474,36 +517,8 @@ void TDataSet::LoadFromReader(TRowReader& reader)
 
     int row = 0;
     while (reader.Next()) {
-        for (const Binding& b : bindings) {
-            const int k = b.queryColumn;
-            Column& c = *b.column;
-            if (reader.IsNull(k)) {
-                c.appendNull();
-                continue;
-            }
-            switch (c.type) {
-            case TFieldType::Float: c.null.push_back(0); c.f.push_back(reader.Float(k)); break;
-            case TFieldType::Integer: c.null.push_back(0); c.i.push_back(reader.Int(k)); break;
-            case TFieldType::Boolean: c.null.push_back(0); c.i.push_back(reader.Bool(k) ? 1 : 0); break;
-            case TFieldType::Date: {
-                const std::optional<qint64> day = reader.JulianDay(k);
-                c.null.push_back(day ? 0 : 1);
-                c.i.push_back(day.value_or(0));
-                break;
-            }
-            case TFieldType::DateTime: {
-                const QDateTime dt = dateTimeOf(reader.Value(k));
-                c.null.push_back(dt.isValid() ? 0 : 1);
-                c.i.push_back(dt.isValid() ? dt.toMSecsSinceEpoch() : 0);
-                break;
-            }
-            case TFieldType::Blob: c.null.push_back(0); c.b.push_back(reader.Value(k).toByteArray()); break;
-            default:
-                if (!reader.IsText(k) || !c.appendUtf8(reader.Utf8(k)))
-                    c.appendText(reader.Text(k));
-                break;
-            }
-        }
+        for (const Binding& b : bindings)
+            b.column->appendRead(reader, b.queryColumn);
         for (Column* c : calcColumns)
             c->appendNull();
         m_live.push_back(1);
@@ -1043,13 +1058,34 @@ void TDataSet::AppendRecord(const QVariantList& values)
     }
 }
 
+bool TDataSet::watchesEditing() const
+{
+    return InEditMode(*this) || ReadOnly || !m_sortKeys.empty() || (m_filtered && m_filter) || BeforeInsert
+        || OnNewRecord || AfterInsert || BeforePost || AfterPost || OnDataChange
+        || std::any_of(m_fields.begin(), m_fields.end(), [](const auto& f) { return bool(f->OnChange); });
+}
+
+TDataSet::Column& TDataSet::columnOf(const TField* f) const { return *m_columns[size_t(f->m_column)]; }
+
+void TDataSet::storeAppended()
+{
+    m_live.push_back(1);
+    const int stored = m_rowCapacityUsed++;
+    m_all.push_back(stored);
+    m_view.push_back(stored);
+    calcRow(stored);
+    // the cursor on the new row, as after AppendRecord
+    m_cur = int(m_view.size()) - 1;
+    m_bof = m_eof = false;
+    notifyInserted(m_cur);
+    notifyCursor();
+}
+
 void TDataSet::AppendFilled(const QVariantList& values)
 {
     checkActive();
     // where code watches the editing, it sees the row edited as AppendRecord edits it
-    if (InEditMode(*this) || ReadOnly || !m_sortKeys.empty() || (m_filtered && m_filter) || BeforeInsert
-        || OnNewRecord || AfterInsert || BeforePost || AfterPost || OnDataChange
-        || std::any_of(m_fields.begin(), m_fields.end(), [](const auto& f) { return bool(f->OnChange); })) {
+    if (watchesEditing()) {
         AppendRecord(values);
         return;
     }
@@ -1074,18 +1110,119 @@ void TDataSet::AppendFilled(const QVariantList& values)
     for (auto& f : m_fields)
         if (f->Required && f->FieldKind() == TFieldKind::Data && isNullV(buffer[size_t(f->m_column)]))
             throw EZnError(QStringLiteral("%1 必须输入").arg(f->DisplayLabel()));
-    const int stored = newRow();
-    for (size_t c = 0; c < m_columns.size(); ++c)
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        m_columns[c]->appendNull();
         if (given[c])
-            m_columns[c]->set(size_t(stored), buffer[c]);
-    m_all.push_back(stored);
-    m_view.push_back(stored);
-    calcRow(stored);
-    // the cursor on the new row, as after AppendRecord
-    m_cur = int(m_view.size()) - 1;
-    m_bof = m_eof = false;
-    notifyInserted(m_cur);
-    notifyCursor();
+            m_columns[c]->set(size_t(m_rowCapacityUsed), buffer[c]);
+    }
+    storeAppended();
+}
+
+// ---------------------------------------------------------------- rows appended value by value
+
+TRowAppender::TRowAppender(TDataSet& ds)
+    : m_ds(ds),
+      m_direct(!ds.watchesEditing()
+               && std::none_of(ds.m_fields.begin(), ds.m_fields.end(), [](const auto& f) { return bool(f->OnValidate); }))
+{
+    ds.checkActive();
+}
+
+TRowAppender::~TRowAppender() { drop(); }
+
+TField* TRowAppender::next()
+{
+    return m_next < m_ds.m_fields.size() ? m_ds.m_fields[m_next++].get() : nullptr;
+}
+
+void TRowAppender::drop()
+{
+    m_next = 0;
+    m_values.clear();
+    for (auto& c : m_ds.m_columns)
+        if (c->null.size() > size_t(m_ds.m_rowCapacityUsed))
+            c->popLast();
+}
+
+TRowAppender& TRowAppender::Null()
+{
+    if (!m_direct) {
+        m_values << QVariant();
+        return *this;
+    }
+    if (TField* f = next(); f && f->FieldKind() == TFieldKind::Data)
+        m_ds.columnOf(f).appendNull();
+    return *this;
+}
+
+TRowAppender& TRowAppender::Float(double value)
+{
+    if (!m_direct || m_next >= m_ds.m_fields.size())
+        return Value(value);
+    TField* f = m_ds.m_fields[m_next].get();
+    if (f->FieldKind() != TFieldKind::Data || f->DataType() != TFieldType::Float || !std::isfinite(value))
+        return Value(value);   // the long way: converted, or refused with the conversion's message
+    ++m_next;
+    TDataSet::Column& c = m_ds.columnOf(f);
+    c.null.push_back(0);
+    c.f.push_back(value);
+    return *this;
+}
+
+TRowAppender& TRowAppender::Value(const QVariant& value)
+{
+    if (!m_direct) {
+        m_values << value;
+        return *this;
+    }
+    TField* f = next();
+    if (!f || f->FieldKind() != TFieldKind::Data)
+        return *this;
+    try {
+        const QVariant v = f->Convert(value);
+        if (f->DataType() == TFieldType::String || f->DataType() == TFieldType::Memo)
+            m_ds.checkText(f, v);
+        TDataSet::Column& c = m_ds.columnOf(f);
+        c.appendNull();
+        if (!isNullV(v))
+            c.set(c.null.size() - 1, v);
+    } catch (...) {
+        drop();
+        throw;
+    }
+    return *this;
+}
+
+TRowAppender& TRowAppender::Read(TRowReader& reader, int column)
+{
+    if (!m_direct) {
+        m_values << reader.Value(column);
+        return *this;
+    }
+    if (TField* f = next(); f && f->FieldKind() == TFieldKind::Data)
+        m_ds.columnOf(f).appendRead(reader, column);
+    return *this;
+}
+
+void TRowAppender::Post()
+{
+    if (!m_direct) {
+        const QVariantList values = std::exchange(m_values, {});
+        m_next = 0;
+        m_ds.AppendRecord(values);
+        return;
+    }
+    const size_t row = size_t(m_ds.m_rowCapacityUsed);
+    for (auto& c : m_ds.m_columns)
+        if (c->null.size() == row)
+            c->appendNull();
+    for (auto& f : m_ds.m_fields)
+        if (f->Required && f->FieldKind() == TFieldKind::Data && m_ds.columnOf(f.get()).null[row]) {
+            drop();
+            throw EZnError(QStringLiteral("%1 必须输入").arg(f->DisplayLabel()));
+        }
+    m_next = 0;
+    m_ds.storeAppended();
 }
 
 void TDataSet::UpdateRecord()

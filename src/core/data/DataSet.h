@@ -161,6 +161,7 @@ public:
 
 private:
     friend class TField;
+    friend class TRowAppender;
     struct Column;
 
     void addField(std::unique_ptr<TField> f);
@@ -193,6 +194,11 @@ private:
     void notifyCursor();
     void removeStoredRow(int row);
     int readRow() const;   // row whose values fields read now
+    // Code watches the editing (events, validation, a sort or filter): rows go through AppendRecord.
+    bool watchesEditing() const;
+    Column& columnOf(const TField* f) const;
+    // The row whose data columns were appended to is stored: calculated fields, cursor, views.
+    void storeAppended();
 
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<std::unique_ptr<Column>> m_columns;
@@ -227,3 +233,33 @@ inline bool InEditMode(const TDataSet& ds)
 {
     return ds.State() == TDataSetState::Edit || ds.State() == TDataSetState::Insert;
 }
+
+// Appends rows to a set being filled by code (TSetFill), value by value in field order as
+// AppendFilled takes them, without making a QVariant of each: numbers as they are, a select's
+// values straight from its reader as LoadFromReader stores them. Where code watches the editing
+// each row goes through AppendRecord. A refused value drops the row begun, the set as it was.
+class TRowAppender {
+public:
+    explicit TRowAppender(TDataSet& ds);
+    ~TRowAppender();
+    TRowAppender(const TRowAppender&) = delete;
+    TRowAppender& operator=(const TRowAppender&) = delete;
+
+    TRowAppender& Null();
+    TRowAppender& Float(double value);
+    TRowAppender& Value(const QVariant& value);      // converted as SetValue converts
+    TRowAppender& Read(TRowReader& reader, int column);
+    // Stores the row; fields not given are null.
+    void Post();
+
+private:
+    TField* next();   // the field the next value is for; nullptr past the last
+    void drop();
+
+    TDataSet& m_ds;
+    const bool m_direct;
+    size_t m_next = 0;
+    std::vector<TDataSet::Column*> m_given;   // columns appended to for this row
+    QVariantList m_values;                    // the row for AppendRecord
+};
+

@@ -8,6 +8,7 @@
 #include "base/Errors.h"
 #include "data/Format.h"
 #include "data/Prompt.h"
+#include "data/RowReader.h"
 #include "data/SetFill.h"
 #include "masterdata/IdFlds.h"
 #include "masterdata/WareSet.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-QVariant nonZero(double v) { return v == 0 ? QVariant() : QVariant(v); }
 double num(const QVariant& v) { return v.isValid() && !v.isNull() ? v.toDouble() : 0.0; }
 
 QList<QPair<int, QString>> readHouses(TDatabase& db)
@@ -35,14 +35,86 @@ QList<QPair<int, QString>> readHouses(TDatabase& db)
     return houses;
 }
 
-QList<int> wareIds(const std::vector<TWareListRow>& wares)
+// The listed wares' ids where they narrow a read of history; none (every ware) where the kept
+// stock answers, which is one read whatever the wares.
+QList<int> listedIds(TDatabase& db, TWareStockSetHWhere& where)
 {
     QList<int> ids;
+    if (StockBalCovers(db, where.EndDate()))
+        return ids;
+    const std::vector<TWareListRow> wares = ListWares(db, where);
     ids.reserve(qsizetype(wares.size()));
     for (const TWareListRow& w : wares)
         ids << w.Id;
     return ids;
 }
+
+// A quantity or amount, empty when it is 0.
+void putNonZero(TRowAppender& row, double v)
+{
+    if (v == 0)
+        row.Null();
+    else
+        row.Float(v);
+}
+
+// The price of an amount over its quantity, empty without a quantity.
+void putPrice(TRowAppender& row, double qty, double amount, int decimals)
+{
+    if (qty == 0)
+        row.Null();
+    else
+        row.Float(RoundTo(amount / qty, decimals));
+}
+
+// Each warehouse's quantity and amount of the wares that have any, found by ware id: a table
+// over the ids where they are small (handed out as max + 1, they are), else a hash.
+class TStockGrid {
+public:
+    struct TCell { double Qty = 0, Fund = 0; };
+    explicit TStockGrid(int houses) : m_houses(size_t(houses)) {}
+
+    void Set(int wareId, int house, double qty, double fund)
+    {
+        TCell& c = m_cells[slot(wareId) * m_houses + size_t(house)];
+        c.Qty = qty;
+        c.Fund = fund;
+    }
+    // The ware's cells, one a warehouse; nullptr for a ware without any.
+    const TCell* Find(int wareId) const
+    {
+        int s = -1;
+        if (wareId >= 0 && wareId < kDense)
+            s = size_t(wareId) < m_dense.size() ? m_dense[size_t(wareId)] : -1;
+        else
+            s = m_sparse.value(wareId, -1);
+        return s < 0 ? nullptr : &m_cells[size_t(s) * m_houses];
+    }
+
+private:
+    static constexpr int kDense = 1 << 22;
+    size_t slot(int wareId)
+    {
+        int* s = nullptr;
+        if (wareId >= 0 && wareId < kDense) {
+            if (size_t(wareId) >= m_dense.size())
+                m_dense.resize(std::max(size_t(wareId) + 1, 2 * m_dense.size()), -1);
+            s = &m_dense[size_t(wareId)];
+        } else {
+            s = &m_sparse.insert(wareId, m_sparse.value(wareId, -1)).value();
+        }
+        if (*s < 0) {
+            *s = int(m_cells.size() / std::max<size_t>(m_houses, 1));
+            m_cells.resize(m_cells.size() + m_houses);
+        }
+        return size_t(*s);
+    }
+
+    size_t m_houses;
+    std::vector<int> m_dense;
+    QHash<int, int> m_sparse;
+    std::vector<TCell> m_cells;
+};
 
 } // namespace
 
@@ -109,26 +181,29 @@ void TWareStockSetH::Open(TWareStockSetHWhere& where)
     const TReportOpen open(*this, where);
     TDataSet& ds = *DataSet();
 
-    const std::vector<TWareListRow> wares = ListWares(*m_database, where);
-    const int n = int(wares.size());
-    for (int k = 0; k < n; ++k)
-        Progress(2 * n, k + 1);
-
+    // the bar goes once through the wares' balances, then once through their rows
     TWareCalc calc(m_database);
     calc.Rounding = Rounding;
-    calc.Open(where.HouseId2() < 1 ? -1 : where.HouseId2(), where.EndDate(), wareIds(wares));
+    const QList<int> ids = listedIds(*m_database, where);
+    calc.Open(where.HouseId2() < 1 ? -1 : where.HouseId2(), where.EndDate(), ids);
     const bool hideZero = where.HideZero(), warning = where.Warning();
-    for (int k = 0; k < n; ++k) {
-        const TWareListRow& w = wares[size_t(k)];
-        const TWareCalc::TBalance b = calc.Balance(w.Id);
-        if (KeepStockRow(b.Qty, num(w.MinQty), num(w.MaxQty), hideZero, warning)) {
-            QVariantList row = WareColumnValues(w, true);
-            row << nonZero(b.Qty) << nonZero(b.Fund)
-                << (b.Qty != 0 ? QVariant(RoundTo(b.Fund / b.Qty, Rounding.PriceDecimals)) : QVariant());
-            ds.AppendFilled(row);
+    TRowAppender row(ds);
+    int k = 0, n = int(ids.size());
+    ForEachListedWare(*m_database, where, [&](TRowReader& w) {
+        if (k == 0 && n == 0)
+            n = std::max(w.SizeHint(), 0);
+        const TWareCalc::TBalance b = calc.Balance(int(w.Int(wlId)));
+        if (KeepStockRow(b.Qty, w.Float(wlMinQty), w.Float(wlMaxQty), hideZero, warning)) {
+            AppendWareColumns(row, w, true);
+            putNonZero(row, b.Qty);
+            putNonZero(row, b.Fund);
+            putPrice(row, b.Qty, b.Fund, Rounding.PriceDecimals);
+            row.Post();
         }
-        Progress(2 * n, n + k + 1);
-    }
+        if (++k <= n)
+            Progress(2 * n, n + k);
+    });
+    Progress(2 * k, 2 * k);
     SetLostTime(open.Seconds());
 }
 
@@ -152,74 +227,53 @@ void TWareStockSetAll::Open(TWareStockSetHWhere& where)
     const TReportOpen open(*this, where);
     TDataSet& ds = *DataSet();
 
-    const std::vector<TWareListRow> wares = ListWares(*m_database, where);
-    const int n = int(wares.size());
-    // the bar goes once through the wares, then once through every warehouse's
+    // the bar goes once through every warehouse's balances, then once through the wares' rows
     const int h = int(m_houses.size());
-    const int steps = n * (h + 1);
-    for (int k = 0; k < n; ++k)
-        Progress(steps, k + 1);
-
-    // per ware: each warehouse's quantity and amount, then the totals
-    std::vector<double> qty(size_t(n) * size_t(h)), fund(size_t(n) * size_t(h));
+    TStockGrid stock(h);
+    QHash<int, int> columnOf;
+    for (int j = 0; j < h; ++j)
+        columnOf.insert(m_houses[j].first, j);
+    const QList<int> ids = listedIds(*m_database, where);
     if (StockBalCovers(*m_database, where.EndDate())) {
-        // the kept stock of every warehouse in one read, rounded as a balance is; wares are
-        // found by a table over their ids (handed out as max + 1, so few are unused)
-        int maxId = 0;
-        for (const TWareListRow& w : wares)
-            maxId = std::max(maxId, w.Id);
-        const bool dense = maxId <= std::max(4 * n, 1 << 20);
-        std::vector<int> rowById(dense ? size_t(maxId) + 1 : 0, -1);
-        QHash<int, int> rowOf, columnOf;
-        for (int k = 0; k < n; ++k) {
-            if (dense && wares[size_t(k)].Id >= 0)
-                rowById[size_t(wares[size_t(k)].Id)] = k;
-            else
-                rowOf.insert(wares[size_t(k)].Id, k);
-        }
-        for (int j = 0; j < h; ++j)
-            columnOf.insert(m_houses[j].first, j);
+        // the kept stock of every warehouse in one read, rounded as a balance is
         ReadAllStockBal(*m_database, [&](int houseId, int wareId, const TStockBalance& b) {
-            const int k = dense && wareId >= 0 && wareId <= maxId ? rowById[size_t(wareId)] : rowOf.value(wareId, -1);
-            const int j = columnOf.value(houseId, -1);
-            if (k < 0 || j < 0)
-                return;
-            const size_t at = size_t(k) * size_t(h) + size_t(j);
-            qty[at] = RoundTo(b.Qty, Rounding.QtyDecimals);
-            fund[at] = RoundTo(b.Fund, 2);
+            if (const int j = columnOf.value(houseId, -1); j >= 0)
+                stock.Set(wareId, j, RoundTo(b.Qty, Rounding.QtyDecimals), RoundTo(b.Fund, 2));
         });
-        Progress(steps, steps);
     } else {
         TWareCalc calc(m_database);
         calc.Rounding = Rounding;
-        const QList<int> ids = wareIds(wares);
         for (int j = 0; j < h; ++j) {
             calc.Open(m_houses[j].first, where.EndDate(), ids);
-            for (int k = 0; k < n; ++k) {
-                const TWareCalc::TBalance b = calc.Balance(wares[size_t(k)].Id);
-                qty[size_t(k) * size_t(h) + size_t(j)] = b.Qty;
-                fund[size_t(k) * size_t(h) + size_t(j)] = b.Fund;
-                Progress(steps, n * (j + 1) + k + 1);
+            for (const int id : ids) {
+                const TWareCalc::TBalance b = calc.Balance(id);
+                stock.Set(id, j, b.Qty, b.Fund);
             }
+            Progress(h + 1, j + 1);
         }
     }
     const bool hideZero = where.HideZero(), warning = where.Warning();
-    for (int k = 0; k < n; ++k) {
-        const TWareListRow& w = wares[size_t(k)];
-        double stock = 0, amount = 0;
-        QVariantList row = WareColumnValues(w, true);
-        for (int j = 0; j < h; ++j) {
-            const double q = qty[size_t(k) * size_t(h) + size_t(j)], f = fund[size_t(k) * size_t(h) + size_t(j)];
-            row << nonZero(q) << nonZero(f);
-            stock += q;
-            amount += f;
+    TRowAppender row(ds);
+    ForEachListedWare(*m_database, where, [&](TRowReader& w) {
+        const TStockGrid::TCell* cells = stock.Find(int(w.Int(wlId)));
+        double qty = 0, amount = 0;
+        for (int j = 0; cells && j < h; ++j) {
+            qty += cells[j].Qty;
+            amount += cells[j].Fund;
         }
-        if (!KeepStockRow(stock, num(w.MinQty), num(w.MaxQty), hideZero, warning))
-            continue;
-        row << nonZero(stock) << nonZero(amount)
-            << (stock != 0 ? QVariant(RoundTo(amount / stock, Rounding.PriceDecimals)) : QVariant());
-        ds.AppendFilled(row);
-    }
+        if (!KeepStockRow(qty, w.Float(wlMinQty), w.Float(wlMaxQty), hideZero, warning))
+            return;
+        AppendWareColumns(row, w, true);
+        for (int j = 0; j < h; ++j) {
+            putNonZero(row, cells ? cells[j].Qty : 0);
+            putNonZero(row, cells ? cells[j].Fund : 0);
+        }
+        putNonZero(row, qty);
+        putNonZero(row, amount);
+        putPrice(row, qty, amount, Rounding.PriceDecimals);
+        row.Post();
+    });
+    Progress(h + 1, h + 1);
     SetLostTime(open.Seconds());
 }
 

@@ -269,36 +269,59 @@ QString ListWaresSql(TWareWhere& where, TDBParameters* params)
         .arg(cond.isEmpty() ? QString() : QStringLiteral(" where ") + cond);
 }
 
-std::vector<TWareListRow> ListWares(TDatabase& db, TWareWhere& where)
+namespace {
+
+void forEachListedWare(TDatabase& db, TWareWhere& where, const std::function<void(TRowReader&, int sizeHint)>& take)
 {
     TDBParameters params;
     const QString sql = ListWaresSql(where, &params);
-    std::vector<TWareListRow> rows;
+    // a fault of the statement is shown with it; one of `take` is its own
+    std::unique_ptr<TRowReader> q;
     try {
-        TRowReader q(db, sql, params);
-        rows.reserve(size_t(std::max(q.SizeHint(), 0)));
-        while (q.Next()) {
-            TWareListRow w;
-            w.Id = int(q.Int(0));
-            w.LookId = q.Value(1);
-            w.Code = q.Value(2);
-            w.Name = q.Value(3);
-            w.PartNo = q.Value(4);
-            w.Brand = q.Value(5);
-            w.Package = q.Value(6);
-            w.Barcode = q.Value(7);
-            w.Unit = q.Value(8);
-            w.Location = q.Value(9);
-            w.MinQty = q.Value(10);
-            w.MaxQty = q.Value(11);
-            w.ClassId = q.Value(12).toString();
-            rows.push_back(std::move(w));
-        }
+        q = std::make_unique<TRowReader>(db, sql, params);
     } catch (const EParameterError&) {
         throw;
     } catch (const EZnError& e) {
         ReportSqlError(e, sql);
     }
+    const int sizeHint = q->SizeHint();
+    for (;;) {
+        bool more = false;
+        try {
+            more = q->Next();
+        } catch (const EZnError& e) {
+            ReportSqlError(e, sql);
+        }
+        if (!more)
+            break;
+        take(*q, sizeHint);
+    }
+}
+
+} // namespace
+
+std::vector<TWareListRow> ListWares(TDatabase& db, TWareWhere& where)
+{
+    std::vector<TWareListRow> rows;
+    forEachListedWare(db, where, [&rows](TRowReader& q, int sizeHint) {
+        if (rows.empty())
+            rows.reserve(size_t(std::max(sizeHint, 0)));
+        TWareListRow w;
+        w.Id = int(q.Int(wlId));
+        w.LookId = q.Value(wlLookId);
+        w.Code = q.Value(wlCode);
+        w.Name = q.Value(wlName);
+        w.PartNo = q.Value(wlPartNo);
+        w.Brand = q.Value(wlBrand);
+        w.Package = q.Value(wlPackage);
+        w.Barcode = q.Value(wlBarcode);
+        w.Unit = q.Value(wlUnit);
+        w.Location = q.Value(wlLocation);
+        w.MinQty = q.Value(wlMinQty);
+        w.MaxQty = q.Value(wlMaxQty);
+        w.ClassId = q.Value(wlClassId).toString();
+        rows.push_back(std::move(w));
+    });
     return rows;
 }
 
@@ -307,6 +330,13 @@ std::vector<TWareListRow> ListWares(TDatabase& db, const TWareSearchWhere& crite
     TWareWhere where;
     criteria.FillWareWhere(where);
     return ListWares(db, where);
+}
+
+void ForEachListedWare(TDatabase& db, const TWareSearchWhere& criteria, const std::function<void(TRowReader&)>& take)
+{
+    TWareWhere where;
+    criteria.FillWareWhere(where);
+    forEachListedWare(db, where, [&take](TRowReader& q, int) { take(q); });
 }
 
 // ---------------------------------------------------------------- balance calculators

@@ -8,10 +8,12 @@
 #include <QHash>
 #include <QString>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+class TRowReader;
 class THouseIdFld;
 class THouseId2Fld;
 class TSupplierIdFld;
@@ -95,6 +97,11 @@ std::vector<TWareListRow> ListWares(TDatabase& db, TWareWhere& where);
 std::vector<TWareListRow> ListWares(TDatabase& db, const TWareSearchWhere& criteria);
 // The statement ListWares reads.
 QString ListWaresSql(TWareWhere& where, TDBParameters* params);
+// Its columns, in their order.
+enum TWareListColumn { wlId, wlLookId, wlCode, wlName, wlPartNo, wlBrand, wlPackage, wlBarcode, wlUnit, wlLocation, wlMinQty, wlMaxQty, wlClassId };
+// The wares ListWares lists, in its order, each handed to `take` on the reader's row: for sets
+// that store the wares' values straight from the read.
+void ForEachListedWare(TDatabase& db, const TWareSearchWhere& criteria, const std::function<void(TRowReader&)>& take);
 
 // Stock amount of every warehouse at the end of a day, carry-forward balances in full.
 class THouseCalc : public TQuerySet {

@@ -3,6 +3,7 @@
 
 #include "Totals.h"
 #include "data/QuerySet.h"
+#include "data/RowReader.h"
 #include "services/Captions.h"
 #include "services/DisplayFormats.h"
 
@@ -22,4 +23,13 @@ QVariantList WareColumnValues(const TWareListRow& w, bool stockLimits)
     if (stockLimits)
         values << w.MinQty << w.MaxQty << w.Location;
     return values;
+}
+
+void AppendWareColumns(TRowAppender& row, TRowReader& ware, bool stockLimits)
+{
+    for (TWareListColumn c : {wlId, wlLookId, wlCode, wlName, wlPartNo, wlBrand, wlPackage, wlBarcode, wlUnit})
+        row.Read(ware, c);
+    if (stockLimits)
+        for (TWareListColumn c : {wlMinQty, wlMaxQty, wlLocation})
+            row.Read(ware, c);
 }

@@ -8,6 +8,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -354,6 +356,63 @@ TEST_F(WareFixture, AppendFilledStoresWhatAppendRecordStores)
     name->OnChange = [&](TField&) { ++changes; };
     ds.AppendFilled({7, "007", "尺", 1, 1});
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(WareFixture, RowsAppendedValueByValueStoreWhatAppendFilledStores)
+{
+    TDataSet filled, appended;
+    for (TDataSet* set : {&filled, &appended}) {
+        set->AddField<TIntegerField>("Id", "编号");
+        set->AddField<TStringField>("Code", "货号", true, 5)->Required = true;
+        set->AddField<TFloatField>("Qty", "数量");
+        set->AddField<TDateField>("Day", "日期");
+        set->CreateDataSet();
+    }
+    const QList<QVariantList> rows = {
+        {1, "A1", 2.5, QDate(2008, 2, 1)}, {"2", 3, "7", "2008-03-04"}, {QVariant(), "中", QVariant(), QVariant()}, {4, "B"}};
+    TRowAppender row(appended);
+    for (const QVariantList& r : rows) {
+        filled.AppendFilled(r);
+        for (const QVariant& v : r) {
+            if (v.typeId() == QMetaType::Double)
+                row.Float(v.toDouble());   // a number goes in as it is
+            else if (v.isNull())
+                row.Null();
+            else
+                row.Value(v);
+        }
+        row.Post();
+    }
+    ASSERT_EQ(appended.RecordCount(), rows.size());
+    for (int k = 0; k < rows.size(); ++k)
+        for (const char* f : {"Id", "Code", "Qty", "Day"})
+            EXPECT_EQ(appended.FieldByName(f)->ValueAt(appended.RowAt(k)), filled.FieldByName(f)->ValueAt(filled.RowAt(k)))
+                << k << f;
+    EXPECT_EQ(appended.RecNo(), appended.RecordCount());
+
+    // a refused value drops the row begun, and the next row starts afresh
+    const auto refused = [&](const std::function<void()>& fill) {
+        EXPECT_THROW(fill(), EZnError);
+        EXPECT_EQ(appended.RecordCount(), rows.size());
+        row.Value(9).Value("C").Post();
+        EXPECT_EQ(appended.FieldByName("Code")->ValueAt(appended.RowAt(appended.RecordCount() - 1)).toString(), "C");
+        appended.Last();
+        appended.Delete();
+    };
+    refused([&] { row.Value(5).Null().Float(1).Post(); });              // required
+    refused([&] { row.Value(5).Value("ABCDEF"); });                     // too long
+    refused([&] { row.Value(5).Value("D").Float(std::nan("")); });      // not a number
+    refused([&] { row.Value("x"); });                                   // not a whole number
+
+    // the calculated field is computed; a sorted set places the row by its sort
+    {
+        TRowAppender w(ds);
+        w.Value(5).Value("005").Value("锤子").Float(3).Float(4).Post();
+        EXPECT_EQ(fund->ValueAt(ds.RowAt(ds.RecordCount() - 1)).toDouble(), 12.0);
+    }
+    ds.SetSort("Qty");
+    TRowAppender(ds).Value(6).Value("006").Value("锯").Float(1).Float(1).Post();
+    EXPECT_EQ(ds.FieldByName("Id")->ValueAt(ds.RowAt(0)).toInt(), 6);
 }
 
 TEST_F(WareFixture, DisableControlsBatchesViewUpdates)

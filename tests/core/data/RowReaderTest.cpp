@@ -1,5 +1,6 @@
 #include "TestDb.h"
 
+#include "data/DataSet.h"
 #include "data/Database.h"
 #include "data/DatabaseError.h"
 #include "data/Format.h"
@@ -177,6 +178,53 @@ TEST_P(RowReaderTest, ReadsInsideATransactionSeeItsOwnWrites)
     Db().RollbackTrans();
     EXPECT_EQ(ids, QList<qint64>{1});
     EXPECT_EQ(Db().SelectValue("select count(*) from item").toInt(), 5);
+}
+
+TEST_P(RowReaderTest, RowsAppendedFromTheReaderHoldWhatTheSetsLoadHolds)
+{
+    // the same declared columns filled by a load and row by row from the reader, with a number
+    // of the program's own after them; a watched set takes the editing way with the same result
+    const auto declare = [](TDataSet& ds) {
+        ds.AddField<TIntegerField>("Id");
+        ds.AddField<TStringField>("Name", "", true, 60);
+        ds.AddField<TFloatField>("Qty");
+        ds.AddField<TDateField>("BizDate");
+        ds.AddField<TDateTimeField>("BillTime");
+        ds.AddField<TBooleanField>("Flag");
+        ds.AddField<TBlobField>("Pic");
+        ds.AddField<TFloatField>("Extra");
+    };
+    const QString sql = "select Id, Name, Qty, BizDate, BillTime, Flag, Pic, 0 as Extra from item order by Id";
+    TDataSet loaded, appended, watched;
+    declare(loaded);
+    {
+        TRowReader rows(Db(), sql);
+        loaded.LoadFromReader(rows);
+    }
+    for (TDataSet* ds : {&appended, &watched}) {
+        declare(*ds);
+        ds->CreateDataSet();
+    }
+    int posts = 0;
+    watched.AfterPost = [&](TDataSet&) { ++posts; };
+    for (TDataSet* ds : {&appended, &watched}) {
+        TRowAppender row(*ds);
+        for (TRowReader rows(Db(), sql); rows.Next();) {
+            for (int k = 0; k < 7; ++k)
+                row.Read(rows, k);
+            row.Float(rows.Int(0) * 0.5).Post();
+        }
+    }
+    EXPECT_EQ(posts, 5);
+    ASSERT_EQ(appended.RecordCount(), loaded.RecordCount());
+    ASSERT_EQ(watched.RecordCount(), loaded.RecordCount());
+    for (int r = 0; r < loaded.RecordCount(); ++r)
+        for (int f = 0; f < 7; ++f) {
+            const QVariant want = loaded.Fields(f)->ValueAt(loaded.RowAt(r));
+            EXPECT_EQ(appended.Fields(f)->ValueAt(appended.RowAt(r)), want) << r << " " << f;
+            EXPECT_EQ(watched.Fields(f)->ValueAt(watched.RowAt(r)), want) << r << " " << f;
+        }
+    EXPECT_EQ(appended.FieldByName("Extra")->ValueAt(appended.RowAt(4)).toDouble(), 2.5);
 }
 
 ZNCK_ON_BOTH_ENGINES(RowReaderTest);

@@ -166,6 +166,22 @@ TEST_P(StockSetsTest, AllWarehouseListHasAColumnPairPerWarehouseAndTotals)
     EXPECT_DOUBLE_EQ(Num(ds, "Stock"), 17);
     EXPECT_DOUBLE_EQ(Num(ds, "Fund"), 43);
     EXPECT_DOUBLE_EQ(Num(ds, "Price"), 2.53);
+
+    // a ware whose id is far beyond the others' is found all the same, from the history and from
+    // the kept stock
+    const int far = 1 << 23;
+    AddWare(far);
+    PutIn(QDate(2008, 1, 10), 2, {{far, 3, 2}});
+    for (const QDate& date : {QDate(2008, 1, 31), QDate(2009, 1, 1)}) {
+        At(w, date);
+        set.Open(w);
+        ASSERT_TRUE(ds.Locate("WareId", far)) << date.toString().toStdString();
+        EXPECT_DOUBLE_EQ(Num(ds, "Stock2"), 3);
+        EXPECT_DOUBLE_EQ(Num(ds, "Fund"), 6);
+        EXPECT_TRUE(ds.FieldByName("Stock1")->IsNull());
+        ASSERT_TRUE(ds.Locate("WareId", 1));
+        EXPECT_DOUBLE_EQ(Num(ds, "Stock2"), 4);
+    }
 }
 
 // Stock at a date is what the ware's movements up to that date add up to, and what its ledger

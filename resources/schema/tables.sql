@@ -43,6 +43,7 @@ create table ware (
 );
 
 create index ix_ware_ClassId on ware (ClassId);
+create index ix_ware_ListOrder on ware (coalesce(ClassId,''), coalesce(Code,''), Id);
 
 create table warehouse (
   Id integer not null primary key,

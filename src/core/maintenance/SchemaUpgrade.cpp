@@ -63,6 +63,8 @@ const QList<TSchemaStep>& Steps()
                            "create index if not exists ix_takeout_Code on takeout (length(Code), Code);\n"
                            "create index if not exists ix_move_Code on move (length(Code), Code);\n"
                            "create index if not exists ix_regulate_Code on regulate (length(Code), Code);")},
+        // the stock lists and summaries read the wares in this order without sorting them
+        {5, QStringLiteral("create index if not exists ix_ware_ListOrder on ware (coalesce(ClassId,''), coalesce(Code,''), Id);")},
     };
     return steps;
 }

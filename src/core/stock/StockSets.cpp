@@ -37,10 +37,10 @@ QList<QPair<int, QString>> readHouses(TDatabase& db)
 
 // The listed wares' ids where they narrow a read of history; none (every ware) where the kept
 // stock answers, which is one read whatever the wares.
-QList<int> listedIds(TDatabase& db, TWareStockSetHWhere& where)
+QList<int> listedIds(TDatabase& db, TWareStockSetHWhere& where, bool kept)
 {
     QList<int> ids;
-    if (StockBalCovers(db, where.EndDate()))
+    if (kept)
         return ids;
     const std::vector<TWareListRow> wares = ListWares(db, where);
     ids.reserve(qsizetype(wares.size()));
@@ -184,7 +184,7 @@ void TWareStockSetH::Open(TWareStockSetHWhere& where)
     // the bar goes once through the wares' balances, then once through their rows
     TWareCalc calc(m_database);
     calc.Rounding = Rounding;
-    const QList<int> ids = listedIds(*m_database, where);
+    const QList<int> ids = listedIds(*m_database, where, StockBalCovers(*m_database, where.EndDate()));
     calc.Open(where.HouseId2() < 1 ? -1 : where.HouseId2(), where.EndDate(), ids);
     const bool hideZero = where.HideZero(), warning = where.Warning();
     TRowAppender row(ds);
@@ -233,8 +233,9 @@ void TWareStockSetAll::Open(TWareStockSetHWhere& where)
     QHash<int, int> columnOf;
     for (int j = 0; j < h; ++j)
         columnOf.insert(m_houses[j].first, j);
-    const QList<int> ids = listedIds(*m_database, where);
-    if (StockBalCovers(*m_database, where.EndDate())) {
+    const bool kept = StockBalCovers(*m_database, where.EndDate());
+    const QList<int> ids = listedIds(*m_database, where, kept);
+    if (kept) {
         // the kept stock of every warehouse in one read, rounded as a balance is
         ReadAllStockBal(*m_database, [&](int houseId, int wareId, const TStockBalance& b) {
             if (const int j = columnOf.value(houseId, -1); j >= 0)

@@ -202,6 +202,23 @@ TEST_P(SchemaVersionTest, AVersion1DatabaseGainsTheCountedStocktakeColumnsKeepin
     EXPECT_EQ(Db().SelectValue("select CountQty-BookQty from regulatedl where dlId=901").toDouble(), 2);
 }
 
+TEST_P(SchemaVersionTest, AVersion5DatabaseGainsTheIndexOfTheWaresListOrder)
+{
+    const auto hasIndex = [this] {
+        return Db().SelectValue(IsPg() ? "select count(*) from pg_indexes where indexname='ix_ware_listorder'"
+                                       : "select count(*) from sqlite_master where name='ix_ware_ListOrder'")
+                   .toInt()
+            == 1;
+    };
+    ASSERT_TRUE(hasIndex());
+    Db().Execute("drop index ix_ware_ListOrder");
+    Db().Execute("update dbversion set Version=5");
+    SaveBackupSettings(Db(), {btNone, m_folder.path()});
+    EnsureSchemaVersion(Db());
+    EXPECT_EQ(DatabaseVersion(Db()), SchemaVersion);
+    EXPECT_TRUE(hasIndex());
+}
+
 TEST_P(SchemaVersionTest, UpgradeAddsTheOperationsLogWithAnEntrySayingSo)
 {
     Db().Execute("drop table oplog");

@@ -6,6 +6,7 @@
 
 #include "data/Statistics.h"
 #include "documents/BillRules.h"
+#include "masterdata/WareSet.h"
 #include "stock/StockBal.h"
 #include "stock/Totals.h"
 #include "stock/WareInoutSet.h"
@@ -45,6 +46,8 @@ TEST_P(QueryPlanTest, HistoryIsReadInFileOrderAndOneWareThroughItsIndex)
         Regulate(QDate(2020, 1, 4).addDays(k), 2, {{1 + k % 3, 1, 0, 2}});
     }
     TWareInoutSet inout;
+    TWareWhere anyWare;
+    TDBParameters noParams;
     const struct {
         const char* what;
         QString sql;
@@ -69,6 +72,8 @@ TEST_P(QueryPlanTest, HistoryIsReadInFileOrderAndOneWareThroughItsIndex)
         // each bill joined to its lines once, whichever side the statistics scan
         // from the top of the code index down, not by reading every code and sorting
         {"a new bill's code", NewBillCodeSql(QStringLiteral("putin")), {"USING COVERING INDEX ix_putin_Code"}, {"TEMP B-TREE"}},
+        // the stock lists' wares in their order, without sorting every ware
+        {"the wares of a stock list", ListWaresSql(anyWare, &noParams), {"SCAN ware USING INDEX ix_ware_ListOrder"}, {"TEMP B-TREE"}},
         {"the kept stock made from the bills", StockBalSourceSql(),
          {"SCAN d", "SCAN carrydl", "USE TEMP B-TREE FOR GROUP BY"},
          {"_WareId", "_BizDate"}},

@@ -6,11 +6,16 @@
 //                          on which databases of its own are made and dropped; without it (or
 //                          ZNCK_TEST_PG) only SQLite runs
 //
-// Save20/*: new put-in bills of 20 lines saved by their bill object, in turns of eight with and
-// eight without their log entries (the bill images the log takes included). Edit20/*: the same
-// for a saved bill whose 20 lines all change. The share printed at the end is what recording
-// adds to a save: the median save with its entry against the median save without (means beside
-// them), so a moment's stall of the machine weighs little.
+// Save20/*: new put-in bills of 20 lines saved by their bill object, in pairs of one save with
+// its log entry and one without (the bill images the log takes included), the order turning from
+// pair to pair. Edit20/*: the same for a saved bill whose 20 lines all change; before a save with
+// its entry the bill is loaded again, untimed, as the operator's window would have it. The shares
+// printed at the end are what recording adds to a save: the median save with its entry against
+// the median save without (means beside them), and the median of each pair's difference against
+// the median save without, which a slow spell of the shared machine hits on both sides alike.
+// Beside them, the same for the processor time of the saves, which other work on the machine
+// stretches less than the clock (though it leaves out the waits for the disk).
+//   ZNCK_BENCH_SAVE_PAIRS=N  pairs of saves per benchmark (default 200)
 // FirstScreen/*: the log window's first query (the newest page of the last 30 days), and with a
 // text to find, on a log of N entries over two years.
 
@@ -95,9 +100,11 @@ void note(benchmark::State& state, const std::string& name, double total, int n)
     state.counters["ms_each"] = each * 1000;
 }
 
-// The seconds of the saves with their entries and without.
+// The seconds of the saves with their entries and without, on the clock and of processor time;
+// the i-th of each list belong to one pair.
 struct TTurns {
     std::vector<double> With, Without;
+    std::vector<double> WithCpu, WithoutCpu;
 };
 std::vector<std::pair<std::string, TTurns>> g_turns;
 
@@ -111,6 +118,10 @@ double median(std::vector<double> v)
 }
 
 double mean(const std::vector<double>& v) { return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size()); }
+
+const int SavePairs = envInt("ZNCK_BENCH_SAVE_PAIRS", 200);
+// the first pairs prepare the statements and fill the caches: not counted
+constexpr int WarmPairs = 4;
 
 void saveBench(benchmark::State& state, const std::string& what, bool pg, bool edit)
 {
@@ -126,22 +137,32 @@ void saveBench(benchmark::State& state, const std::string& what, bool pg, bool e
     TPutinBill bill;
     fillBill(bill, 0);
     bill.Save();
-    // turns of eight saves, the first of each not counted: a bill loaded without recording has
-    // no loaded image for the next save to compare with
-    constexpr int turn = 8;
+    bool recorded = true;   // whether the bill was loaded with its image for the log
     for (auto _ : state) {
-        const bool record = round / turn % 2 == 1;
-        const bool counted = round % turn != 0;
+        const int pair = round / 2;
+        // without first in even pairs, with first in odd ones
+        const bool record = (round % 2 == 1) == (pair % 2 == 0);
         ++round;
-        if (edit)
+        if (edit) {
+            // a bill loaded without recording has no image for its next entry to compare with
+            if (record && !recorded) {
+                SetOpLogRecording(true);
+                bill.Load(bill.Master().IdFld->AsInteger());
+            }
             changeBill(bill, round);
-        else
+        } else {
             fillBill(bill, round);
+        }
         SetOpLogRecording(record);
+        recorded = record;
         const auto t = Clock::now();
+        const double cpu = cpuSeconds();
         bill.Save();
-        if (counted)
-            (record ? turns.With : turns.Without).push_back(std::chrono::duration<double>(Clock::now() - t).count());
+        const double seconds = std::chrono::duration<double>(Clock::now() - t).count();
+        if (pair >= WarmPairs) {
+            (record ? turns.With : turns.Without).push_back(seconds);
+            (record ? turns.WithCpu : turns.WithoutCpu).push_back(cpuSeconds() - cpu);
+        }
     }
     SetOpLogRecording(true);
     state.counters["ms_with"] = 1000 * median(turns.With);
@@ -227,23 +248,41 @@ void BM_FirstScreenTextSqlite(benchmark::State& s) { screenBench(s, false, QStri
 void BM_FirstScreenPostgres(benchmark::State& s) { screenBench(s, true, {}); }
 void BM_FirstScreenTextPostgres(benchmark::State& s) { screenBench(s, true, QStringLiteral("第99")); }
 
-BENCHMARK(BM_Save20Sqlite)->Iterations(240)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Edit20Sqlite)->Iterations(240)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Save20Postgres)->Iterations(240)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Edit20Postgres)->Iterations(240)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save20Sqlite)->Iterations(2 * (WarmPairs + SavePairs))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Edit20Sqlite)->Iterations(2 * (WarmPairs + SavePairs))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save20Postgres)->Iterations(2 * (WarmPairs + SavePairs))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Edit20Postgres)->Iterations(2 * (WarmPairs + SavePairs))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstScreenSqlite)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstScreenTextSqlite)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstScreenPostgres)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstScreenTextPostgres)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What recording adds, as a share of the median save without it.
+double added(const std::vector<double>& with, const std::vector<double>& without)
+{
+    const double base = median(without);
+    return base > 0 ? 100 * (median(with) - base) / base : 0;
+}
+
+// The same from each pair's difference.
+double addedInPairs(const std::vector<double>& with, const std::vector<double>& without)
+{
+    std::vector<double> differences(with.size());
+    for (size_t i = 0; i < differences.size(); ++i)
+        differences[i] = with[i] - without[i];
+    const double base = median(without);
+    return base > 0 ? 100 * median(differences) / base : 0;
+}
+
 void share(const std::string& what, const TTurns& t)
 {
-    const double with = median(t.With), without = median(t.Without);
-    if (without > 0)
-        std::printf("%-30s median save %.2f ms with its entry, %.2f ms without (%zu each; means %.2f / %.2f ms): "
-                    "recording adds %.1f%%\n",
-                    what.c_str(), 1000 * with, 1000 * without, t.With.size(), 1000 * mean(t.With), 1000 * mean(t.Without),
-                    100 * (with - without) / without);
+    if (t.Without.empty())
+        return;
+    std::printf("%-30s median save %.2f ms with its entry, %.2f ms without (%zu each; means %.2f / %.2f ms): "
+                "recording adds %.1f%% (median of pairs %.1f%%; processor time %.2f / %.2f ms, %.1f%%)\n",
+                what.c_str(), 1000 * median(t.With), 1000 * median(t.Without), t.With.size(), 1000 * mean(t.With),
+                1000 * mean(t.Without), added(t.With, t.Without), addedInPairs(t.With, t.Without), 1000 * median(t.WithCpu),
+                1000 * median(t.WithoutCpu), added(t.WithCpu, t.WithoutCpu));
 }
 
 } // namespace

@@ -102,6 +102,28 @@ QVariant lineParam(const TBillDetail& details, const TField* f, int row)
     return paramOf(f, v);
 }
 
+// The ware of the line on `row`, as the log names the line: code and name.
+QString lineName(const TBillDetail& details, int row)
+{
+    const auto text = [row](const TField* f) {
+        const QVariant v = f->ValueAt(row);
+        return v.isValid() && !v.isNull() ? v.toString() : QString();
+    };
+    return text(details.Ware().WareCodeFld) + u' ' + text(details.Ware().WareNameFld);
+}
+
+// The bill's key, code and master columns into its image.
+void takeHead(const TBillMaster& master, TBillImage& image)
+{
+    image.Found = true;
+    image.Id = master.IdFld->AsInteger();
+    image.Code = master.CodeFld->AsString();
+    image.Master = master.WrittenValues();
+}
+
+// The key a line not yet stored has in a bill's image: below every stored one, in their order.
+constexpr qint64 FirstUnstoredKey = std::numeric_limits<qint64>::min();
+
 // The lines of `written` that were not stored before its save take the keys the save gave them,
 // found by their ware (a bill holds each ware once). False when the loaded lines are not those.
 bool takeStoredKeys(TBillDetail& details, qsizetype wareColumn, TBillImage& written)
@@ -330,7 +352,7 @@ void TBillDetail::Open(int mastId)
             {MakeParam(QStringLiteral("MastId"), mastId)});
 }
 
-bool TBillDetail::SaveDetails(int mastId)
+bool TBillDetail::SaveDetails(int mastId, TBillImage* written)
 {
     TDataSet& ds = *DataSet();
     PostEdits();
@@ -357,6 +379,7 @@ bool TBillDetail::SaveDetails(int mastId)
             return false;
     // the table stays locked until the commit: after the first new key the next ones follow it
     qint64 nextKey = 0;
+    qint64 unstored = FirstUnstoredKey;
     for (ds.First(); !ds.Eof(); ds.Next()) {
         const bool live = DeleIdFld->AsInteger() != 0;
         const qint64 dl = dlIdFld->AsLargeInt();
@@ -368,8 +391,18 @@ bool TBillDetail::SaveDetails(int mastId)
         }
         TDBParameters params{MakeParam(QStringLiteral("MastId"), mastId)};
         const TBookmark row = ds.GetBookmark();
-        for (const QString& c : m_kind.DetailColumns)
-            params << MakeParam(c, lineParam(*this, ds.FieldByName(c), row));
+        // the image takes the values as they are written, instead of reading them again
+        TBillImage::TLine* line = written ? &written->Lines[dl != 0 ? dl : unstored++] : nullptr;
+        if (line) {
+            line->Name = lineName(*this, row);
+            line->Values.reserve(m_kind.DetailColumns.size());
+        }
+        for (const QString& c : m_kind.DetailColumns) {
+            QVariant value = lineParam(*this, ds.FieldByName(c), row);
+            if (line)
+                line->Values << value;
+            params << MakeParam(c, std::move(value));
+        }
         if (dl != 0) {
             params << MakeParam(QStringLiteral("dlId"), dl);
             if (db.ExecSql(updateSql, params) != 1)
@@ -559,23 +592,14 @@ TBillImage TBill::Image() const
     TDataSet& m = *m_master->DataSet();
     if (!m.Active() || m.IsEmpty())
         return image;
-    image.Found = true;
-    image.Id = m_master->IdFld->AsInteger();
-    image.Code = m_master->CodeFld->AsString();
-    image.Master = m_master->WrittenValues();
+    takeHead(*m_master, image);
 
     TDataSet& d = *m_details->DataSet();
     if (!d.Active())
         return image;
     const QList<const TField*>& columns = LogColumns().LineFields;
-    const TField* code = m_details->Ware().WareCodeFld;
-    const TField* name = m_details->Ware().WareNameFld;
-    const auto text = [](const TField* f, int row) {
-        const QVariant v = f->ValueAt(row);
-        return v.isValid() && !v.isNull() ? v.toString() : QString();
-    };
     // the rows as the set shows them, read where they are stored: the cursor stays where it is
-    qint64 unstored = std::numeric_limits<qint64>::min();
+    qint64 unstored = FirstUnstoredKey;
     for (int k = 0; k < d.RecordCount(); ++k) {
         const int row = d.RowAt(k);
         const qint64 stored = paramOf(m_details->dlIdFld, m_details->dlIdFld->ValueAt(row)).toLongLong();
@@ -583,7 +607,7 @@ TBillImage TBill::Image() const
         line.Values.reserve(columns.size());
         for (const TField* f : columns)
             line.Values << lineParam(*m_details, f, row);
-        line.Name = text(code, row) + u' ' + text(name, row);
+        line.Name = lineName(*m_details, row);
     }
     return image;
 }
@@ -688,15 +712,17 @@ bool TBill::Save()
         } else if (!m_master->UpdateMaster()) {
             throw EStaleBill();
         }
-        ok = m_details->SaveDetails(m_master->IdFld->AsInteger());
+        // the image is the log's cost too: not taken when nothing is recorded; the lines come
+        // as they are written, and the reload after the commit keeps it as the bill loaded
+        if (OpLogRecording())
+            written.emplace();
+        ok = m_details->SaveDetails(m_master->IdFld->AsInteger(), written ? &*written : nullptr);
         if (!ok)
             throw EStaleBill();
         NoteChange(*m_db, m_kind.MasterTable, m_master->IdFld->Value());
         StockBalApplyBill(*m_db, m_kind.MasterTable, m_master->IdFld->AsInteger(), 1);
-        // the image is the log's cost too: not taken when nothing is recorded; the reload
-        // after the commit keeps it as the bill loaded
-        if (OpLogRecording()) {
-            written = Image();
+        if (written) {
+            takeHead(*m_master, *written);
             RecordBillSave(*this, isNew ? nullptr : &before, *written);
         }
         const int house = m.FieldByName(m_kind.StockHouseField)->AsInteger();

@@ -134,8 +134,10 @@ public:
     // Opens the rows of the bill `mastId`, every one live.
     void Open(int mastId);
     // Inside the save transaction: updates stored rows, inserts new ones with fresh keys, deletes
-    // removed ones. False when a stored row is no longer one of the bill `mastId`'s.
-    bool SaveDetails(int mastId);
+    // removed ones. False when a stored row is no longer one of the bill `mastId`'s. With
+    // `written`, its lines become the lines as written (those not stored before keyed as in
+    // TBill::Image).
+    bool SaveDetails(int mastId, TBillImage* written = nullptr);
     // Removes the current row from the bill; it stays hidden until the save deletes it.
     void MarkDeleted();
     // Every row becomes a new row for the next save (a copied bill).

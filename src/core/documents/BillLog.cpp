@@ -78,6 +78,19 @@ TOpLogEntry billEntry(TBill& bill, const QString& action, const TBillImage* imag
     return TOpLogEntry(action, BillKindCaption(bill.Kind().Kind), QString::number(m.IdFld->AsInteger()), code);
 }
 
+// A line's field caption: "mark name: caption" (the mark says a line was added or removed), put
+// together in one piece, as an entry may hold a hundred of them.
+QString lineCaption(QStringView mark, const QString& name, const QString& caption)
+{
+    QString text;
+    text.reserve(mark.size() + name.size() + 2 + caption.size());
+    text += mark;
+    text += name;
+    text += QLatin1StringView(": ");
+    text += caption;
+    return text;
+}
+
 // Fields of a whole bill, as new values (`asNew`) or as old ones.
 void addWhole(TBill& bill, const TBillImage& image, bool asNew, TOpLogEntry& entry)
 {
@@ -89,12 +102,10 @@ void addWhole(TBill& bill, const TBillImage& image, bool asNew, TOpLogEntry& ent
     };
     for (int i = 0; i < image.Master.size(); ++i)
         add(shown.Master.Caption(i), shown.Master.Text(i, image.Master[i]));
-    for (const TBillImage::TLine& line : image.Lines) {
-        const QString label = line.Name + QStringLiteral(": ");
+    for (const TBillImage::TLine& line : image.Lines)
         for (int i = 0; i < line.Values.size(); ++i)
             if (i != shown.WareColumn)
-                add(label + shown.Lines.Caption(i), shown.Lines.Text(i, line.Values[i]));
-    }
+                add(lineCaption({}, line.Name, shown.Lines.Caption(i)), shown.Lines.Text(i, line.Values[i]));
 }
 
 } // namespace
@@ -158,13 +169,12 @@ void RecordBillSave(TBill& bill, const TBillImage* before, const TBillImage& aft
         if (before->Master.value(i) != after.Master[i])
             entry.Change(shown.Master.Caption(i), shown.Master.Text(i, before->Master.value(i)), shown.Master.Text(i, after.Master[i]));
     // lines keep their dlId while stored, so a line is matched with itself
-    auto lineFields = [&](const QString& label, const QVariantList* was, const QVariantList* now) {
-        const QString prefix = label + QStringLiteral(": ");
+    auto lineFields = [&](QStringView mark, const QString& name, const QVariantList* was, const QVariantList* now) {
         const qsizetype columns = (now ? now : was)->size();
         for (int i = 0; i < columns; ++i) {
             if (i == shown.WareColumn || (was && now && was->at(i) == now->at(i)))
                 continue;
-            entry.Change(prefix + shown.Lines.Caption(i), was ? shown.Lines.Text(i, was->at(i)) : QString(),
+            entry.Change(lineCaption(mark, name, shown.Lines.Caption(i)), was ? shown.Lines.Text(i, was->at(i)) : QString(),
                          now ? shown.Lines.Text(i, now->at(i)) : QString());
         }
     };
@@ -177,14 +187,14 @@ void RecordBillSave(TBill& bill, const TBillImage* before, const TBillImage& aft
     };
     for (auto line = before->Lines.cbegin(); line != before->Lines.cend(); ++line) {
         if (const TBillImage::TLine* now = sameAs(*line, line.key()))
-            lineFields(now->Name, &line->Values, &now->Values);
+            lineFields({}, now->Name, &line->Values, &now->Values);
         else
-            lineFields(QStringLiteral("删除行 ") + line->Name, &line->Values, nullptr);
+            lineFields(u"删除行 ", line->Name, &line->Values, nullptr);
     }
     for (auto line = after.Lines.cbegin(); line != after.Lines.cend(); ++line) {
         const auto was = before->Lines.constFind(line.key());
         if (was == before->Lines.cend() || !sameAs(*was, line.key()))
-            lineFields(QStringLiteral("新增行 ") + line->Name, nullptr, &line->Values);
+            lineFields(u"新增行 ", line->Name, nullptr, &line->Values);
     }
     RecordOp(db, entry);
 }

@@ -67,10 +67,23 @@ QString timeTextOf(const QDateTime& t)
     const QTime h = t.time();
     if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
         return t.toString(TimeFormat);
-    char text[24];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), h.hour(), h.minute(),
-                  h.second(), h.msec());
-    return QString::fromLatin1(text, 23);
+    QString text(23, Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto put = [&out](int value, int digits, char16_t after) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            out[i] = QChar(u'0' + value % 10);
+        out += digits;
+        if (after)
+            *out++ = QChar(after);
+    };
+    put(d.year(), 4, u'-');
+    put(d.month(), 2, u'-');
+    put(d.day(), 2, u' ');
+    put(h.hour(), 2, u':');
+    put(h.minute(), 2, u':');
+    put(h.second(), 2, u'.');
+    put(h.msec(), 3, 0);
+    return text;
 }
 
 // Times are hashed as text with milliseconds, the precision both engines keep.
@@ -177,8 +190,10 @@ void append(TDatabase& db, TStored e, const TTail& tail)
     e.Time = tail.Now;
     e.Hash = hashOf(e, tail.Hash);
     TDBParameters params = partParams(e);
-    // the stored time must read back as the hashed text: milliseconds only
-    params << MakeParam(QStringLiteral("Id"), e.Id) << MakeParam(QStringLiteral("LogTime"), fixedTime(e.Time))
+    // The stored time must read back as the hashed text: milliseconds only. A database file
+    // stores times as that very text.
+    const QVariant time = db.IsSqlServer() ? QVariant(fixedTime(e.Time)) : QVariant(e.Time);
+    params << MakeParam(QStringLiteral("Id"), e.Id) << MakeParam(QStringLiteral("LogTime"), time)
            << MakeParam(QStringLiteral("Hash"), e.Hash);
     static const QString insert = QStringLiteral("insert into oplog(%1) values(:Id,:LogTime,:LoginId,:Program,:Computer,"
                                                  ":Action,:ObjKind,:ObjId,:ObjName,:Fields,:Hash)")
@@ -298,31 +313,57 @@ QString OpLogValue(const QVariant& v)
 
 namespace {
 
-// A JSON string of `text`, written by hand: the document classes cost more than the rest of a
-// bill's log entry together.
-void appendJsonString(QString& out, const QString& text)
+// The characters a JSON string holds escaped.
+bool needsEscape(char16_t c) { return c < 0x20 || c == u'"' || c == u'\\'; }
+
+// The length of `text` as a JSON string, quotes included.
+qsizetype jsonLength(const QString& text)
 {
-    out += u'"';
-    // runs of characters that need no escape are copied whole
+    qsizetype length = text.size() + 2;
+    for (const QChar c : text)
+        if (needsEscape(c.unicode()))
+            length += c == u'"' || c == u'\\' || c == u'\n' || c == u'\r' || c == u'\t' ? 1 : 5;
+    return length;
+}
+
+// Writes `text` as a JSON string at `out` and returns the end. Written by hand into room sized
+// beforehand: the document classes, or appending piece by piece, cost more than the rest of a
+// bill's log entry together.
+QChar* writeJson(QChar* out, const QString& text)
+{
+    *out++ = u'"';
     const QChar* run = text.constData();
     const QChar* const end = run + text.size();
+    const auto copy = [&](const QChar* to) {
+        std::copy(run, to, out);
+        out += to - run;
+    };
+    const auto put = [&](QLatin1StringView ascii) {
+        for (const char c : ascii)
+            *out++ = QLatin1Char(c);
+    };
     for (const QChar* p = run; p != end; ++p) {
         const char16_t c = p->unicode();
-        if (c >= 0x20 && c != u'"' && c != u'\\')
+        if (!needsEscape(c))
             continue;
-        out.append(run, p - run);
+        copy(p);
         run = p + 1;
         switch (c) {
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
-        default: out += QStringLiteral("\\u%1").arg(c, 4, 16, QLatin1Char('0'));
+        case u'"': put(QLatin1StringView("\\\"")); break;
+        case u'\\': put(QLatin1StringView("\\\\")); break;
+        case u'\n': put(QLatin1StringView("\\n")); break;
+        case u'\r': put(QLatin1StringView("\\r")); break;
+        case u'\t': put(QLatin1StringView("\\t")); break;
+        default: {
+            char code[7];
+            std::snprintf(code, sizeof code, "\\u%04x", unsigned(c));
+            put(QLatin1StringView(code, 6));
+        }
         }
     }
-    out.append(run, end - run);
-    out += u'"';
+    copy(end);
+    *out++ = u'"';
+    return out;
 }
 
 } // namespace
@@ -331,24 +372,29 @@ QString OpLogFieldsText(const QList<TOpLogField>& fields)
 {
     if (fields.isEmpty())
         return {};
-    qsizetype size = 2;
+    // [["caption","old","new"],...]: four brackets and commas per field, one comma between two
+    // fields and the outer brackets
+    qsizetype size = 1 + 5 * fields.size();
     for (const TOpLogField& f : fields)
-        size += f.Caption.size() + f.Old.size() + f.New.size() + 12;
-    QString out;
-    out.reserve(size);
-    out += u'[';
+        size += jsonLength(f.Caption) + jsonLength(f.Old) + jsonLength(f.New);
+    QString text(size, Qt::Uninitialized);
+    QChar* out = text.data();
+    *out++ = u'[';
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const TOpLogField& f = fields[i];
-        out += i ? QLatin1String(",[") : QLatin1String("[");
-        appendJsonString(out, f.Caption);
-        out += u',';
-        appendJsonString(out, f.Old);
-        out += u',';
-        appendJsonString(out, f.New);
-        out += u']';
+        if (i > 0)
+            *out++ = u',';
+        *out++ = u'[';
+        out = writeJson(out, f.Caption);
+        *out++ = u',';
+        out = writeJson(out, f.Old);
+        *out++ = u',';
+        out = writeJson(out, f.New);
+        *out++ = u']';
     }
-    out += u']';
-    return out;
+    *out++ = u']';
+    Q_ASSERT(out == text.constData() + text.size());
+    return text;
 }
 
 QList<TOpLogField> ParseOpLogFields(const QString& text)

@@ -69,10 +69,11 @@ TEST_P(OpLogTest, AnEntryHoldsWhoWhereWhatAndTheChangedFields)
 
 TEST_P(OpLogTest, AnyTextIsStoredAsGivenAndTheChainHolds)
 {
-    // texts that mean something to a statement or to the engines' quoting
+    // texts that mean something to a statement, to the engines' quoting or to the fields' JSON text
     const QStringList texts{QStringLiteral("O'Brien ''两个''"), QStringLiteral("C:\\路径\\新建 \\' 结尾\\"),
                             QStringLiteral(":Id :LogTime ? %1 %% _"), QStringLiteral("换行\n制表\t回车\r"),
-                            QStringLiteral("-- 注释 /* 块 */ ; drop table oplog;"), QStringLiteral("[方括号] \"双引号\"")};
+                            QStringLiteral("-- 注释 /* 块 */ ; drop table oplog;"), QStringLiteral("[方括号] \"双引号\""),
+                            QStringLiteral("控制\u0001字符\u001f与 \U00020000 和 \\\"\\ 末尾\\")};
     for (const QString& t : texts) {
         TOpLogEntry e(OpAction::Change, OpKind::Ware, t, t);
         e.Change(t, t + u'1', t + u'2');

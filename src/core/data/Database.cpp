@@ -122,6 +122,7 @@ void TDatabase::Open(const QString& connectionString, bool create)
     QSqlQuery q(m_db);
     for (const QString& sql : m_dialect->AfterOpen())
         q.exec(sql);
+    m_dialect->Opened(m_db);
 }
 
 bool TDatabase::Connect(const QString& connectionString)

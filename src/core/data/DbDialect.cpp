@@ -10,9 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -20,6 +23,10 @@ namespace {
 // they are read), and the most of the file mapped into memory, 1 GB.
 constexpr int kSqliteCacheKiB = -65536;
 constexpr qint64 kSqliteMapBytes = qint64(1) << 30;
+// The file grows by this much at a time: growing it page by page made nearly every save that
+// adds rows (a log entry is one or two pages) change the file's size, remap it into memory and
+// have the commit flush the size too.
+constexpr int kSqliteGrowBytes = 1 << 20;
 // ANALYZE samples this many rows of each index: enough for the planner, quick on any size
 const QLatin1String kSqliteAnalysisLimit("PRAGMA analysis_limit=1000");
 
@@ -97,6 +104,17 @@ public:
     {
         return {QStringLiteral("PRAGMA foreign_keys=ON"), QStringLiteral("PRAGMA cache_size=%1").arg(kSqliteCacheKiB),
                 QStringLiteral("PRAGMA mmap_size=%1").arg(kSqliteMapBytes), kSqliteAnalysisLimit};
+    }
+
+    void Opened(QSqlDatabase& db) const override
+    {
+        const QVariant handle = db.driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return;
+        if (sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData())) {
+            int grow = kSqliteGrowBytes;
+            sqlite3_file_control(connection, "main", SQLITE_FCNTL_CHUNK_SIZE, &grow);
+        }
     }
 
     QString BeginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }

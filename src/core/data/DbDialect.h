@@ -44,6 +44,8 @@ public:
 
     // Statements every new connection runs once it is open.
     virtual QStringList AfterOpen() const = 0;
+    // Settings of a new connection, once it is open, that no statement makes.
+    virtual void Opened(QSqlDatabase&) const {}
 
     // How long one try of a statement waits for another program's lock before the program asks
     // whether to go on waiting.

@@ -270,6 +270,27 @@ TEST_P(DatabaseTest, TheDialectKnowsWhereNullsSortAndLetsGoOfAttachedFiles)
         EXPECT_EQ(Db().SelectValue("select count(*) from pragma_database_list where name not in ('main','temp')").toInt(), 0);
 }
 
+// A database file grows a megabyte at a time, not page by page: a save that adds a row then
+// seldom changes the file's size (which would remap it and make the commit flush the size too).
+TEST_P(DatabaseTest, ADatabaseFileGrowsAMegabyteAtATime)
+{
+    if (IsPg())
+        GTEST_SKIP() << "a server keeps its own files";
+    const QString file = Db().GetDataSource();
+    const QString text(900, QChar(u'字'));
+    for (int round = 0; round < 3; ++round) {
+        InTransaction(Db(), [&] {
+            for (int k = 0; k < 200; ++k)
+                Db().Execute("insert into item(Id,[Note]) values(:Id,:Note)", {MakeParam("Id", round * 1000 + k), MakeParam("Note", text)});
+        });
+        const qint64 pages = Db().SelectValue("select page_count * page_size from pragma_page_count, pragma_page_size").toLongLong();
+        const qint64 size = QFileInfo(file).size();
+        EXPECT_EQ(size % (1 << 20), 0) << size;
+        EXPECT_GE(size, pages);
+        EXPECT_LT(size - pages, 1 << 20);
+    }
+}
+
 // The server's dates and times read as the general ISO parser reads them: every length of the
 // fraction, its rounding into the next second and day, and forms only the general parser knows.
 TEST_P(DatabaseTest, TheServersDatesAndTimesReadAsTheGeneralParserReadsThem)

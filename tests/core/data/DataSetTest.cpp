@@ -316,18 +316,23 @@ TEST_F(WareFixture, TextLongerThanItsSizeOrHoldingNulIsRefusedAndTheValueKept)
     }
 }
 
+// An id, a required code of at most 5 characters, a quantity and a day, open.
+void declareFilledRow(TDataSet& set)
+{
+    set.AddField<TIntegerField>("Id", "编号");
+    set.AddField<TStringField>("Code", "货号", true, 5)->Required = true;
+    set.AddField<TFloatField>("Qty", "数量");
+    set.AddField<TDateField>("Day", "日期");
+    set.CreateDataSet();
+}
+
 // A set filled by code stores the same row as AppendRecord would, with the editing events left
 // out unless code watches them.
 TEST_F(WareFixture, AppendFilledStoresWhatAppendRecordStores)
 {
     TDataSet plain, other;
-    for (TDataSet* set : {&plain, &other}) {
-        set->AddField<TIntegerField>("Id", "编号");
-        set->AddField<TStringField>("Code", "货号", true, 5)->Required = true;
-        set->AddField<TFloatField>("Qty", "数量");
-        set->AddField<TDateField>("Day", "日期");
-        set->CreateDataSet();
-    }
+    for (TDataSet* set : {&plain, &other})
+        declareFilledRow(*set);
     const QList<QVariantList> rows = {
         {1, "A1", 2.5, QDate(2008, 2, 1)}, {"2", 3, "7", "2008-03-04"}, {QVariant(), "中", QVariant(), QVariant()}};
     for (const QVariantList& r : rows) {
@@ -361,13 +366,8 @@ TEST_F(WareFixture, AppendFilledStoresWhatAppendRecordStores)
 TEST_F(WareFixture, RowsAppendedValueByValueStoreWhatAppendFilledStores)
 {
     TDataSet filled, appended;
-    for (TDataSet* set : {&filled, &appended}) {
-        set->AddField<TIntegerField>("Id", "编号");
-        set->AddField<TStringField>("Code", "货号", true, 5)->Required = true;
-        set->AddField<TFloatField>("Qty", "数量");
-        set->AddField<TDateField>("Day", "日期");
-        set->CreateDataSet();
-    }
+    for (TDataSet* set : {&filled, &appended})
+        declareFilledRow(*set);
     const QList<QVariantList> rows = {
         {1, "A1", 2.5, QDate(2008, 2, 1)}, {"2", 3, "7", "2008-03-04"}, {QVariant(), "中", QVariant(), QVariant()}, {4, "B"}};
     TRowAppender row(appended);

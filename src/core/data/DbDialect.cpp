@@ -108,10 +108,7 @@ public:
 
     void Opened(QSqlDatabase& db) const override
     {
-        const QVariant handle = db.driver()->handle();
-        if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
-            return;
-        if (sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData())) {
+        if (sqlite3* connection = SqliteConnection(db)) {
             int grow = kSqliteGrowBytes;
             sqlite3_file_control(connection, "main", SQLITE_FCNTL_CHUNK_SIZE, &grow);
         }
@@ -301,6 +298,14 @@ public:
 QSqlDatabase TDbDialect::AddDatabase(const QString& name) const
 {
     return QSqlDatabase::addDatabase(DriverName(), name);
+}
+
+sqlite3* SqliteConnection(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 const TDbDialect& TDbDialect::Of(Provider provider)

@@ -8,6 +8,11 @@
 
 class QSqlError;
 class TDatabase;
+struct sqlite3;
+
+// The SQLite connection under a connection of Qt's SQLite driver (the same library the program
+// links); nullptr for any other connection.
+sqlite3* SqliteConnection(const QSqlDatabase& db);
 
 // Everything that differs between the embedded SQLite file and a PostgreSQL server, in one
 // place: the rest of the program writes one SQL text and asks the dialect for the few real

@@ -1,10 +1,10 @@
 #include "RowReader.h"
 
 #include "DatabaseError.h"
+#include "DbDialect.h"
 #include "Format.h"
 #include "PgDriver.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 
@@ -54,9 +54,7 @@ class TRowReader::TSqlite : public TRowReader::TSource {
 public:
     TSqlite(TDatabase& db, const QString& sql, const TDBParameters& params) : m_db(db), m_sql(sql)
     {
-        const QVariant handle = db.Handle().driver()->handle();
-        if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            m_conn = *static_cast<sqlite3* const*>(handle.constData());
+        m_conn = SqliteConnection(db.Handle());
         // a refused first step inside a transaction ends it, as any refused statement does
         const auto attempt = [&] { start(params); };
         if (db.InTransaction())

@@ -23,10 +23,10 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        Db().Execute(QStringLiteral("create table item (Id integer primary key, Name varchar(60), Qty %1, Num integer, "
-                                    "BizDate date, BillTime %2, Flag boolean, Pic %3, Big %4)")
-                         .arg(IsPg() ? "double precision" : "float", IsPg() ? "timestamp" : "datetime",
-                              IsPg() ? "bytea" : "blob", IsPg() ? "bigint" : "integer"));
+        Db().Execute(Db().Dialect().SchemaTypes(
+            QStringLiteral("create table item (Id integer primary key, Name varchar(60), Qty {real}, Num integer, "
+                           "BizDate date, BillTime {timestamp}, Flag boolean, Pic {blob}, Big %1)")
+                .arg(IsPg() ? "bigint" : "integer")));
         struct TRow {
             QVariant Name, Qty, Num, BizDate, BillTime, Flag, Pic, Big;
         };

@@ -516,15 +516,18 @@ void TDataSet::LoadFromReader(TRowReader& reader)
     }
 
     int row = 0;
-    while (reader.Next()) {
-        for (const Binding& b : bindings)
-            b.column->appendRead(reader, b.queryColumn);
-        for (Column* c : calcColumns)
-            c->appendNull();
-        m_live.push_back(1);
-        m_all.push_back(row);
-        ++row;
-    }
+    // the columns are filled on a thread of their own while the rows are read
+    reader.ConsumeAlongside([&](TRowReader& rows) {
+        while (rows.Next()) {
+            for (const Binding& b : bindings)
+                b.column->appendRead(rows, b.queryColumn);
+            for (Column* c : calcColumns)
+                c->appendNull();
+            m_live.push_back(1);
+            m_all.push_back(row);
+            ++row;
+        }
+    });
     m_rowCapacityUsed = row;
     setState(TDataSetState::Browse);
     if (hasCalcFields())

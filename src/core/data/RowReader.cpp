@@ -8,7 +8,12 @@
 #include <QSqlError>
 #include <QSqlField>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <sqlite3.h>
@@ -48,9 +53,244 @@ bool IsNullDbValue(const QVariant& v)
 
 // ---------------------------------------------------------------- the database file
 
+// What SQLite's own conversion makes of UTF-8 `bytes` (the file driver's reading of a text that
+// is not plain well-formed UTF-8): the bytes bound to a statement of a connection in memory and
+// read back as UTF-16, the same translation a stored text takes.
+QString SqliteUtf16(QByteArrayView bytes)
+{
+    struct TConverter {
+        sqlite3* Db = nullptr;
+        sqlite3_stmt* Stmt = nullptr;
+        TConverter()
+        {
+            if (sqlite3_open_v2(":memory:", &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+                sqlite3_prepare_v2(Db, "select ?", -1, &Stmt, nullptr);
+        }
+        ~TConverter()
+        {
+            sqlite3_finalize(Stmt);
+            sqlite3_close(Db);
+        }
+    };
+    thread_local TConverter converter;
+    sqlite3_stmt* st = converter.Stmt;
+    if (!st)
+        return QString::fromUtf8(bytes);
+    QString text;
+    if (sqlite3_bind_text64(st, 1, bytes.data() ? bytes.data() : "", sqlite3_uint64(bytes.size()), SQLITE_STATIC,
+                            SQLITE_UTF8) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        text = QString(static_cast<const QChar*>(sqlite3_column_text16(st, 0)), sqlite3_column_bytes16(st, 0) / 2);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return text;
+}
+
+// The values of a row as the file's driver reads them: integers as 64-bit numbers, reals as
+// doubles, texts as texts. `TCells` gives each value's kind, number and bytes, from a statement
+// or from rows copied out of one.
+template <class TCells>
+class TSqliteValues : public TRowReader::TSource {
+public:
+    bool IsNull(int column) const override { return cells().kind(column) == SQLITE_NULL; }
+
+    QVariant Value(int column) const override
+    {
+        switch (cells().kind(column)) {
+        case SQLITE_INTEGER: return QVariant(qint64(cells().integer(column)));
+        case SQLITE_FLOAT: return QVariant(cells().real(column));
+        case SQLITE_BLOB: {
+            const QByteArrayView bytes = cells().bytes(column);
+            return QVariant(QByteArray(bytes.data(), bytes.size()));
+        }
+        case SQLITE_NULL: return QVariant(QMetaType(QMetaType::QString));
+        default: {
+            // the stored UTF-8 decoded here; anything but plain UTF-8 as the file's driver reads it
+            const QByteArrayView bytes = Utf8(column);
+            QString text(bytes.size(), Qt::Uninitialized);
+            const qsizetype n = DecodeUtf8(bytes, reinterpret_cast<char16_t*>(text.data()));
+            if (n < 0)
+                return QVariant(SqliteUtf16(bytes));
+            text.truncate(n);
+            return QVariant(std::move(text));
+        }
+        }
+    }
+
+    std::optional<double> PlainFloat(int column) const override
+    {
+        switch (cells().kind(column)) {
+        case SQLITE_FLOAT: return cells().real(column);
+        case SQLITE_INTEGER: return double(cells().integer(column));
+        default: return std::nullopt;
+        }
+    }
+    std::optional<qint64> PlainInt(int column) const override
+    {
+        if (cells().kind(column) != SQLITE_INTEGER)
+            return std::nullopt;
+        return qint64(cells().integer(column));
+    }
+    std::optional<qint64> PlainDay(int column) const override
+    {
+        return IsText(column) ? IsoJulianDay(Utf8(column)) : std::nullopt;
+    }
+    bool IsText(int column) const override { return cells().kind(column) == SQLITE_TEXT; }
+    QByteArrayView Utf8(int column) const override { return IsText(column) ? cells().bytes(column) : QByteArrayView(); }
+
+private:
+    const TCells& cells() const { return static_cast<const TCells&>(*this); }
+};
+
+namespace {
+
+// Rows copied out of a statement, to be read on another thread: each value's kind and number,
+// or where its bytes lie among the batch's bytes.
+struct TRowBatch {
+    struct TCell {
+        int Kind;
+        union {
+            sqlite3_int64 Integer;
+            double Real;
+            struct {
+                quint32 Offset, Size;
+            } Span;
+        };
+    };
+    int Columns = 0;
+    int Rows = 0;
+    std::vector<TCell> Cells;   // row after row
+    std::string Bytes;          // the texts and blobs
+
+    void Clear()
+    {
+        Rows = 0;
+        Cells.clear();
+        Bytes.clear();
+    }
+    // Full: its rows are handed over.
+    bool Full(int rowLimit) const { return Rows >= rowLimit || Bytes.size() >= (size_t(1) << 24); }
+};
+
+// Batches passed from the thread that steps the statement to the one that reads the rows, and
+// back again to be filled anew; a few at a time, so that a fast reader does not hold the whole
+// result in memory.
+class TBatchChannel {
+public:
+    static constexpr int InFlight = 4;
+
+    // The filler's: a batch to fill; null once the reader wants no more rows.
+    std::unique_ptr<TRowBatch> Empty()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped || !m_spare.empty() || m_made < InFlight; });
+        if (m_stopped)
+            return nullptr;
+        if (m_spare.empty()) {
+            ++m_made;
+            return std::make_unique<TRowBatch>();
+        }
+        auto batch = std::move(m_spare.back());
+        m_spare.pop_back();
+        return batch;
+    }
+    void Fill(std::unique_ptr<TRowBatch> batch)
+    {
+        std::lock_guard lock(m_mutex);
+        m_full.push_back(std::move(batch));
+        m_changed.notify_all();
+    }
+    // The filler has handed over its last batch (or failed).
+    void End()
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_changed.notify_all();
+    }
+
+    // The reader's: the next filled batch, `done` given back; null after the last.
+    std::unique_ptr<TRowBatch> Next(std::unique_ptr<TRowBatch> done)
+    {
+        std::unique_lock lock(m_mutex);
+        if (done) {
+            done->Clear();
+            m_spare.push_back(std::move(done));
+            m_changed.notify_all();
+        }
+        m_changed.wait(lock, [&] { return m_ended || !m_full.empty(); });
+        if (m_full.empty())
+            return nullptr;
+        auto batch = std::move(m_full.front());
+        m_full.pop_front();
+        return batch;
+    }
+    // The reader wants no more rows.
+    void Stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<TRowBatch>> m_full;
+    std::vector<std::unique_ptr<TRowBatch>> m_spare;
+    int m_made = 0;
+    bool m_ended = false;
+    bool m_stopped = false;
+};
+
+// The rows of the batches a channel brings, read as the statement's own rows read.
+class TBatchSource : public TSqliteValues<TBatchSource> {
+public:
+    explicit TBatchSource(TBatchChannel& channel) : m_channel(channel) {}
+
+    int SizeHint() const override { return -1; }
+    bool Next() override
+    {
+        if (m_batch && ++m_row < m_batch->Rows) {
+            m_cells = &m_batch->Cells[size_t(m_row) * size_t(m_batch->Columns)];
+            return true;
+        }
+        while (!m_ended) {
+            m_batch = m_channel.Next(std::move(m_batch));
+            m_ended = !m_batch;
+            if (m_batch && m_batch->Rows > 0) {
+                m_row = 0;
+                m_cells = m_batch->Cells.data();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    int kind(int column) const { return m_cells[column].Kind; }
+    sqlite3_int64 integer(int column) const { return m_cells[column].Integer; }
+    double real(int column) const { return m_cells[column].Real; }
+    QByteArrayView bytes(int column) const
+    {
+        const auto& b = m_cells[column].Span;
+        // an empty blob reads as no bytes at all, as the statement gives it
+        if (b.Size == 0 && m_cells[column].Kind == SQLITE_BLOB)
+            return {};
+        return QByteArrayView(m_batch->Bytes.data() + b.Offset, b.Size);
+    }
+
+private:
+    TBatchChannel& m_channel;
+    std::unique_ptr<TRowBatch> m_batch;
+    const TRowBatch::TCell* m_cells = nullptr;
+    int m_row = 0;
+    bool m_ended = false;
+};
+
+} // namespace
+
 // The statement on the connection of the file's driver (the same SQLite library the driver uses),
-// read as that driver reads it: integers as 64-bit numbers, reals as doubles, texts as texts.
-class TRowReader::TSqlite : public TRowReader::TSource {
+// read as that driver reads it.
+class TRowReader::TSqlite : public TSqliteValues<TRowReader::TSqlite> {
 public:
     TSqlite(TDatabase& db, const QString& sql, const TDBParameters& params) : m_db(db), m_sql(sql)
     {
@@ -110,58 +350,41 @@ public:
         return m_hasRow;
     }
 
-    bool IsNull(int column) const override { return kind(column) == SQLITE_NULL; }
-
-    QVariant Value(int column) const override
+    // Copies rows from here on into `batch` until it is full or the statement ends; false once
+    // it has ended.
+    bool Copy(TRowBatch& batch, int rowLimit)
     {
-        switch (kind(column)) {
-        case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
-        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, column));
-        case SQLITE_BLOB:
-            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)),
-                                       sqlite3_column_bytes(m_stmt, column)));
-        case SQLITE_NULL: return QVariant(QMetaType(QMetaType::QString));
-        default: {
-            // the stored UTF-8 decoded here; anything but plain UTF-8 as the file's driver reads
-            // it (SQLite's own conversion)
-            const QByteArrayView bytes = Utf8(column);
-            QString text(bytes.size(), Qt::Uninitialized);
-            const qsizetype n = DecodeUtf8(bytes, reinterpret_cast<char16_t*>(text.data()));
-            if (n >= 0) {
-                text.truncate(n);
-                return QVariant(std::move(text));
+        batch.Columns = int(m_kinds.size());
+        while (!batch.Full(rowLimit)) {
+            if (!Next())
+                return false;
+            for (int k = 0; k < batch.Columns; ++k) {
+                TRowBatch::TCell& cell = batch.Cells.emplace_back();
+                cell.Kind = m_kinds[size_t(k)];
+                switch (cell.Kind) {
+                case SQLITE_INTEGER: cell.Integer = sqlite3_column_int64(m_stmt, k); break;
+                case SQLITE_FLOAT: cell.Real = sqlite3_column_double(m_stmt, k); break;
+                case SQLITE_NULL: cell.Integer = 0; break;
+                default: {
+                    const QByteArrayView b = bytes(k);
+                    cell.Span = {quint32(batch.Bytes.size()), quint32(b.size())};
+                    batch.Bytes.append(b.data(), size_t(b.size()));
+                }
+                }
             }
-            return QVariant(QString(static_cast<const QChar*>(sqlite3_column_text16(m_stmt, column)),
-                                    sqlite3_column_bytes16(m_stmt, column) / 2));
+            ++batch.Rows;
         }
-        }
+        return true;
     }
 
-    std::optional<double> PlainFloat(int column) const override
+    int kind(int column) const { return m_kinds[size_t(column)]; }
+    sqlite3_int64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    double real(int column) const { return sqlite3_column_double(m_stmt, column); }
+    QByteArrayView bytes(int column) const
     {
-        switch (kind(column)) {
-        case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, column);
-        case SQLITE_INTEGER: return double(sqlite3_column_int64(m_stmt, column));
-        default: return std::nullopt;
-        }
-    }
-    std::optional<qint64> PlainInt(int column) const override
-    {
-        if (kind(column) != SQLITE_INTEGER)
-            return std::nullopt;
-        return qint64(sqlite3_column_int64(m_stmt, column));
-    }
-    std::optional<qint64> PlainDay(int column) const override
-    {
-        return IsText(column) ? IsoJulianDay(Utf8(column)) : std::nullopt;
-    }
-    bool IsText(int column) const override { return kind(column) == SQLITE_TEXT; }
-    QByteArrayView Utf8(int column) const override
-    {
-        if (!IsText(column))
-            return {};
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return QByteArrayView(text, sqlite3_column_bytes(m_stmt, column));
+        const void* data = kind(column) == SQLITE_BLOB ? sqlite3_column_blob(m_stmt, column)
+                                                       : static_cast<const void*>(sqlite3_column_text(m_stmt, column));
+        return QByteArrayView(static_cast<const char*>(data), sqlite3_column_bytes(m_stmt, column));
     }
 
 private:
@@ -214,8 +437,6 @@ private:
         for (size_t k = 0; k < m_kinds.size(); ++k)
             m_kinds[k] = sqlite3_column_type(m_stmt, int(k));
     }
-    int kind(int column) const { return m_kinds[size_t(column)]; }
-
     // As the file's driver binds a value.
     int bind(int position, const QVariant& v)
     {
@@ -276,7 +497,59 @@ TRowReader::TRowReader(TDatabase& db, const QString& sql, const TDBParameters& p
     }
 }
 
+TRowReader::TRowReader(std::unique_ptr<TSource> source, const QSqlRecord& record)
+    : m_source(std::move(source)), m_record(record)
+{
+}
+
 TRowReader::~TRowReader() = default;
+
+void TRowReader::ConsumeAlongside(const std::function<void(TRowReader&)>& consume, int batchRows)
+{
+    auto* statement = dynamic_cast<TSqlite*>(m_source.get());
+    if (!statement) {
+        consume(*this);
+        return;
+    }
+    TBatchChannel channel;
+    TRowReader batches(std::make_unique<TBatchSource>(channel), m_record);
+    // the rows copied before a failing step are handed over too, then the failure thrown
+    std::exception_ptr readError;
+    const auto copyBatch = [&](std::unique_ptr<TRowBatch> batch) {
+        bool more = false;
+        try {
+            more = statement->Copy(*batch, batchRows);
+        } catch (...) {
+            readError = std::current_exception();
+        }
+        channel.Fill(std::move(batch));
+        return more;
+    };
+    if (!copyBatch(channel.Empty())) {
+        // a read of one batch or less is read here, with no thread to start
+        channel.End();
+        consume(batches);
+    } else {
+        std::exception_ptr consumeError;
+        std::thread reader([&] {
+            try {
+                consume(batches);
+            } catch (...) {
+                consumeError = std::current_exception();
+            }
+            channel.Stop();
+        });
+        while (auto batch = channel.Empty())
+            if (!copyBatch(std::move(batch)))
+                break;
+        channel.End();
+        reader.join();
+        if (consumeError)
+            std::rethrow_exception(consumeError);
+    }
+    if (readError)
+        std::rethrow_exception(readError);
+}
 
 int TRowReader::SizeHint() const { return m_source->SizeHint(); }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,13 @@ public:
     // Value(column).toString(), valid until the next Text.
     QStringView Text(int column);
 
+    // Runs `consume` with a reader of the rows from here on, on a thread of its own, while this
+    // thread steps the statement and hands the rows over in batches of `batchRows`: reading and
+    // what is done with each row take place at once. `consume` must not use the database, nor
+    // anything this thread uses meanwhile. A read of one batch or less, and a server's result
+    // (already read), run `consume` here. Either side's error is thrown here once both have stopped.
+    void ConsumeAlongside(const std::function<void(TRowReader&)>& consume, int batchRows = 1024);
+
     // What reads each engine's rows.
     class TSource {
     public:
@@ -65,6 +73,7 @@ public:
 
 private:
     class TSqlite;
+    TRowReader(std::unique_ptr<TSource> source, const QSqlRecord& record);
     std::unique_ptr<TSource> m_source;
     QSqlRecord m_record;
     QString m_text;

@@ -389,33 +389,36 @@ int TWareInoutSet::loadMovements(const QString& sql, const QString& loadSql, con
         const TOrderKeys keys{Database().Dialect().NullsFirst() ? -1 : std::numeric_limits<qint64>::max()};
         TRowReader q(Database(), loadSql, params);
         int lastHouse = 0, lastWare = 0, lastGroup = -1;
-        while (q.Next()) {
-            if ((n & (kBlockRows - 1)) == 0)
-                blocks.push_back(std::make_unique_for_overwrite<TLoadRow[]>(size_t(kBlockRows)));
-            TLoadRow& r = rowAt(n);
-            // what the data set would store and hand back for the same values, so the compact
-            // rows equal those buildIndex makes from the loaded set
-            r.M.Qty = q.Float(0);
-            r.M.Price = q.Float(1);
-            const int ware = int(q.Int(2));
-            const qint64 day = keys.Day(q, 3);
-            r.Day = day == keys.Null ? (keys.Null < 0 ? -1 : std::numeric_limits<qint32>::max()) : qint32(day);
-            r.M.Month = r.Day > 0 && day != keys.Null ? r.Day / 100 : 0;
-            r.M.HouseId = int(q.Int(4));
-            r.Time = keys.Time(q, 5);
-            r.DlId = q.Int(6);
-            // the lines of a bill often share warehouse and ware with the row before
-            if (lastGroup < 0 || r.M.HouseId != lastHouse || ware != lastWare) {
-                lastGroup = m_groups.FindOrAdd(r.M.HouseId, ware, int(groupSize.size()));
-                if (lastGroup == int(groupSize.size()))
-                    groupSize.push_back(0);
-                lastHouse = r.M.HouseId;
-                lastWare = ware;
+        // the rows are grouped on a thread of their own while they are read
+        q.ConsumeAlongside([&](TRowReader& rows) {
+            while (rows.Next()) {
+                if ((n & (kBlockRows - 1)) == 0)
+                    blocks.push_back(std::make_unique_for_overwrite<TLoadRow[]>(size_t(kBlockRows)));
+                TLoadRow& r = rowAt(n);
+                // what the data set would store and hand back for the same values, so the compact
+                // rows equal those buildIndex makes from the loaded set
+                r.M.Qty = rows.Float(0);
+                r.M.Price = rows.Float(1);
+                const int ware = int(rows.Int(2));
+                const qint64 day = keys.Day(rows, 3);
+                r.Day = day == keys.Null ? (keys.Null < 0 ? -1 : std::numeric_limits<qint32>::max()) : qint32(day);
+                r.M.Month = r.Day > 0 && day != keys.Null ? r.Day / 100 : 0;
+                r.M.HouseId = int(rows.Int(4));
+                r.Time = keys.Time(rows, 5);
+                r.DlId = rows.Int(6);
+                // the lines of a bill often share warehouse and ware with the row before
+                if (lastGroup < 0 || r.M.HouseId != lastHouse || ware != lastWare) {
+                    lastGroup = m_groups.FindOrAdd(r.M.HouseId, ware, int(groupSize.size()));
+                    if (lastGroup == int(groupSize.size()))
+                        groupSize.push_back(0);
+                    lastHouse = r.M.HouseId;
+                    lastWare = ware;
+                }
+                r.Group = lastGroup;
+                ++groupSize[size_t(lastGroup)];
+                ++n;
             }
-            r.Group = lastGroup;
-            ++groupSize[size_t(lastGroup)];
-            ++n;
-        }
+        });
     } catch (const EParameterError&) {
         throw;
     } catch (const EZnError& e) {

@@ -11,6 +11,8 @@
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 // Rows of every kind the program stores, and a few it never should, read through the reader
@@ -50,27 +52,46 @@ protected:
         }
     }
 
-    // Every column of every row, both ways.
+    // Every column of every row, both ways; the reader's rows also handed over to another thread
+    // in batches of one row, of two and of the usual size.
     void expectSameAsQuery(const QString& sql, const TDBParameters& params = {})
     {
         SCOPED_TRACE(sql.toStdString());
         QSqlQuery q = Db().Select(sql, params);
-        TRowReader rows(Db(), sql, params);
         const QSqlRecord want = q.record();
-        ASSERT_EQ(rows.ColumnCount(), want.count());
-        for (int k = 0; k < want.count(); ++k) {
-            EXPECT_EQ(rows.Record().fieldName(k), want.fieldName(k));
-            EXPECT_EQ(rows.Record().field(k).metaType(), want.field(k).metaType()) << want.fieldName(k).toStdString();
-        }
-        int row = 0;
+        QList<QVariantList> wantRows;
         while (q.next()) {
+            QVariantList values;
+            for (int k = 0; k < want.count(); ++k)
+                values << q.value(k);
+            wantRows << values;
+        }
+        for (const int batchRows : {0, 1, 2, 1024}) {
+            SCOPED_TRACE(batchRows);
+            TRowReader rows(Db(), sql, params);
+            ASSERT_EQ(rows.ColumnCount(), want.count());
+            for (int k = 0; k < want.count(); ++k) {
+                EXPECT_EQ(rows.Record().fieldName(k), want.fieldName(k));
+                EXPECT_EQ(rows.Record().field(k).metaType(), want.field(k).metaType()) << want.fieldName(k).toStdString();
+            }
+            if (batchRows == 0)
+                expectRows(rows, want, wantRows);
+            else
+                rows.ConsumeAlongside([&](TRowReader& handed) { expectRows(handed, want, wantRows); }, batchRows);
+        }
+    }
+
+    static void expectRows(TRowReader& rows, const QSqlRecord& want, const QList<QVariantList>& wantRows)
+    {
+        for (int row = 0; row < wantRows.size(); ++row) {
             ASSERT_TRUE(rows.Next()) << "row " << row;
             for (int k = 0; k < want.count(); ++k) {
                 SCOPED_TRACE(QStringLiteral("row %1, %2").arg(row).arg(want.fieldName(k)).toStdString());
-                const QVariant v = q.value(k);
+                const QVariant& v = wantRows[row][k];
                 EXPECT_EQ(rows.IsNull(k), v.isNull());
                 EXPECT_EQ(rows.Value(k), v);
                 EXPECT_EQ(rows.Value(k).metaType(), v.metaType());
+                EXPECT_EQ(IsNullDbValue(rows.Value(k)), IsNullDbValue(v));
                 const double d = v.isNull() ? 0 : v.toDouble();
                 EXPECT_TRUE(rows.Float(k) == d || (std::isnan(d) && std::isnan(rows.Float(k))));
                 EXPECT_EQ(rows.Int(k), v.isNull() ? 0 : v.toLongLong());
@@ -78,10 +99,11 @@ protected:
                 const QDate date = v.isNull() ? QDate() : DateOfValue(v);
                 EXPECT_EQ(rows.JulianDay(k), date.isValid() ? std::optional<qint64>(date.toJulianDay()) : std::nullopt);
                 EXPECT_EQ(rows.Text(k).toString(), v.toString());
-                if (rows.IsText(k))
+                // bytes that are not UTF-8 are given as stored, and read the long way by Text
+                if (rows.IsText(k) && rows.Utf8(k).isValidUtf8()) {
                     EXPECT_EQ(QString::fromUtf8(rows.Utf8(k)), QString::fromUtf8(v.toString().toUtf8()));
+                }
             }
-            ++row;
         }
         EXPECT_FALSE(rows.Next());
         EXPECT_FALSE(rows.Next());
@@ -178,6 +200,61 @@ TEST_P(RowReaderTest, ReadsInsideATransactionSeeItsOwnWrites)
     Db().RollbackTrans();
     EXPECT_EQ(ids, QList<qint64>{1});
     EXPECT_EQ(Db().SelectValue("select count(*) from item").toInt(), 5);
+}
+
+TEST_P(RowReaderTest, RowsHandedToAnotherThreadEndWhereEitherSideStops)
+{
+    // 5,000 generated rows: several batches, read to the end, left early, refused by the code
+    // that reads them, and a statement failing half-way; the connection serves on after each
+    const QString sql = "with recursive n(x) as (select 1 union all select x+1 from n where x<5000) "
+                        "select x, 'text ' || x as t from n";
+    const auto count = [&](int stopAt, bool refuse) {
+        int seen = 0;
+        qint64 sum = 0;
+        TRowReader rows(Db(), sql);
+        rows.ConsumeAlongside([&](TRowReader& handed) {
+            while (seen < stopAt && handed.Next()) {
+                ++seen;
+                sum += handed.Int(0);
+                EXPECT_EQ(handed.Text(1), QStringLiteral("text %1").arg(handed.Int(0)));
+                if (refuse && seen == 1500)
+                    throw EZnError("refused");
+            }
+        });
+        return std::pair{seen, sum};
+    };
+    EXPECT_EQ(count(INT_MAX, false), std::pair(5000, qint64(5000) * 5001 / 2));
+    EXPECT_EQ(count(10, false), std::pair(10, qint64(55)));
+    EXPECT_THROW(count(INT_MAX, true), EZnError);
+    EXPECT_EQ(Db().SelectValue("select count(*) from item").toInt(), 5);
+
+    int seen = 0;
+    const QString failing = IsPg() ? "select case when x=3000 then abs(-9223372036854775807-1) else x end from "
+                                     "generate_series(1, 5000) as n(x)"
+                                   : QString(sql).replace("x, 'text ' || x as t",
+                                                          "case when x=3000 then abs(-9223372036854775807-1) else x end");
+    EXPECT_THROW(
+        {
+            TRowReader rows(Db(), failing);
+            rows.ConsumeAlongside([&](TRowReader& handed) {
+                while (handed.Next())
+                    ++seen;
+            });
+        },
+        EDatabaseError);
+    if (!IsPg())
+        EXPECT_EQ(seen, 2999);   // every row before the failing one was handed over
+    EXPECT_EQ(Db().SelectValue("select count(*) from item").toInt(), 5);
+
+    // a data set filled that way holds every row in order
+    TDataSet ds;
+    TRowReader rows(Db(), sql);
+    ds.LoadFromReader(rows);
+    ASSERT_EQ(ds.RecordCount(), 5000);
+    for (const int r : {0, 1023, 1024, 4999}) {
+        EXPECT_EQ(ds.Fields(0)->ValueAt(ds.RowAt(r)).toInt(), r + 1);
+        EXPECT_EQ(ds.Fields(1)->ValueAt(ds.RowAt(r)).toString(), QStringLiteral("text %1").arg(r + 1));
+    }
 }
 
 TEST_P(RowReaderTest, RowsAppendedFromTheReaderHoldWhatTheSetsLoadHolds)

@@ -22,10 +22,11 @@ inline QString pgServer()
     return s.isEmpty() ? qEnvironmentVariable("ZNCK_TEST_PG") : s;
 }
 
-// Processor time of this thread, which a busy machine does not inflate as it does the clock.
+// Processor time of this process, all its threads (a large read fills its rows on a second
+// one), which a busy machine does not inflate as it does the clock.
 inline double cpuSeconds()
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }

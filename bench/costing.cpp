@@ -217,15 +217,15 @@ int main(int argc, char** argv)
     prepare(g_small, 10000);
     prepare(g_large, largeLines);
 
-    benchmark::RegisterBenchmark("CheckStock/typical_wares/small", checkStock, &g_small, false)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("CheckStock/typical_wares/large", checkStock, &g_large, false)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("CheckStock/quiet_wares/small", checkStock, &g_small, true)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("CheckStock/quiet_wares/large", checkStock, &g_large, true)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BareRead/large", bareRead)->Unit(benchmark::kMillisecond)->Iterations(iterations());
-    benchmark::RegisterBenchmark("CApiRead/large", capiRead)->Unit(benchmark::kMillisecond)->Iterations(iterations());
-    benchmark::RegisterBenchmark("FullLedgerRead/unordered/large", fullLedgerRead, false)->Unit(benchmark::kMillisecond)->Iterations(iterations());
-    benchmark::RegisterBenchmark("FullLedgerRead/ordered/large", fullLedgerRead, true)->Unit(benchmark::kMillisecond)->Iterations(iterations());
-    benchmark::RegisterBenchmark("CostEveryWare/large", costEveryWare)->Unit(benchmark::kMillisecond)->Iterations(iterations());
+    benchmark::RegisterBenchmark("CheckStock/typical_wares/small", checkStock, &g_small, false)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("CheckStock/typical_wares/large", checkStock, &g_large, false)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("CheckStock/quiet_wares/small", checkStock, &g_small, true)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("CheckStock/quiet_wares/large", checkStock, &g_large, true)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("BareRead/large", bareRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(iterations());
+    benchmark::RegisterBenchmark("CApiRead/large", capiRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(iterations());
+    benchmark::RegisterBenchmark("FullLedgerRead/unordered/large", fullLedgerRead, false)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(iterations());
+    benchmark::RegisterBenchmark("FullLedgerRead/ordered/large", fullLedgerRead, true)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(iterations());
+    benchmark::RegisterBenchmark("CostEveryWare/large", costEveryWare)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(iterations());
 
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

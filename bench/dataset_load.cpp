@@ -323,13 +323,13 @@ void BM_Filter(benchmark::State& state)
     ds.SetFilter(nullptr);
 }
 
-BENCHMARK(BM_BareIteration)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_CApiIteration)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_LoadDataSetDeclared)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_SortTwoFields)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_SortUniqueText)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
-BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_BareIteration)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3)->UseManualTime();
+BENCHMARK(BM_CApiIteration)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3)->UseManualTime();
+BENCHMARK(BM_LoadDataSet)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3)->UseManualTime();
+BENCHMARK(BM_LoadDataSetDeclared)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3)->UseManualTime();
+BENCHMARK(BM_SortTwoFields)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3)->UseManualTime();
+BENCHMARK(BM_SortUniqueText)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(2)->UseManualTime();
+BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3)->UseManualTime();
 
 int rowsFrom(int& argc, char** argv)
 {

@@ -26,10 +26,9 @@ protected:
             Db().Execute("set standard_conforming_strings = off");
             ASSERT_EQ(Db().SelectValue("select current_setting('standard_conforming_strings')").toString(), "off");
         }
-        Db().Execute(QStringLiteral("create table item (Id integer primary key, Name varchar(60), [Note] varchar(60), "
-                                    "Qty %1, BizDate date, BillTime %2, Flag boolean, Pic %3)")
-                         .arg(IsPg() ? "double precision" : "float", IsPg() ? "timestamp" : "datetime",
-                              IsPg() ? "bytea" : "blob"));
+        Db().Execute(Db().Dialect().SchemaTypes(
+            QStringLiteral("create table item (Id integer primary key, Name varchar(60), [Note] varchar(60), "
+                           "Qty {real}, BizDate date, BillTime {timestamp}, Flag boolean, Pic {blob})")));
     }
     QList<int> ids(const QString& sql, const TDBParameters& params)
     {

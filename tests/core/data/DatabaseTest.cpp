@@ -21,12 +21,9 @@ protected:
         DbTest::SetUp();
         if (IsSkipped())
             return;
-        const QString blob = IsPg() ? "bytea" : "blob";
-        const QString ts = IsPg() ? "timestamp" : "datetime";
-        const QString dbl = IsPg() ? "double precision" : "float";
-        Db().Execute(QStringLiteral("create table item (Id integer primary key, Name varchar(30), Qty %1, "
-                                    "BizDate date, BillTime %2, Flag boolean, Pic %3, [Note] varchar(50))")
-                         .arg(dbl, ts, blob));
+        Db().Execute(Db().Dialect().SchemaTypes(
+            QStringLiteral("create table item (Id integer primary key, Name varchar(30), Qty {real}, "
+                           "BizDate date, BillTime {timestamp}, Flag boolean, Pic {blob}, [Note] varchar(50))")));
     }
     void insertItem(int id, const QString& name, double qty, const QDate& d)
     {

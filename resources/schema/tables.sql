@@ -407,4 +407,3 @@ create table oplog (
   Hash varchar(64) not null
 );
 create index ix_oplog_LogTime on oplog (LogTime);
-create index ix_oplog_LoginId on oplog (LoginId);

@@ -146,7 +146,7 @@ void requireProgramSchema(const QString& file, const TSchemaShape& expected, con
         throw EZnError(QStringLiteral("%1 不是本系统的数据文件.").arg(native(file)));
     if (version > SchemaVersion)
         throw EZnError(QStringLiteral("%1 由较新版本的本程序建立,本程序不能使用.").arg(native(file)));
-    const QStringList differences = SchemaDifferences(expected, found, version < SchemaVersion);
+    const QStringList differences = SchemaDifferences(expected, found, version);
     if (!differences.isEmpty())
         throw EZnError(RefusedSchemaMessage(file, differences));
 }

@@ -16,7 +16,7 @@ void CreateSchema(TDatabase& db, bool templateRows = true);
 
 // The version of the tables this program makes and expects; each database records the version
 // it was made or last upgraded to in table dbversion.
-constexpr int SchemaVersion = 6;
+constexpr int SchemaVersion = 7;
 
 // The version a database records; 0 for a database of this program made before versions were
 // recorded (it has the program's tables but no dbversion), -1 for a database without the

@@ -106,6 +106,15 @@ TSchemaShape pgShape(TDatabase& db, const QString& ns, bool withOthers)
     return shape;
 }
 
+// Indexes that earlier versions of the tables made and a later upgrade dropped, with the last
+// version that had each: their backups still hold them.
+const struct {
+    const char* Name;   // lower case
+    int LastVersion;
+} retiredIndexes[] = {
+    {"ix_oplog_loginid", 6},
+};
+
 const QString currentNamespace = QStringLiteral("(select oid from pg_namespace where nspname = current_schema())");
 
 void compareNames(const QString& kind, const QSet<QString>& expected, const QSet<QString>& found, bool olderVersion,
@@ -148,8 +157,13 @@ TSchemaShape DatabaseShape(TDatabase& db, const QString& sqliteSchema)
     return db.IsSqlServer() ? pgShape(db, currentNamespace, true) : sqliteShape(db, sqliteSchema);
 }
 
-QStringList SchemaDifferences(const TSchemaShape& expected, const TSchemaShape& found, bool olderVersion)
+QStringList SchemaDifferences(const TSchemaShape& expected, const TSchemaShape& found, int foundVersion)
 {
+    const bool olderVersion = foundVersion < SchemaVersion;
+    QSet<QString> indexes = found.Indexes;
+    for (const auto& retired : retiredIndexes)
+        if (foundVersion <= retired.LastVersion)
+            indexes.remove(QString::fromLatin1(retired.Name));
     QStringList out = sorted(found.Others);
     for (auto t = found.Tables.cbegin(); t != found.Tables.cend(); ++t) {
         if (!expected.Tables.contains(t.key())) {
@@ -176,7 +190,7 @@ QStringList SchemaDifferences(const TSchemaShape& expected, const TSchemaShape& 
         for (auto t = expected.Tables.cbegin(); t != expected.Tables.cend(); ++t)
             if (!found.Tables.contains(t.key()))
                 out << QStringLiteral("缺少表 %1").arg(t.key());
-    compareNames(QStringLiteral("索引"), expected.Indexes, found.Indexes, olderVersion, out);
+    compareNames(QStringLiteral("索引"), expected.Indexes, indexes, olderVersion, out);
     compareNames(QStringLiteral("约束"), expected.Constraints, found.Constraints, olderVersion, out);
     compareNames(QStringLiteral("序列"), expected.Sequences, found.Sequences, olderVersion, out);
     return out;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Schema.h"
+
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -32,10 +34,11 @@ TSchemaShape ProgramSchemaShape(TDatabase& db);
 // attached one; PostgreSQL: the current schema).
 TSchemaShape DatabaseShape(TDatabase& db, const QString& sqliteSchema = QStringLiteral("main"));
 
-// Everything in `found` that is not in `expected`, and what it lacks, one line an object. With
-// `olderVersion` the file comes from an earlier version of the tables: tables, columns and
-// indexes it lacks are allowed (the restore adds them), nothing foreign is.
-QStringList SchemaDifferences(const TSchemaShape& expected, const TSchemaShape& found, bool olderVersion = false);
+// Everything in `found` that is not in `expected`, and what it lacks, one line an object.
+// `foundVersion` is the version of the tables `found` records; an earlier one than the program's
+// may lack tables, columns and indexes (the restore adds them) and may hold the indexes a later
+// version dropped (the restore leaves them out), nothing else foreign.
+QStringList SchemaDifferences(const TSchemaShape& expected, const TSchemaShape& found, int foundVersion = SchemaVersion);
 
 // The objects of the connected database that are not the program's, and what the program's
 // tables lack, for a self-check. Empty when the database has exactly the program's schema.

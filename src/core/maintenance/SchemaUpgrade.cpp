@@ -65,6 +65,9 @@ const QList<TSchemaStep>& Steps()
                            "create index if not exists ix_regulate_Code on regulate (length(Code), Code);")},
         // the stock lists and summaries read the wares in this order without sorting them
         {5, QStringLiteral("create index if not exists ix_ware_ListOrder on ware (coalesce(ClassId,''), coalesce(Code,''), Id);")},
+        // the log's index of operators served no query (they are found by lower(LoginId)) and cost
+        // every entry more pages to write
+        {6, QStringLiteral("drop index if exists ix_oplog_LoginId;")},
     };
     return steps;
 }

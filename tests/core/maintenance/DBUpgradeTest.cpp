@@ -202,21 +202,46 @@ TEST_P(SchemaVersionTest, AVersion1DatabaseGainsTheCountedStocktakeColumnsKeepin
     EXPECT_EQ(Db().SelectValue("select CountQty-BookQty from regulatedl where dlId=901").toDouble(), 2);
 }
 
-TEST_P(SchemaVersionTest, AVersion5DatabaseGainsTheIndexOfTheWaresListOrder)
+// The steps that only add or drop an index: the database of the version before has the index as
+// that version made it; the upgrade brings it to this version's and says so in the log.
+TEST_P(SchemaVersionTest, IndexStepsBringAnOlderDatabasesIndexesUpToDate)
 {
-    const auto hasIndex = [this] {
-        return Db().SelectValue(IsPg() ? "select count(*) from pg_indexes where indexname='ix_ware_listorder'"
-                                       : "select count(*) from sqlite_master where name='ix_ware_ListOrder'")
-                   .toInt()
-            == 1;
+    const struct {
+        int Version;
+        const char* Index;
+        const char* AsThatVersionHadIt;
+        bool Kept;
+    } cases[] = {
+        // the wares in list order
+        {5, "ix_ware_ListOrder", "drop index ix_ware_ListOrder", true},
+        // the log's operators, which no query looks up by that index
+        {6, "ix_oplog_LoginId", "create index ix_oplog_LoginId on oplog (LoginId)", false},
     };
-    ASSERT_TRUE(hasIndex());
-    Db().Execute("drop index ix_ware_ListOrder");
-    Db().Execute("update dbversion set Version=5");
-    SaveBackupSettings(Db(), {btNone, m_folder.path()});
-    EnsureSchemaVersion(Db());
-    EXPECT_EQ(DatabaseVersion(Db()), SchemaVersion);
-    EXPECT_TRUE(hasIndex());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Index);
+        const auto hasIndex = [&] {
+            return Db().SelectValue(IsPg() ? "select count(*) from pg_indexes where indexname=lower(:N)"
+                                           : "select count(*) from sqlite_master where type='index' and lower(name)=lower(:N)",
+                                    {MakeParam("N", c.Index)})
+                       .toInt()
+                == 1;
+        };
+        ASSERT_EQ(hasIndex(), c.Kept);
+        Db().Execute(c.AsThatVersionHadIt);
+        ASSERT_NE(hasIndex(), c.Kept);
+        Db().Execute("update dbversion set Version=:V", {MakeParam("V", c.Version)});
+        SaveBackupSettings(Db(), {btNone, m_folder.path()});
+        EnsureSchemaVersion(Db());
+        EXPECT_EQ(DatabaseVersion(Db()), SchemaVersion);
+        EXPECT_EQ(hasIndex(), c.Kept);
+        QSqlQuery q = Db().Select("select Action, Fields from oplog order by Id desc");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), OpAction::Upgrade);
+        const auto fields = ParseOpLogFields(q.value(1).toString());
+        ASSERT_FALSE(fields.isEmpty());
+        EXPECT_EQ(fields[0], (TOpLogField{"数据库版本", QString::number(c.Version), QString::number(SchemaVersion)}));
+        EXPECT_TRUE(VerifyOpLog(Db()).Ok);
+    }
 }
 
 TEST_P(SchemaVersionTest, UpgradeAddsTheOperationsLogWithAnEntrySayingSo)

@@ -108,6 +108,12 @@ TEST_P(RestoreFiles, OnlyTheProgramsOwnSchemaIsRestored)
         {"an extra table", {"create table notes (n integer)"}, {"create table notes (n integer)"}, "表 notes"},
         {"a newer version", {"update dbversion set Version = Version + 1"}, {"update dbversion set Version = Version + 1"},
          "较新版本"},
+        // an index that version 6 made and the next one dropped: restored, without the index
+        {"a version 6 file with the log's index of operators",
+         {"create index ix_oplog_LoginId on oplog (LoginId)", "update dbversion set Version = 6"},
+         {"create index ix_oplog_LoginId on oplog (LoginId)", "update dbversion set Version = 6"}, nullptr},
+        {"the same index in a file of this version", {"create index ix_oplog_LoginId on oplog (LoginId)"},
+         {"create index ix_oplog_LoginId on oplog (LoginId)"}, "索引 ix_oplog_loginid 不属于本系统"},
         {"another program's file", {"create table orders (Id integer)", "insert into orders values (1)"},
          {"create table orders (Id integer)", "insert into orders values (1)"}, "不是本系统", true},
     };

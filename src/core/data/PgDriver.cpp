@@ -10,10 +10,13 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTime>
+#include <QtEndian>
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -26,7 +29,8 @@ namespace {
 enum : Oid {
     kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kXid = 28, kCid = 29,
     kFloat4 = 700, kFloat8 = 701, kDate = 1082, kTime = 1083, kTimestamp = 1114,
-    kTimestampTz = 1184, kTimeTz = 1266, kNumeric = 1700,
+    kTimestampTz = 1184, kTimeTz = 1266, kNumeric = 1700, kName = 19, kText = 25, kBpchar = 1042,
+    kVarchar = 1043,
 };
 
 // `count` digits at `text`; -1 when one is not a digit.
@@ -49,6 +53,13 @@ std::optional<QDate> isoDate(const char* text, int length)
     if (!d)
         return std::nullopt;
     return QDate(d->Year, d->Month, d->Day);
+}
+
+// The wall-clock time `ms` milliseconds (up to a second) after h:mi:s on `date`.
+QDateTime localAt(const QDate& date, int h, int mi, int s, int ms)
+{
+    const QDateTime at(date, QTime(h, mi, s));
+    return ms == 0 || !at.isValid() ? at : at.addMSecs(ms);
 }
 
 // The server's "yyyy-mm-dd hh:mm:ss[.ffffff]" (no zone) read by position. The fraction is
@@ -74,8 +85,7 @@ std::optional<QDateTime> isoTimestamp(const char* text, int length)
             divisor *= 10;
         ms = (n + divisor / 2) / divisor;
     }
-    const QDateTime at(*date, QTime(h, mi, s));
-    return ms == 0 || !at.isValid() ? at : at.addMSecs(ms);
+    return localAt(*date, h, mi, s, ms);
 }
 
 QMetaType metaTypeOf(Oid type)
@@ -193,6 +203,137 @@ QByteArray firstWord(const QByteArray& sql)
     int j = i;
     while (j < sql.size() && std::isalpha(static_cast<unsigned char>(sql[j]))) ++j;
     return sql.mid(i, j - i).toUpper();
+}
+
+// A date in the server's text, as a query reads it.
+QVariant dateOfText(const char* value, int length)
+{
+    if (length == 10)
+        if (const std::optional<QDate> d = isoDate(value, length))
+            return QVariant(*d);
+    return QVariant(QDate::fromString(QString::fromLatin1(value, length), Qt::ISODate));
+}
+
+// A timestamp in the server's text, as a query reads it.
+QVariant dateTimeOfText(Oid type, const char* value, int length)
+{
+    if (type == kTimestamp)
+        if (const std::optional<QDateTime> at = isoTimestamp(value, length))
+            return QVariant(*at);
+    QString text = QString::fromLatin1(value, length);
+    if (text.size() > 10 && text[10] == u' ')
+        text[10] = u'T';
+    if (type == kTimestampTz) {
+        // "+08" from the server, "+08:00" for the reader
+        const int sign = text.size() - 3;
+        if (sign > 10 && (text[sign] == u'+' || text[sign] == u'-'))
+            text += QLatin1String(":00");
+        return QVariant(QDateTime::fromString(text, Qt::ISODateWithMs).toLocalTime());
+    }
+    return QVariant(QDateTime::fromString(text, Qt::ISODateWithMs));
+}
+
+// ---- values in the protocol's binary form
+
+// The kinds whose binary form is read here to exactly what their text reads to; a result with
+// any other kind is asked for in text.
+bool readsSameInBinary(Oid type)
+{
+    switch (type) {
+    case kBool: case kInt2: case kInt4: case kInt8: case kOid: case kFloat8: case kDate: case kTimestamp:
+    case kBytea: case kText: case kVarchar: case kBpchar: case kName:
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class T>
+T bigEndian(const char* at)
+{
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return qFromBigEndian(v);
+}
+
+double binaryDouble(const char* at) { return std::bit_cast<double>(bigEndian<quint64>(at)); }
+
+// Dates and times count from 2000-01-01 on the server (days, microseconds).
+constexpr qint64 kServerEpochDay = 2451545;
+constexpr qint64 kDayMicroseconds = 86400000000LL;
+constexpr int kFirstPlainYear = 1, kLastPlainYear = 9999;   // the years a plain "yyyy" spells
+
+bool plainYear(const QDate& d) { return d.year() >= kFirstPlainYear && d.year() <= kLastPlainYear; }
+
+// The server's text of a date out of the plain years ("10000-01-01", "0044-03-15 BC"), read as
+// the text is read; so is its infinity.
+QByteArray serverDateText(const QDate& d)
+{
+    const int y = d.year();   // -1 is 1 BC
+    return QByteArray::number(y > 0 ? y : -y).rightJustified(4, '0') + '-'
+           + QByteArray::number(d.month()).rightJustified(2, '0') + '-' + QByteArray::number(d.day()).rightJustified(2, '0');
+}
+
+QVariant binaryDate(const char* at)
+{
+    const qint32 days = bigEndian<qint32>(at);
+    if (days == std::numeric_limits<qint32>::min() || days == std::numeric_limits<qint32>::max()) {
+        const QByteArray text = days > 0 ? "infinity" : "-infinity";
+        return dateOfText(text.constData(), int(text.size()));
+    }
+    const QDate d = QDate::fromJulianDay(kServerEpochDay + days);
+    if (plainYear(d))
+        return QVariant(d);
+    const QByteArray text = serverDateText(d) + (d.year() < 0 ? " BC" : "");
+    return dateOfText(text.constData(), int(text.size()));
+}
+
+QVariant binaryTimestamp(const char* at)
+{
+    const qint64 us = bigEndian<qint64>(at);
+    if (us == std::numeric_limits<qint64>::min() || us == std::numeric_limits<qint64>::max()) {
+        const QByteArray text = us > 0 ? "infinity" : "-infinity";
+        return dateTimeOfText(kTimestamp, text.constData(), int(text.size()));
+    }
+    qint64 days = us / kDayMicroseconds, time = us % kDayMicroseconds;
+    if (time < 0) {
+        time += kDayMicroseconds;
+        --days;
+    }
+    const QDate d = QDate::fromJulianDay(kServerEpochDay + days);
+    const int h = int(time / 3600000000LL), mi = int(time / 60000000LL % 60), s = int(time / 1000000 % 60);
+    const int fraction = int(time % 1000000);
+    // rounded to milliseconds half up, as the text's reading rounds its digits
+    if (plainYear(d))
+        return QVariant(localAt(d, h, mi, s, (fraction + 500) / 1000));
+    QByteArray text = serverDateText(d) + ' ' + QByteArray::number(h).rightJustified(2, '0') + ':'
+                      + QByteArray::number(mi).rightJustified(2, '0') + ':' + QByteArray::number(s).rightJustified(2, '0');
+    if (fraction) {
+        QByteArray digits = QByteArray::number(fraction).rightJustified(6, '0');
+        while (digits.endsWith('0'))
+            digits.chop(1);
+        text += '.' + digits;
+    }
+    if (d.year() < 0)
+        text += " BC";
+    return dateTimeOfText(kTimestamp, text.constData(), int(text.size()));
+}
+
+// A value sent in binary (a kind readsSameInBinary takes), as its text would be read.
+QVariant binaryValue(Oid type, const char* value, int length)
+{
+    switch (type) {
+    case kBool: return QVariant(value[0] != 0);
+    case kInt2: return QVariant(int(bigEndian<qint16>(value)));
+    case kInt4: return QVariant(int(bigEndian<qint32>(value)));
+    case kInt8: return QVariant(qlonglong(bigEndian<qint64>(value)));
+    case kOid: return QVariant(qlonglong(bigEndian<quint32>(value)));
+    case kFloat8: return QVariant(binaryDouble(value));
+    case kDate: return binaryDate(value);
+    case kTimestamp: return binaryTimestamp(value);
+    case kBytea: return QVariant(QByteArray(value, length));
+    default: return QVariant(QString::fromUtf8(value, length));
+    }
 }
 
 } // namespace
@@ -423,7 +564,7 @@ bool failed(const PGresult* r)
 }
 } // namespace
 
-PGresult* TPgDriver::Exec(const QByteArray& sql, const std::vector<TPgParam>* params) const
+PGresult* TPgDriver::Exec(const QByteArray& sql, const std::vector<TPgParam>* params, bool binary) const
 {
     m_givenUp = false;
     if (!m_waiting.empty() && !params) {
@@ -444,8 +585,48 @@ PGresult* TPgDriver::Exec(const QByteArray& sql, const std::vector<TPgParam>* pa
     if (!params)
         return PQexec(m_conn, sql.constData());
     const TParamArrays a(*params);
-    return PQexecParams(m_conn, sql.constData(), int(params->size()), a.Types.data(), a.Values.data(),
-                        a.Lengths.data(), a.Formats.data(), 0);
+    const int n = int(params->size());
+    if (!binary)
+        return PQexecParams(m_conn, sql.constData(), n, a.Types.data(), a.Values.data(), a.Lengths.data(),
+                            a.Formats.data(), 0);
+    // the statement prepared and its columns described in one trip; they decide the result's form
+    PGresult* prepared = nullptr;
+    PGresult* described = nullptr;
+    if (PQenterPipelineMode(m_conn) == 1) {
+        if (PQsendPrepare(m_conn, "", sql.constData(), n, a.Types.data()) == 1 && PQsendDescribePrepared(m_conn, "") == 1
+            && PQpipelineSync(m_conn) == 1) {
+            for (PGresult** slot : {&prepared, &described})
+                while (PGresult* r = PQgetResult(m_conn)) {
+                    if (*slot)
+                        PQclear(r);
+                    else
+                        *slot = r;
+                }
+            while (PGresult* r = PQgetResult(m_conn)) {
+                const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+                PQclear(r);
+                if (sync)
+                    break;
+            }
+        }
+        PQexitPipelineMode(m_conn);
+    }
+    if (!prepared || !described || failed(prepared) || failed(described)) {
+        PQclear(described);
+        if (prepared && failed(prepared))
+            return prepared;
+        PQclear(prepared);
+        // not sent: the plain way, which reports the connection's fault
+        return PQexecParams(m_conn, sql.constData(), n, a.Types.data(), a.Values.data(), a.Lengths.data(),
+                            a.Formats.data(), 0);
+    }
+    const int columns = PQnfields(described);
+    bool inBinary = columns > 0;
+    for (int k = 0; k < columns && inBinary; ++k)
+        inBinary = readsSameInBinary(PQftype(described, k));
+    PQclear(prepared);
+    PQclear(described);
+    return PQexecPrepared(m_conn, "", n, a.Values.data(), a.Lengths.data(), a.Formats.data(), inBinary ? 1 : 0);
 }
 
 PGresult* TPgDriver::sendWaiting(bool* sent) const
@@ -776,7 +957,10 @@ bool TPgResult::reset(const QString& sql)
         return false;
     }
     const QByteArray text = sql.toUtf8();
-    PGresult* r = pg()->Exec(text, nullptr);
+    // a select for a row reader goes as one statement with no values, which may be read in binary
+    const std::vector<TPgParam> none;
+    const bool binary = pg()->TakeBinaryNext();
+    PGresult* r = pg()->Exec(text, binary ? &none : nullptr, binary);
     // a transaction that failed earlier ends in a rollback however it is closed: not a success
     if (r && PQresultStatus(r) == PGRES_COMMAND_OK && qstrcmp(PQcmdStatus(r), "ROLLBACK") == 0) {
         const QByteArray word = firstWord(text);
@@ -826,7 +1010,7 @@ bool TPgResult::exec()
             return false;
         }
     }
-    return take(pg()->Exec(m_statement, &params));
+    return take(pg()->Exec(m_statement, &params, pg()->TakeBinaryNext()));
 }
 
 bool TPgResult::fetch(int i)
@@ -874,6 +1058,8 @@ QVariant PgValue(const PGresult* result, int row, int i, QSql::NumericalPrecisio
         return QVariant(meta);
     const char* value = PQgetvalue(result, row, i);
     const int length = PQgetlength(result, row, i);
+    if (PQfformat(result, i) == 1)
+        return binaryValue(type, value, length);
     const QByteArray raw = QByteArray::fromRawData(value, length);
     switch (meta.id()) {
     case QMetaType::Bool:
@@ -900,28 +1086,11 @@ QVariant PgValue(const PGresult* result, int row, int i, QSql::NumericalPrecisio
         return QVariant(d);
     }
     case QMetaType::QDate:
-        if (length == 10)
-            if (const std::optional<QDate> d = isoDate(value, length))
-                return QVariant(*d);
-        return QVariant(QDate::fromString(QString::fromLatin1(raw), Qt::ISODate));
+        return dateOfText(value, length);
     case QMetaType::QTime:
         return QVariant(QTime::fromString(QString::fromLatin1(raw).left(12), Qt::ISODateWithMs));
-    case QMetaType::QDateTime: {
-        if (type == kTimestamp)
-            if (const std::optional<QDateTime> at = isoTimestamp(value, length))
-                return QVariant(*at);
-        QString text = QString::fromLatin1(raw);
-        if (text.size() > 10 && text[10] == u' ')
-            text[10] = u'T';
-        if (type == kTimestampTz) {
-            // "+08" from the server, "+08:00" for the reader
-            const int sign = text.size() - 3;
-            if (sign > 10 && (text[sign] == u'+' || text[sign] == u'-'))
-                text += QLatin1String(":00");
-            return QVariant(QDateTime::fromString(text, Qt::ISODateWithMs).toLocalTime());
-        }
-        return QVariant(QDateTime::fromString(text, Qt::ISODateWithMs));
-    }
+    case QMetaType::QDateTime:
+        return dateTimeOfText(type, value, length);
     case QMetaType::QByteArray: {
         size_t size = 0;
         unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &size);
@@ -977,8 +1146,8 @@ QByteArray PgDoubleText(double d)
 
 namespace {
 
-// A result's rows as the server sent them in text: numbers and dates are read from that text
-// where it has the form the query's own reading would make of it.
+// A result's rows as the server sent them. In binary, numbers and dates are read as they come;
+// in text, from that text where it has the form the query's own reading would make of it.
 class TPgRowSource : public TRowReader::TSource {
 public:
     TPgRowSource(QSqlQuery query, const PGresult* result)
@@ -986,6 +1155,7 @@ public:
           m_policy(m_query.numericalPrecisionPolicy())
     {
         const int columns = result ? PQnfields(result) : 0;
+        m_binary = columns > 0 && PQfformat(result, 0) == 1;
         m_types.reserve(size_t(columns));
         for (int k = 0; k < columns; ++k)
             m_types.push_back(PQftype(result, k));
@@ -998,7 +1168,15 @@ public:
 
     std::optional<double> PlainFloat(int column) const override
     {
-        switch (m_types[size_t(column)]) {
+        const Oid type = m_types[size_t(column)];
+        if (m_binary) {
+            if (type == kFloat8)
+                return binaryDouble(at(column));
+            if (const std::optional<qint64> i = PlainInt(column); i && type != kOid)
+                return double(*i);
+            return std::nullopt;
+        }
+        switch (type) {
         case kFloat4: case kFloat8: case kInt2: case kInt4: case kInt8:
             break;
         case kNumeric:
@@ -1013,7 +1191,17 @@ public:
 
     std::optional<qint64> PlainInt(int column) const override
     {
-        switch (m_types[size_t(column)]) {
+        const Oid type = m_types[size_t(column)];
+        if (m_binary) {
+            switch (type) {
+            case kInt2: return bigEndian<qint16>(at(column));
+            case kInt4: return bigEndian<qint32>(at(column));
+            case kInt8: return bigEndian<qint64>(at(column));
+            case kOid: return bigEndian<quint32>(at(column));
+            default: return std::nullopt;
+            }
+        }
+        switch (type) {
         case kInt2: case kInt4: case kInt8: case kOid:
             break;
         default:
@@ -1025,6 +1213,10 @@ public:
     std::optional<qint64> PlainDay(int column) const override
     {
         const Oid type = m_types[size_t(column)];
+        if (type == kDate && m_binary) {
+            const qint64 day = kServerEpochDay + bigEndian<qint32>(at(column));
+            return day >= kFirstPlainDay && day <= kLastPlainDay ? std::optional<qint64>(day) : std::nullopt;
+        }
         const QByteArrayView text = bytes(column);
         if (type == kDate)
             return text.size() == 10 ? IsoJulianDay(text) : std::nullopt;
@@ -1038,6 +1230,9 @@ public:
     QByteArrayView Utf8(int column) const override { return IsText(column) ? bytes(column) : QByteArrayView(); }
 
 private:
+    // The days of the plain years' first and last dates.
+    static constexpr qint64 kFirstPlainDay = 1721426, kLastPlainDay = 5373484;
+
     // A number the whole text spells; nullopt for anything more or less.
     template <class T>
     static std::optional<T> whole(QByteArrayView text)
@@ -1048,23 +1243,38 @@ private:
             return std::nullopt;
         return v;
     }
-    QByteArrayView bytes(int column) const
-    {
-        return QByteArrayView(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column));
-    }
+    const char* at(int column) const { return PQgetvalue(m_result, m_row, column); }
+    QByteArrayView bytes(int column) const { return QByteArrayView(at(column), PQgetlength(m_result, m_row, column)); }
 
     QSqlQuery m_query;   // owns the result
     const PGresult* m_result;
     int m_rows;
     int m_row = -1;
     QSql::NumericalPrecisionPolicy m_policy;
+    bool m_binary = false;   // every column in binary (the result asks one form for all)
     std::vector<Oid> m_types;
 };
 
 } // namespace
 
-std::unique_ptr<TRowReader::TSource> PgRowSource(QSqlQuery query)
+std::unique_ptr<TRowReader::TSource> PgRowSource(TDatabase& db, const QString& sql, const TDBParameters& params,
+                                                 QSqlRecord* record)
 {
+    auto* server = dynamic_cast<TPgDriver*>(db.Handle().driver());
+    // asked for the next statement only, the select (which reads the same values either way); the
+    // ask ends with it, run or refused
+    struct TAsk {
+        TPgDriver* Server;
+        ~TAsk()
+        {
+            if (Server)
+                Server->BinaryNext(false);
+        }
+    } ask{server};
+    if (server)
+        server->BinaryNext(true);
+    QSqlQuery query = db.Select(sql, params);
+    *record = query.record();
     const auto* result = static_cast<const PGresult*>(query.result()->handle().value<void*>());
     return std::make_unique<TPgRowSource>(std::move(query), result);
 }

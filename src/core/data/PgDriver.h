@@ -72,8 +72,14 @@ public:
     bool TakeGivenUp() { return std::exchange(m_givenUp, false); }
     // Runs `sql` with `params`, or without parameters as a plain text that may hold several
     // statements, after the statements kept to go with it. Their failure is its failure: the
-    // first failed statement's result is returned.
-    PGresult* Exec(const QByteArray& sql, const std::vector<TPgParam>* params) const;
+    // first failed statement's result is returned. `binary` (with `params`, nothing kept): the
+    // result comes in the protocol's binary form when every column is of a kind read from it to
+    // the same value as from its text (numbers but numeric and real, dates, timestamps, texts,
+    // bytea), which spares both sides the numbers' text; one more round trip describes it first.
+    PGresult* Exec(const QByteArray& sql, const std::vector<TPgParam>* params, bool binary = false) const;
+    // Asks the next statement's result in binary where it can be (see Exec), or takes the ask back.
+    void BinaryNext(bool ask) { m_binaryNext = ask; }
+    bool TakeBinaryNext() const { return std::exchange(m_binaryNext, false); }
 
 private:
     struct TWaiting {
@@ -100,6 +106,7 @@ private:
     QHash<QByteArray, QByteArray> m_names;   // statement and its value types -> its prepared form's name
     mutable QSet<QByteArray> m_prepared;     // the names the server holds
     mutable bool m_givenUp = false;
+    mutable bool m_binaryNext = false;
 };
 
 class TPgResult : public QSqlResult {
@@ -139,8 +146,10 @@ private:
 
 // The value at `row` and `column` of a result, as a query reads it.
 QVariant PgValue(const PGresult* result, int row, int column, QSql::NumericalPrecisionPolicy policy);
-// A row reader over the result of `query`, a select run on a server connection.
-std::unique_ptr<TRowReader::TSource> PgRowSource(QSqlQuery query);
+// A row reader's source: the select `sql` run on a server connection as TDatabase::Select runs it,
+// its result read in binary where it can be; `record` gets its columns.
+std::unique_ptr<TRowReader::TSource> PgRowSource(TDatabase& db, const QString& sql, const TDBParameters& params,
+                                                 QSqlRecord* record);
 
 // A double as the server reads it in text: the shortest form that reads back, NaN and the infinities
 // by name (a bound parameter, a COPY line).

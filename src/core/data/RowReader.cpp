@@ -491,9 +491,7 @@ TRowReader::TRowReader(TDatabase& db, const QString& sql, const TDBParameters& p
         m_record = source->Record();
         m_source = std::move(source);
     } else {
-        QSqlQuery query = db.Select(sql, params);
-        m_record = query.record();
-        m_source = PgRowSource(std::move(query));
+        m_source = PgRowSource(db, sql, params, &m_record);
     }
 }
 

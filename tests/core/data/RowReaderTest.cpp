@@ -4,12 +4,16 @@
 #include "data/Database.h"
 #include "data/DatabaseError.h"
 #include "data/Format.h"
+#include "data/PgDriver.h"
 #include "data/RowReader.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
+#include <bit>
+#include <cmath>
+#include <libpq-fe.h>
 
 #include <climits>
 
@@ -89,7 +93,15 @@ protected:
                 SCOPED_TRACE(QStringLiteral("row %1, %2").arg(row).arg(want.fieldName(k)).toStdString());
                 const QVariant& v = wantRows[row][k];
                 EXPECT_EQ(rows.IsNull(k), v.isNull());
-                EXPECT_EQ(rows.Value(k), v);
+                const QVariant got = rows.Value(k);
+                if (got.typeId() == QMetaType::Double && v.typeId() == QMetaType::Double && !v.isNull()) {
+                    // to the bit (a negative zero too); any NaN is NaN
+                    const double a = got.toDouble(), b = v.toDouble();
+                    EXPECT_TRUE(std::bit_cast<quint64>(a) == std::bit_cast<quint64>(b) || (std::isnan(a) && std::isnan(b)))
+                        << a << " " << b;
+                } else {
+                    EXPECT_EQ(got, v);
+                }
                 EXPECT_EQ(rows.Value(k).metaType(), v.metaType());
                 EXPECT_EQ(IsNullDbValue(rows.Value(k)), IsNullDbValue(v));
                 const double d = v.isNull() ? 0 : v.toDouble();
@@ -128,6 +140,56 @@ TEST_P(RowReaderTest, EveryValueReadsAsTheQueryReadsIt)
     if (!IsPg())
         expectSameAsQuery("select cast(x'41e4b8ad80ff42' as text) as a, cast(x'c0af' as text) as b, "
                           "cast(x'eda080' as text) as c, cast(x'e4b8' as text) as d");
+}
+
+// The server sends a select's values in binary where every column reads from it as from its text;
+// the values at the edges of each kind read the same both ways, and a kind without a binary
+// reading keeps the whole select in text.
+TEST_P(RowReaderTest, ServerValuesAtTheEdgesReadAsTheirText)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "the server's binary form";
+    expectSameAsQuery("select cast(-32768 as smallint) as a, cast(-2147483648 as integer) as b, "
+                      "cast(-9223372036854775808 as bigint) as c, cast(9223372036854775807 as bigint) as d, "
+                      "cast(4294967295 as oid) as e, cast('NaN' as float8) as f, cast('Infinity' as float8) as g, "
+                      "cast('-Infinity' as float8) as h, cast('-0' as float8) as i, cast('5e-324' as float8) as j, "
+                      "cast('1.7976931348623157e308' as float8) as k, cast(0.1 as float8) + cast(0.2 as float8) as l, "
+                      "cast('-123456789.987654321' as float8) as m, cast(-1 as bigint) * 1.5 as n");
+    expectSameAsQuery("select cast('ab' as char(6)) as a, cast('名' as name) as b, cast('\\x00ff10' as bytea) as c, "
+                      "true as d, false as e, cast('' as text) as f, cast(null as date) as g, cast(null as bigint) as h");
+    // dates and times: the era's edges, those the text spells otherwise (before year 1, after
+    // 9999, infinity), fractions that round to the next second, days before the server's epoch
+    expectSameAsQuery("select cast('0001-01-01' as date) as a, cast('9999-12-31' as date) as b, "
+                      "cast('0044-03-15 BC' as date) as c, cast('10000-01-01' as date) as d, cast('infinity' as date) as e, "
+                      "cast('-infinity' as date) as f, cast('1999-12-31' as date) as g, cast('2000-01-01' as date) as h");
+    expectSameAsQuery("select cast('1999-12-31 23:59:59.9995' as timestamp) as a, "
+                      "cast('1969-07-20 20:17:40.000499' as timestamp) as b, cast('2008-02-29 12:00:00.1' as timestamp) as c, "
+                      "cast('0001-01-01 00:00:00' as timestamp) as d, cast('0001-01-01 10:00:00.25 BC' as timestamp) as e, "
+                      "cast('12000-06-01 10:00:00.5' as timestamp) as f, cast('infinity' as timestamp) as g, "
+                      "cast('-infinity' as timestamp) as h, cast('9999-12-31 23:59:59.999999' as timestamp) as i");
+    // kinds read only from their text: a numeric, a real, a time beside values of every stored kind
+    expectSameAsQuery("select cast(1.25 as numeric(10,3)) as n, cast(2.1 as real) as r, cast('10:11:12.5' as time) as t, "
+                      "i.* from item i order by Id");
+
+    // the forms the server sent
+    auto* server = dynamic_cast<TPgDriver*>(Db().Handle().driver());
+    ASSERT_NE(server, nullptr);
+    const std::vector<TPgParam> none;
+    const auto format = [&](const char* sql) {
+        PGresult* r = server->Exec(sql, &none, true);
+        const int f = PQresultStatus(r) == PGRES_TUPLES_OK ? PQfformat(r, 0) : -1;
+        PQclear(r);
+        return f;
+    };
+    EXPECT_EQ(format("select * from item"), 1);
+    EXPECT_EQ(format("select Id, cast(1 as numeric) from item"), 0);
+    EXPECT_EQ(format("select Id from item where Id in (select Id from item where Id < 0)"), 1);
+    // a wrong statement fails as it does sent the plain way
+    PGresult* wrong = server->Exec("select Nope from item", &none, true);
+    EXPECT_EQ(PQresultStatus(wrong), PGRES_FATAL_ERROR);
+    EXPECT_STREQ(PQresultErrorField(wrong, PG_DIAG_SQLSTATE), "42703");
+    PQclear(wrong);
+    EXPECT_EQ(Db().SelectValue("select count(*) from item").toInt(), 5);
 }
 
 TEST_P(RowReaderTest, ParametersOfEveryKindBind)

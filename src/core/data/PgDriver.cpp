@@ -417,6 +417,7 @@ bool TPgDriver::open(const QString& db, const QString& user, const QString& pass
 void TPgDriver::close()
 {
     m_waiting.clear();
+    m_behind.reset();
     m_numbered.clear();
     m_names.clear();
     m_prepared.clear();
@@ -431,6 +432,8 @@ void TPgDriver::CopyIn(const QString& copySql, const std::function<bool(QByteArr
 {
     if (!isOpen())
         throw EZnError(QStringLiteral("数据库没有连接"));
+    if (m_behind && m_behind->Sent)
+        PQclear(takeBehind());
     const auto failure = [this](PGresult* r) {
         QString text = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : QString();
         if (text.isEmpty())
@@ -567,6 +570,20 @@ bool failed(const PGresult* r)
 PGresult* TPgDriver::Exec(const QByteArray& sql, const std::vector<TPgParam>* params, bool binary) const
 {
     m_givenUp = false;
+    if (m_behind && m_behind->Sent) {
+        const std::vector<TPgParam> none;
+        const std::vector<TPgParam>& values = params ? *params : none;
+        const bool same = m_behind->Sql == sql
+                          && std::equal(values.cbegin(), values.cend(), m_behind->Params.cbegin(), m_behind->Params.cend(),
+                                        [](const TPgParam& a, const TPgParam& b) {
+                                            return a.Type == b.Type && a.Null == b.Null && a.Format == b.Format
+                                                   && a.Data == b.Data;
+                                        });
+        PGresult* behind = takeBehind();
+        if (same && behind)
+            return behind;
+        PQclear(behind);
+    }
     if (!m_waiting.empty() && !params) {
         // a rollback undoes what waits anyway
         if (sql == "ROLLBACK")
@@ -626,7 +643,85 @@ PGresult* TPgDriver::Exec(const QByteArray& sql, const std::vector<TPgParam>* pa
         inBinary = readsSameInBinary(PQftype(described, k));
     PQclear(prepared);
     PQclear(described);
+    if (m_behind && !m_behind->Sent && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        return execWithBehind(*params, inBinary ? 1 : 0);
     return PQexecPrepared(m_conn, "", n, a.Values.data(), a.Lengths.data(), a.Formats.data(), inBinary ? 1 : 0);
+}
+
+PGresult* TPgDriver::execWithBehind(const std::vector<TPgParam>& params, int format) const
+{
+    const TParamArrays a(params);
+    const int n = int(params.size());
+    if (PQenterPipelineMode(m_conn) == 1) {
+        if (PQsendQueryPrepared(m_conn, "", n, a.Values.data(), a.Lengths.data(), a.Formats.data(), format) == 1
+            && sendParams(m_conn, m_behind->Sql, m_behind->Params) && PQpipelineSync(m_conn) == 1) {
+            PGresult* result = nullptr;
+            while (PGresult* r = PQgetResult(m_conn)) {
+                if (result)
+                    PQclear(r);
+                else
+                    result = r;
+            }
+            m_behind->Sent = true;
+            return result;
+        }
+        // not sent whole: what went is read and the statement goes the plain way, which reports
+        // the connection's fault
+        while (PGresult* r = PQgetResult(m_conn))
+            PQclear(r);
+        PQexitPipelineMode(m_conn);
+    }
+    m_behind.reset();
+    return PQexecPrepared(m_conn, "", n, a.Values.data(), a.Lengths.data(), a.Formats.data(), format);
+}
+
+PGresult* TPgDriver::takeBehind() const
+{
+    PGresult* result = nullptr;
+    while (PGresult* r = PQgetResult(m_conn)) {
+        if (result)
+            PQclear(r);
+        else
+            result = r;
+    }
+    while (PGresult* r = PQgetResult(m_conn)) {
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
+            break;
+    }
+    PQexitPipelineMode(m_conn);
+    m_behind.reset();
+    // the select did not run when the one before it failed
+    if (result && PQresultStatus(result) == PGRES_PIPELINE_ABORTED) {
+        PQclear(result);
+        return nullptr;
+    }
+    return result;
+}
+
+bool TPgDriver::SendBehindNext(const QString& sql, const QVariantList& values)
+{
+    if (m_behind || !m_waiting.empty() || !m_conn || PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+        return false;
+    TBehind behind;
+    int count = 0;
+    behind.Sql = TPgResult::NumberPlaceholders(sql, StandardStrings(), &count).toUtf8();
+    if (count != values.size())
+        return false;
+    behind.Params.resize(size_t(count));
+    QString problem;
+    for (int i = 0; i < count; ++i)
+        if (!toParam(values[i], &behind.Params[size_t(i)], &problem))
+            return false;
+    m_behind = std::move(behind);
+    return true;
+}
+
+void TPgDriver::ForgetBehind() const
+{
+    if (m_behind && !m_behind->Sent)
+        m_behind.reset();
 }
 
 PGresult* TPgDriver::sendWaiting(bool* sent) const
@@ -1256,6 +1351,21 @@ private:
 };
 
 } // namespace
+
+void PgSendBehind(TDatabase& db, const QString& sql, const QVariantList& values, const std::function<void()>& first)
+{
+    auto* server = dynamic_cast<TPgDriver*>(db.Handle().driver());
+    if (!server || !server->SendBehindNext(sql, values)) {
+        first();
+        return;
+    }
+    // gone, it waits for the next statement; not gone (no select read in binary), it is taken back
+    struct TForget {
+        const TPgDriver* Server;
+        ~TForget() { Server->ForgetBehind(); }
+    } forget{server};
+    first();
+}
 
 std::unique_ptr<TRowReader::TSource> PgRowSource(TDatabase& db, const QString& sql, const TDBParameters& params,
                                                  QSqlRecord* record)

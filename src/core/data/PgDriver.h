@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlResult>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,14 @@ public:
     // Asks the next statement's result in binary where it can be (see Exec), or takes the ask back.
     void BinaryNext(bool ask) { m_binaryNext = ask; }
     bool TakeBinaryNext() const { return std::exchange(m_binaryNext, false); }
+    // Keeps the select `sql` ("?" placeholders) with `values` to go right behind the next select
+    // read in binary, in the same trip, so that the server produces its rows while the program
+    // takes in that select's. The statement after that one takes its result when it is this
+    // select with these values; anything else runs after it is put aside. Outside a transaction
+    // only (its failure must not end one); false when a value cannot be sent.
+    bool SendBehindNext(const QString& sql, const QVariantList& values);
+    // Takes back a select kept by SendBehindNext that has not gone yet.
+    void ForgetBehind() const;
 
 private:
     struct TWaiting {
@@ -107,6 +116,18 @@ private:
     mutable QSet<QByteArray> m_prepared;     // the names the server holds
     mutable bool m_givenUp = false;
     mutable bool m_binaryNext = false;
+    // A select to go, or gone, behind another; gone, the connection stays in pipeline mode until
+    // takeBehind reads its result.
+    struct TBehind {
+        QByteArray Sql;
+        std::vector<TPgParam> Params;
+        bool Sent = false;
+    };
+    mutable std::optional<TBehind> m_behind;
+    // The result of the select gone behind (null when it did not run), out of pipeline mode.
+    PGresult* takeBehind() const;
+    // Runs the prepared unnamed statement with the select kept behind it.
+    PGresult* execWithBehind(const std::vector<TPgParam>& params, int format) const;
 };
 
 class TPgResult : public QSqlResult {
@@ -150,6 +171,10 @@ QVariant PgValue(const PGresult* result, int row, int column, QSql::NumericalPre
 // its result read in binary where it can be; `record` gets its columns.
 std::unique_ptr<TRowReader::TSource> PgRowSource(TDatabase& db, const QString& sql, const TDBParameters& params,
                                                  QSqlRecord* record);
+
+// Runs `first` with the select `sql` (translated, "?" placeholders) and `values` sent behind the
+// first select it reads in binary on a server (TPgDriver::SendBehindNext); `first` alone elsewhere.
+void PgSendBehind(TDatabase& db, const QString& sql, const QVariantList& values, const std::function<void()>& first);
 
 // A double as the server reads it in text: the shortest form that reads back, NaN and the infinities
 // by name (a bound parameter, a COPY line).

@@ -549,6 +549,26 @@ void TRowReader::ConsumeAlongside(const std::function<void(TRowReader&)>& consum
         std::rethrow_exception(readError);
 }
 
+void TRowReader::SendBehind(TDatabase& db, const QString& sql, const TDBParameters& params,
+                            const std::function<void()>& first)
+{
+    if (!db.IsSqlServer()) {
+        first();
+        return;
+    }
+    QStringList names;
+    const QString text = db.TranslateSql(sql, &names);
+    QVariantList values;
+    try {
+        values = db.boundValues(sql, names, params, {});
+    } catch (const EParameterError&) {
+        // the select's own reader reports them
+        first();
+        return;
+    }
+    PgSendBehind(db, text, values, first);
+}
+
 int TRowReader::SizeHint() const { return m_source->SizeHint(); }
 
 double TRowReader::Float(int column) const

@@ -55,6 +55,13 @@ public:
     // (already read), run `consume` here. Either side's error is thrown here once both have stopped.
     void ConsumeAlongside(const std::function<void(TRowReader&)>& consume, int batchRows = 1024);
 
+    // Runs `first`, with the select `sql` sent to a server behind the first select `first`
+    // reads, in the same trip: the server produces its rows while the program takes in the
+    // others', and a reader of the same select and values right after `first` takes them. On a
+    // database file, `first` alone.
+    static void SendBehind(TDatabase& db, const QString& sql, const TDBParameters& params,
+                           const std::function<void()>& first);
+
     // What reads each engine's rows.
     class TSource {
     public:

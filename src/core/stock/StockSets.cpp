@@ -235,12 +235,16 @@ void TWareStockSetAll::Open(TWareStockSetHWhere& where)
         columnOf.insert(m_houses[j].first, j);
     const bool kept = StockBalCovers(*m_database, where.EndDate());
     const QList<int> ids = listedIds(*m_database, where, kept);
+    // the kept stock of every warehouse in one read, rounded as a balance is; read while a server
+    // already reads the wares behind it
+    std::function<void()> readKept;
     if (kept) {
-        // the kept stock of every warehouse in one read, rounded as a balance is
-        ReadAllStockBal(*m_database, [&](int houseId, int wareId, const TStockBalance& b) {
-            if (const int j = columnOf.value(houseId, -1); j >= 0)
-                stock.Set(wareId, j, RoundTo(b.Qty, Rounding.QtyDecimals), RoundTo(b.Fund, 2));
-        });
+        readKept = [&] {
+            ReadAllStockBal(*m_database, [&](int houseId, int wareId, const TStockBalance& b) {
+                if (const int j = columnOf.value(houseId, -1); j >= 0)
+                    stock.Set(wareId, j, RoundTo(b.Qty, Rounding.QtyDecimals), RoundTo(b.Fund, 2));
+            });
+        };
     } else {
         TWareCalc calc(m_database);
         calc.Rounding = Rounding;
@@ -273,7 +277,7 @@ void TWareStockSetAll::Open(TWareStockSetHWhere& where)
         putNonZero(row, amount);
         putPrice(row, qty, amount, Rounding.PriceDecimals);
         row.Post();
-    });
+    }, readKept);
     Progress(h + 1, h + 1);
     SetLostTime(open.Seconds());
 }

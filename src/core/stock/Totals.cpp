@@ -271,10 +271,13 @@ QString ListWaresSql(TWareWhere& where, TDBParameters* params)
 
 namespace {
 
-void forEachListedWare(TDatabase& db, TWareWhere& where, const std::function<void(TRowReader&, int sizeHint)>& take)
+void forEachListedWare(TDatabase& db, TWareWhere& where, const std::function<void(TRowReader&, int sizeHint)>& take,
+                       const std::function<void()>& first = {})
 {
     TDBParameters params;
     const QString sql = ListWaresSql(where, &params);
+    if (first)
+        TRowReader::SendBehind(db, sql, params, first);
     // a fault of the statement is shown with it; one of `take` is its own
     std::unique_ptr<TRowReader> q;
     try {
@@ -332,11 +335,12 @@ std::vector<TWareListRow> ListWares(TDatabase& db, const TWareSearchWhere& crite
     return ListWares(db, where);
 }
 
-void ForEachListedWare(TDatabase& db, const TWareSearchWhere& criteria, const std::function<void(TRowReader&)>& take)
+void ForEachListedWare(TDatabase& db, const TWareSearchWhere& criteria, const std::function<void(TRowReader&)>& take,
+                       const std::function<void()>& first)
 {
     TWareWhere where;
     criteria.FillWareWhere(where);
-    forEachListedWare(db, where, [&take](TRowReader& q, int) { take(q); });
+    forEachListedWare(db, where, [&take](TRowReader& q, int) { take(q); }, first);
 }
 
 // ---------------------------------------------------------------- balance calculators

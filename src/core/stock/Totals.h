@@ -100,8 +100,10 @@ QString ListWaresSql(TWareWhere& where, TDBParameters* params);
 // Its columns, in their order.
 enum TWareListColumn { wlId, wlLookId, wlCode, wlName, wlPartNo, wlBrand, wlPackage, wlBarcode, wlUnit, wlLocation, wlMinQty, wlMaxQty, wlClassId };
 // The wares ListWares lists, in its order, each handed to `take` on the reader's row: for sets
-// that store the wares' values straight from the read.
-void ForEachListedWare(TDatabase& db, const TWareSearchWhere& criteria, const std::function<void(TRowReader&)>& take);
+// that store the wares' values straight from the read. `first`, when given, runs before the
+// wares are read, with their select sent behind its first read (TRowReader::SendBehind).
+void ForEachListedWare(TDatabase& db, const TWareSearchWhere& criteria, const std::function<void(TRowReader&)>& take,
+                       const std::function<void()>& first = {});
 
 // Stock amount of every warehouse at the end of a day, carry-forward balances in full.
 class THouseCalc : public TQuerySet {

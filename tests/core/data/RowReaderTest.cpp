@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <libpq-fe.h>
 
 #include <climits>
@@ -190,6 +191,66 @@ TEST_P(RowReaderTest, ServerValuesAtTheEdgesReadAsTheirText)
     EXPECT_STREQ(PQresultErrorField(wrong, PG_DIAG_SQLSTATE), "42703");
     PQclear(wrong);
     EXPECT_EQ(Db().SelectValue("select count(*) from item").toInt(), 5);
+}
+
+// A select sent behind another reads what it reads alone: taken when it comes next with the same
+// values, put aside when anything else comes first (a write it must see, other values, a failure).
+TEST_P(RowReaderTest, ASelectSentBehindAnotherReadsAsItReadsAlone)
+{
+    const QString behind = "select Id, Name, Qty from item where Id >= :From order by Id";
+    const auto rowsOf = [&](int from) {
+        QStringList out;
+        for (TRowReader rows(Db(), behind, {MakeParam("From", from)}); rows.Next();)
+            out << QStringLiteral("%1 %2 %3").arg(rows.Int(0)).arg(rows.Value(1).toString()).arg(rows.Float(2));
+        return out;
+    };
+    PGconn* conn = IsPg() ? static_cast<TPgDriver*>(Db().Handle().driver())->Connection() : nullptr;
+    struct TCase {
+        const char* What;
+        std::function<void()> First;   // what runs before the select is read
+        std::function<void()> Between;  // what runs after `First`, before it
+        int From;                        // the values it is read with (sent with 2)
+        bool Sent;                       // whether it went to the server behind the first's read
+    };
+    const auto readIds = [] {
+        TRowReader first(Db(), "select Id from item order by Id");
+        while (first.Next()) {}
+    };
+    // a file's engine refuses it before it runs
+    const QString failing = IsPg() ? "select 1/(Id-3) from item" : "select Nope from item";
+    const QList<TCase> cases = {
+        {"taken next", readIds, {}, 2, true},
+        {"a write between", readIds, [] { Db().Execute("update item set Name='改了' where Id=3"); }, 2, true},
+        {"other values", readIds, {}, 4, true},
+        {"a select between", readIds, [] { Db().SelectValue("select count(*) from item"); }, 2, true},
+        {"the first fails running", [&] { EXPECT_THROW(TRowReader(Db(), failing), EDatabaseError); }, {}, 2, true},
+        {"the first is refused", [] { EXPECT_THROW(TRowReader(Db(), "select Nope from item"), EDatabaseError); }, {}, 2,
+         false},
+        {"nothing read first", [] { Db().Execute("update item set Qty=Qty+1 where Id=2"); }, {}, 2, false},
+        {"inside a transaction", [&] { Db().BeginTrans(); readIds(); }, [] { Db().RollbackTrans(); }, 2, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        bool sent = false;
+        TRowReader::SendBehind(Db(), behind, {MakeParam("From", 2)}, [&] {
+            c.First();
+            sent = conn && PQpipelineStatus(conn) != PQ_PIPELINE_OFF;
+        });
+        EXPECT_EQ(sent, IsPg() && c.Sent);
+        if (c.Between)
+            c.Between();
+        const QStringList got = rowsOf(c.From);
+        EXPECT_FALSE(got.isEmpty());
+        EXPECT_EQ(got, rowsOf(c.From));   // read again, alone
+        if (conn)
+            EXPECT_EQ(PQpipelineStatus(conn), PQ_PIPELINE_OFF);
+    }
+    EXPECT_EQ(rowsOf(3).first(), "3 改了 0");
+    // wrong values of the select fail when it is read, as they would alone
+    bool ran = false;
+    TRowReader::SendBehind(Db(), behind, {}, [&] { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_THROW(TRowReader(Db(), behind), EParameterError);
 }
 
 TEST_P(RowReaderTest, ParametersOfEveryKindBind)

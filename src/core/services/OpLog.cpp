@@ -6,6 +6,7 @@
 
 #include "data/PgDriver.h"
 #include "data/QuerySet.h"
+#include "data/SqliteKept.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -100,21 +101,53 @@ QString timeText(const QVariant& v)
     return dt.isValid() ? dt.toString(TimeFormat) : text;
 }
 
-QString hashOf(const TStored& e, const QString& previousHash)
+// An entry's values as UTF-8, in the order the hash takes them: Id, time and the eight parts. A
+// null text stays null (a database file stores it as NULL), an empty one empty.
+struct TUtf8Values {
+    explicit TUtf8Values(const TStored& e)
+    {
+        Values[0] = QByteArray::number(e.Id);
+        Values[1] = e.Time.toUtf8();
+        for (int i = 0; i < 8; ++i)
+            Values[2 + i] = e.Parts[i].isNull() ? QByteArray() : e.Parts[i].isEmpty() ? QByteArray("") : e.Parts[i].toUtf8();
+    }
+    QByteArray Values[10];
+};
+
+QString hashOf(const TUtf8Values& values, const QString& previousHash)
 {
-    // the parts and the previous hash joined by U+001F, as UTF-8
+    // the values and the previous hash joined by U+001F
     TSha256 hash;
     const char separator = 0x1f;
-    hash.AddData(QByteArray::number(e.Id));
-    hash.AddData({&separator, 1});
-    hash.AddData(e.Time.toUtf8());
-    for (const QString& p : e.Parts) {
-        hash.AddData({&separator, 1});
-        hash.AddData(p.toUtf8());
+    for (const QByteArray& v : values.Values) {
+        if (&v != values.Values)
+            hash.AddData({&separator, 1});
+        hash.AddData(v);
     }
     hash.AddData({&separator, 1});
     hash.AddData(previousHash.toUtf8());
     return QString::fromLatin1(hash.HexResult());
+}
+
+QString hashOf(const TStored& e, const QString& previousHash) { return hashOf(TUtf8Values(e), previousHash); }
+
+const QString Insert = QStringLiteral("insert into oplog(%1) values(:Id,:LogTime,:LoginId,:Program,:Computer,"
+                                      ":Action,:ObjKind,:ObjId,:ObjName,:Fields,:Hash)")
+                           .arg(Columns);
+const QString FileTail = QStringLiteral("select Id, Hash from oplog order by Id desc limit 1");
+
+// The log's statements on a database file, run on the engine's own interface. Never destroyed:
+// their prepared forms belong to Qt's driver, which is gone by the time statics are.
+TSqliteKept& fileInsert(TDatabase& db)
+{
+    static auto* kept = new TSqliteKept(db.TranslateSql(Insert), Insert);
+    return *kept;
+}
+
+TSqliteKept& fileTail(TDatabase& db)
+{
+    static auto* kept = new TSqliteKept(db.TranslateSql(FileTail), FileTail);
+    return *kept;
 }
 
 TStored readStored(const QSqlQuery& q)
@@ -138,18 +171,26 @@ struct TTail {
 // same statement, a database file's is this computer's.
 TTail lockedTail(TDatabase& db)
 {
-    const bool server = db.IsSqlServer();
-    // the same lock for every writer, so each entry follows the one really last
-    QSqlQuery q = db.LockAndSelect(Table, server ? QStringLiteral("select Id, Hash, (%1) from oplog order by Id desc limit 1")
-                                                       .arg(db.Dialect().NowQuery())
-                                                 : QStringLiteral("select Id, Hash from oplog order by Id desc limit 1"));
     TTail tail;
+    if (!db.IsSqlServer()) {
+        // the transaction holds the file's write lock already
+        TSqliteKept::TRun last(fileTail(db), db);
+        if (last.Step()) {
+            tail.Id = last.Int(0);
+            tail.Hash = last.Text(1);
+        }
+        tail.Now = timeTextOf(QDateTime::currentDateTime());
+        return tail;
+    }
+    // the same lock for every writer, so each entry follows the one really last
+    QSqlQuery q = db.LockAndSelect(
+        Table, QStringLiteral("select Id, Hash, (%1) from oplog order by Id desc limit 1").arg(db.Dialect().NowQuery()));
     const bool found = q.next();
     if (found) {
         tail.Id = q.value(0).toLongLong();
         tail.Hash = q.value(1).toString();
     }
-    const QVariant now = !server ? QVariant(QDateTime::currentDateTime()) : found ? q.value(2) : QVariant();
+    const QVariant now = found ? q.value(2) : QVariant();
     q.finish();
     tail.Now = timeText(now.isValid() ? now : QVariant(db.ServerNow()));
     return tail;
@@ -188,17 +229,24 @@ void append(TDatabase& db, TStored e, const TTail& tail)
 {
     e.Id = tail.Id + 1;
     e.Time = tail.Now;
-    e.Hash = hashOf(e, tail.Hash);
+    const TUtf8Values utf8(e);
+    e.Hash = hashOf(utf8, tail.Hash);
+    if (!db.IsSqlServer()) {
+        // the very bytes hashed, which the file stores as they are; the time is stored as its text
+        const QByteArray hash = e.Hash.toLatin1();
+        TSqliteKept::TRun insert(fileInsert(db), db);
+        insert.Bind(1, e.Id);
+        for (int i = 1; i < 10; ++i)
+            insert.Bind(1 + i, utf8.Values[i]);
+        insert.Bind(11, hash);
+        insert.Step();
+        return;
+    }
     TDBParameters params = partParams(e);
-    // The stored time must read back as the hashed text: milliseconds only. A database file
-    // stores times as that very text.
-    const QVariant time = db.IsSqlServer() ? QVariant(fixedTime(e.Time)) : QVariant(e.Time);
-    params << MakeParam(QStringLiteral("Id"), e.Id) << MakeParam(QStringLiteral("LogTime"), time)
+    // the stored time must read back as the hashed text: milliseconds only
+    params << MakeParam(QStringLiteral("Id"), e.Id) << MakeParam(QStringLiteral("LogTime"), fixedTime(e.Time))
            << MakeParam(QStringLiteral("Hash"), e.Hash);
-    static const QString insert = QStringLiteral("insert into oplog(%1) values(:Id,:LogTime,:LoginId,:Program,:Computer,"
-                                                 ":Action,:ObjKind,:ObjId,:ObjName,:Fields,:Hash)")
-                                      .arg(Columns);
-    db.ExecuteWithNext(insert, params);
+    db.ExecuteWithNext(Insert, params);
 }
 
 // The server writes the entry after its last one and links it itself (hashOf in SQL: Id, time

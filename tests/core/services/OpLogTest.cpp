@@ -279,6 +279,27 @@ TEST_P(OpLogTest, TwoProgramsWritingAtOnceKeepOneChain)
     EXPECT_TRUE(check.Ok) << check.Problem.toStdString();
 }
 
+// A connection closed and opened again, and one opened after another was closed, write on from
+// the last entry: what a connection kept prepared does not outlive it.
+TEST_P(OpLogTest, AConnectionOpenedAgainWritesOnFromTheLastEntry)
+{
+    record(2);
+    Db().Close();
+    Db().SetConnected(true);
+    record(1);
+    for (int k = 0; k < 2; ++k) {
+        TDatabase other;
+        other.Open(ConnectionString());
+        RecordOp(other, TOpLogEntry(OpAction::Change, OpKind::Ware, QString::number(k)));
+        other.Close();
+    }
+    record(1);
+    EXPECT_EQ(count(), 6);
+    const TOpLogCheck check = VerifyOpLog(Db());
+    EXPECT_TRUE(check.Ok) << check.Problem.toStdString();
+    EXPECT_EQ(check.Entries, 6);
+}
+
 // Entries sent with the commit: several in one transaction, two programs taking turns, one chain
 // that still shows a row changed by hand where it is.
 TEST_P(OpLogTest, EntriesOfOneTransactionAndOfProgramsTakingTurnsMakeOneChain)

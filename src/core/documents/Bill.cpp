@@ -26,6 +26,7 @@
 #include <QScopedValueRollback>
 #include <optional>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -109,7 +110,13 @@ QString lineName(const TBillDetail& details, int row)
         const QVariant v = f->ValueAt(row);
         return v.isValid() && !v.isNull() ? v.toString() : QString();
     };
-    return text(details.Ware().WareCodeFld) + u' ' + text(details.Ware().WareNameFld);
+    const QString code = text(details.Ware().WareCodeFld);
+    const QString name = text(details.Ware().WareNameFld);
+    // written in one piece: every line of a saved bill is named
+    QString label(code.size() + 1 + name.size(), Qt::Uninitialized);
+    *std::copy(code.begin(), code.end(), label.data()) = u' ';
+    std::copy(name.begin(), name.end(), label.data() + code.size() + 1);
+    return label;
 }
 
 // The bill's key, code and master columns into its image.

@@ -82,12 +82,12 @@ TOpLogEntry billEntry(TBill& bill, const QString& action, const TBillImage* imag
 // together in one piece, as an entry may hold a hundred of them.
 QString lineCaption(QStringView mark, const QString& name, const QString& caption)
 {
-    QString text;
-    text.reserve(mark.size() + name.size() + 2 + caption.size());
-    text += mark;
-    text += name;
-    text += QLatin1StringView(": ");
-    text += caption;
+    QString text(mark.size() + name.size() + 2 + caption.size(), Qt::Uninitialized);
+    QChar* out = std::copy(mark.begin(), mark.end(), text.data());
+    out = std::copy(name.begin(), name.end(), out);
+    *out++ = u':';
+    *out++ = u' ';
+    std::copy(caption.begin(), caption.end(), out);
     return text;
 }
 

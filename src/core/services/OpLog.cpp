@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -326,6 +327,44 @@ void RecordOpQuietly(TDatabase& db, const TOpLogEntry& entry)
     }
 }
 
+namespace {
+
+// A number of at most four decimals from a hundredth to a billion (a quantity, a price, an
+// amount) as the shortest text that reads back as `d`, written from its scaled whole number:
+// the same text as the general conversion's, for a fraction of the work. Null for any other.
+QString fewDecimals(double d)
+{
+    const double magnitude = std::abs(d);
+    if (!(magnitude >= 0.01 && magnitude < 1e9))
+        return {};
+    double scale = 1;
+    for (int decimals = 1; decimals <= 4; ++decimals) {
+        scale *= 10;
+        // exact: the scaled number is far below 2^53, and the quotient of two exact numbers is
+        // the double nearest the decimal text, so this is the text that reads back as `d`
+        const double scaled = std::round(magnitude * scale);
+        if (scaled / scale != magnitude)
+            continue;
+        char16_t digits[24];
+        char16_t* end = digits + std::size(digits);
+        char16_t* out = end;
+        qint64 n = qint64(scaled);
+        // the decimals, the point and at least one whole digit
+        for (int k = 0; k <= decimals || n > 0; ++k) {
+            if (k == decimals)
+                *--out = u'.';
+            *--out = char16_t(u'0' + n % 10);
+            n /= 10;
+        }
+        if (d < 0)
+            *--out = u'-';
+        return QString(reinterpret_cast<const QChar*>(out), end - out);
+    }
+    return {};
+}
+
+} // namespace
+
 QString OpLogValue(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -338,6 +377,8 @@ QString OpLogValue(const QVariant& v)
         const double d = v.toDouble();
         if (d == std::trunc(d) && std::abs(d) < 1e15)
             return QString::number(qint64(d));
+        if (QString few = fewDecimals(d); !few.isNull())
+            return few;
         // the shortest form that reads back, when it needs no more digits, is the same text
         const QString shortest = QString::number(d, 'g', QLocale::FloatingPointShortest);
         int digits = 0;

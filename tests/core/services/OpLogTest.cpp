@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QSqlQuery>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -126,6 +127,30 @@ TEST(OpLogValueTest, NumbersShowWithFifteenSignificantDigits)
                  {2.0 / 3, "0.666666666666667"}, {123456789012345.6, "123456789012346"}, {0, "0"}};
     for (const auto& c : cases)
         EXPECT_EQ(OpLogValue(c.Value), QString::fromLatin1(c.Text)) << c.Value;
+}
+
+// Quantities, prices and amounts of a few decimals take a shorter way to their text: it is the
+// text of the general conversion (the shortest that reads back, or fifteen significant digits),
+// for every sign, size and number of decimals around the way's limits.
+TEST(OpLogValueTest, NumbersOfFewDecimalsShowAsTheGeneralConversionShowsThem)
+{
+    const auto general = [](double d) {
+        const QString shortest = QString::number(d, 'g', QLocale::FloatingPointShortest);
+        const qsizetype digits = std::count_if(shortest.cbegin(), std::find(shortest.cbegin(), shortest.cend(), u'e'),
+                                               [](QChar c) { return c.isDigit(); });
+        return digits <= 15 ? shortest : QString::number(d, 'g', 15);
+    };
+    QList<double> values{0.01, 0.015, 0.0099, 0.001, 0.0001, 0.1 + 0.2, 1.005, 2.675, 0.5, 99.99, 12345.6789, 12345.67891,
+                         999999999.9999, 1e9 - 0.5, 1e9 + 0.5, 123456789.12, 4.35 * 100, 1.1 * 1.1, 3 * 1.5, 0.07 * 3};
+    // every number of up to four decimals in a few ranges, and products as a bill makes them
+    for (int n = 1; n < 3000; n += 7)
+        for (const double scale : {10.0, 100.0, 1000.0, 10000.0})
+            values << n / scale << n * 1234.5 / scale << 1e9 / scale - n / scale;
+    for (int q = 1; q < 60; ++q)
+        values << q * (1.5 + q) << q * 0.35 << q * 19.99 << q / 3.0;
+    for (const double v : std::as_const(values))
+        for (const double d : {v, -v})
+            EXPECT_EQ(OpLogValue(d), general(d)) << QString::number(d, 'g', 17).toStdString();
 }
 
 TEST_P(OpLogTest, AnEntryLivesAndDiesWithItsTransaction)

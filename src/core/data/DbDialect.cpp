@@ -246,8 +246,11 @@ public:
 
     QStringList AfterOpen() const override
     {
+        // Long texts (the operations log's fields above all) are compressed with lz4, in a
+        // fraction of the default's time for a little more room; a server without it refuses the
+        // setting and keeps its own.
         return {QStringLiteral("SET statement_timeout = 300000"), QStringLiteral("SET client_min_messages = warning"),
-                QStringLiteral("SET lock_timeout = %1").arg(BusyTryMs)};
+                QStringLiteral("SET lock_timeout = %1").arg(BusyTryMs), QStringLiteral("SET default_toast_compression = lz4")};
     }
 
     // lock_not_available: lock_timeout ran out while another program held the lock

@@ -304,6 +304,20 @@ TEST_P(OpLogTest, TwoProgramsWritingAtOnceKeepOneChain)
     EXPECT_TRUE(check.Ok) << check.Problem.toStdString();
 }
 
+// The fields of a bill's entry are kilobytes of text that a server compresses: with lz4, whose
+// time is a fraction of the default's.
+TEST_P(OpLogTest, AServerCompressesLongFieldsWithLz4)
+{
+    if (!IsPg())
+        GTEST_SKIP() << "a database file stores texts as they are";
+    TOpLogEntry e(OpAction::Add, OpKind::Ware, QStringLiteral("1"), QStringLiteral("W1"));
+    for (int k = 0; k < 80; ++k)
+        e.Change(QStringLiteral("W%1 螺丝刀: 数量").arg(k), QString(), QString::number(k));
+    RecordOp(Db(), e);
+    EXPECT_EQ(Db().SelectValue("select pg_column_compression(Fields) from oplog").toString(), "lz4");
+    EXPECT_EQ(ParseOpLogFields(Db().SelectValue("select Fields from oplog").toString()), e.Fields);
+}
+
 // A connection closed and opened again, and one opened after another was closed, write on from
 // the last entry: what a connection kept prepared does not outlive it.
 TEST_P(OpLogTest, AConnectionOpenedAgainWritesOnFromTheLastEntry)

@@ -565,6 +565,30 @@ bool failed(const PGresult* r)
     const ExecStatusType status = PQresultStatus(r);
     return status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE;
 }
+
+// The first result of the pipeline's command being read; the rest of it is read and cleared.
+PGresult* firstResult(PGconn* conn)
+{
+    PGresult* first = nullptr;
+    while (PGresult* r = PQgetResult(conn)) {
+        if (first)
+            PQclear(r);
+        else
+            first = r;
+    }
+    return first;
+}
+
+// Reads what is left up to the pipeline's sync.
+void readToSync(PGconn* conn)
+{
+    while (PGresult* r = PQgetResult(conn)) {
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
+            break;
+    }
+}
 } // namespace
 
 PGresult* TPgDriver::Exec(const QByteArray& sql, const std::vector<TPgParam>* params, bool binary) const
@@ -612,19 +636,9 @@ PGresult* TPgDriver::Exec(const QByteArray& sql, const std::vector<TPgParam>* pa
     if (PQenterPipelineMode(m_conn) == 1) {
         if (PQsendPrepare(m_conn, "", sql.constData(), n, a.Types.data()) == 1 && PQsendDescribePrepared(m_conn, "") == 1
             && PQpipelineSync(m_conn) == 1) {
-            for (PGresult** slot : {&prepared, &described})
-                while (PGresult* r = PQgetResult(m_conn)) {
-                    if (*slot)
-                        PQclear(r);
-                    else
-                        *slot = r;
-                }
-            while (PGresult* r = PQgetResult(m_conn)) {
-                const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-                PQclear(r);
-                if (sync)
-                    break;
-            }
+            prepared = firstResult(m_conn);
+            described = firstResult(m_conn);
+            readToSync(m_conn);
         }
         PQexitPipelineMode(m_conn);
     }
@@ -655,15 +669,8 @@ PGresult* TPgDriver::execWithBehind(const std::vector<TPgParam>& params, int for
     if (PQenterPipelineMode(m_conn) == 1) {
         if (PQsendQueryPrepared(m_conn, "", n, a.Values.data(), a.Lengths.data(), a.Formats.data(), format) == 1
             && sendParams(m_conn, m_behind->Sql, m_behind->Params) && PQpipelineSync(m_conn) == 1) {
-            PGresult* result = nullptr;
-            while (PGresult* r = PQgetResult(m_conn)) {
-                if (result)
-                    PQclear(r);
-                else
-                    result = r;
-            }
             m_behind->Sent = true;
-            return result;
+            return firstResult(m_conn);
         }
         // not sent whole: what went is read and the statement goes the plain way, which reports
         // the connection's fault
@@ -677,19 +684,8 @@ PGresult* TPgDriver::execWithBehind(const std::vector<TPgParam>& params, int for
 
 PGresult* TPgDriver::takeBehind() const
 {
-    PGresult* result = nullptr;
-    while (PGresult* r = PQgetResult(m_conn)) {
-        if (result)
-            PQclear(r);
-        else
-            result = r;
-    }
-    while (PGresult* r = PQgetResult(m_conn)) {
-        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-        PQclear(r);
-        if (sync)
-            break;
-    }
+    PGresult* result = firstResult(m_conn);
+    readToSync(m_conn);
     PQexitPipelineMode(m_conn);
     m_behind.reset();
     // the select did not run when the one before it failed
@@ -822,12 +818,7 @@ PGresult* TPgDriver::pipelineOnce(const std::vector<TWaiting>& waiting, const QB
                     PQclear(r);
                 }
             }
-        while (PGresult* r = PQgetResult(m_conn)) {
-            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
-            PQclear(r);
-            if (sync)
-                break;
-        }
+        readToSync(m_conn);
     }
     PQexitPipelineMode(m_conn);
     if (failure) {

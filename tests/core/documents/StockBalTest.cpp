@@ -282,8 +282,23 @@ TEST_P(StockBalTest, ABatchReadsAndEndsAsOneWritePerBill)
         }
         EXPECT_EQ(table, expectedTable);
         ASSERT_EQ(reads.size(), expectedReads.size());
-        for (int k = 0; k < reads.size(); ++k)
-            EXPECT_EQ(reads[k], expectedReads[k].mid(0, reads[k].size())) << "after bill " << k + 1;
+        // each warehouse's stock to the last bit; the sums over warehouses (warehouse 0) as the
+        // server adds them, in the order it finds the rows, which the two ways of writing differ in
+        for (int k = 0; k < reads.size(); ++k) {
+            const TRows want = expectedReads[k].mid(0, reads[k].size());
+            ASSERT_EQ(reads[k].size(), want.size()) << "after bill " << k + 1;
+            for (int r = 0; r < want.size(); ++r) {
+                const auto& [house, ware, qty, amount] = reads[k][r];
+                const auto& [wantHouse, wantWare, wantQty, wantAmount] = want[r];
+                EXPECT_EQ(std::pair(house, ware), std::pair(wantHouse, wantWare)) << "after bill " << k + 1;
+                if (house != 0) {
+                    EXPECT_EQ(std::pair(qty, amount), std::pair(wantQty, wantAmount)) << "after bill " << k + 1;
+                } else {
+                    EXPECT_NEAR(qty, wantQty, 1e-9) << "after bill " << k + 1;
+                    EXPECT_NEAR(amount, wantAmount, 1e-9) << "after bill " << k + 1;
+                }
+            }
+        }
     }
     EXPECT_NEAR(std::get<2>(expectedTable.value(0)), 0.1 + 0.4 - 0.7, 1e-9) << "warehouse 1, ware 1";
 }

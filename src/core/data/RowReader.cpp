@@ -56,7 +56,7 @@ bool IsNullDbValue(const QVariant& v)
 // What SQLite's own conversion makes of UTF-8 `bytes` (the file driver's reading of a text that
 // is not plain well-formed UTF-8): the bytes bound to a statement of a connection in memory and
 // read back as UTF-16, the same translation a stored text takes.
-QString SqliteUtf16(QByteArrayView bytes)
+static QString SqliteUtf16(QByteArrayView bytes)
 {
     struct TConverter {
         sqlite3* Db = nullptr;

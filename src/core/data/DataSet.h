@@ -259,7 +259,6 @@ private:
     TDataSet& m_ds;
     const bool m_direct;
     size_t m_next = 0;
-    std::vector<TDataSet::Column*> m_given;   // columns appended to for this row
     QVariantList m_values;                    // the row for AppendRecord
 };
 

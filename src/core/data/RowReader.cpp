@@ -360,7 +360,7 @@ public:
                 return false;
             for (int k = 0; k < batch.Columns; ++k) {
                 TRowBatch::TCell& cell = batch.Cells.emplace_back();
-                cell.Kind = m_kinds[size_t(k)];
+                cell.Kind = kind(k);
                 switch (cell.Kind) {
                 case SQLITE_INTEGER: cell.Integer = sqlite3_column_int64(m_stmt, k); break;
                 case SQLITE_FLOAT: cell.Real = sqlite3_column_double(m_stmt, k); break;

@@ -7,14 +7,32 @@
 #include "services/Captions.h"
 #include "services/DisplayFormats.h"
 
+#include <iterator>
+
+namespace {
+
+// The columns in their order, each with the ware list's column that fills it; the last three are
+// the stock limits.
+struct TListedColumn {
+    TWareColumn Column;
+    TWareListColumn Listed;
+};
+constexpr TListedColumn kColumns[] = {
+    {TWareColumn::Id, wlId},         {TWareColumn::LookId, wlLookId},   {TWareColumn::Code, wlCode},
+    {TWareColumn::Name, wlName},     {TWareColumn::PartNo, wlPartNo},   {TWareColumn::Brand, wlBrand},
+    {TWareColumn::Package, wlPackage}, {TWareColumn::Barcode, wlBarcode}, {TWareColumn::Unit, wlUnit},
+    {TWareColumn::MinQty, wlMinQty}, {TWareColumn::MaxQty, wlMaxQty}, {TWareColumn::Location, wlLocation},
+};
+constexpr size_t kStockLimits = 3;
+
+size_t columnCount(bool stockLimits) { return std::size(kColumns) - (stockLimits ? 0 : kStockLimits); }
+
+} // namespace
+
 void AddWareColumns(TDataSet& ds, bool stockLimits)
 {
-    for (TWareColumn c : {TWareColumn::Id, TWareColumn::LookId, TWareColumn::Code, TWareColumn::Name, TWareColumn::PartNo,
-                          TWareColumn::Brand, TWareColumn::Package, TWareColumn::Barcode, TWareColumn::Unit})
-        AddWareColumn(ds, c);
-    if (stockLimits)
-        for (TWareColumn c : {TWareColumn::MinQty, TWareColumn::MaxQty, TWareColumn::Location})
-            AddWareColumn(ds, c);
+    for (size_t k = 0; k < columnCount(stockLimits); ++k)
+        AddWareColumn(ds, kColumns[k].Column);
 }
 
 QVariantList WareColumnValues(const TWareListRow& w, bool stockLimits)
@@ -27,9 +45,6 @@ QVariantList WareColumnValues(const TWareListRow& w, bool stockLimits)
 
 void AppendWareColumns(TRowAppender& row, TRowReader& ware, bool stockLimits)
 {
-    for (TWareListColumn c : {wlId, wlLookId, wlCode, wlName, wlPartNo, wlBrand, wlPackage, wlBarcode, wlUnit})
-        row.Read(ware, c);
-    if (stockLimits)
-        for (TWareListColumn c : {wlMinQty, wlMaxQty, wlLocation})
-            row.Read(ware, c);
+    for (size_t k = 0; k < columnCount(stockLimits); ++k)
+        row.Read(ware, kColumns[k].Listed);
 }

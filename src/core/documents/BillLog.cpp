@@ -78,34 +78,20 @@ TOpLogEntry billEntry(TBill& bill, const QString& action, const TBillImage* imag
     return TOpLogEntry(action, BillKindCaption(bill.Kind().Kind), QString::number(m.IdFld->AsInteger()), code);
 }
 
-// A line's field caption: "mark name: caption" (the mark says a line was added or removed), put
-// together in one piece, as an entry may hold a hundred of them.
-QString lineCaption(QStringView mark, const QString& name, const QString& caption)
-{
-    QString text(mark.size() + name.size() + 2 + caption.size(), Qt::Uninitialized);
-    QChar* out = std::copy(mark.begin(), mark.end(), text.data());
-    out = std::copy(name.begin(), name.end(), out);
-    *out++ = u':';
-    *out++ = u' ';
-    std::copy(caption.begin(), caption.end(), out);
-    return text;
-}
-
-// Fields of a whole bill, as new values (`asNew`) or as old ones.
-void addWhole(TBill& bill, const TBillImage& image, bool asNew, TOpLogEntry& entry)
+// The fields of a whole bill, master and lines, as new values (`asNew`) or as old ones.
+void addWhole(TBill& bill, const TBillImage& image, bool asNew, TOpLogFields& fields)
 {
     TBillShown& shown = shownOf(bill);
-    entry.Fields.reserve(image.Master.size() + image.Lines.size() * shown.LineFields.size());
-    auto add = [&](const QString& cap, const QString& text) {
+    const auto add = [&](std::initializer_list<QStringView> caption, const QString& text) {
         if (!text.isEmpty())
-            entry.Fields << (asNew ? TOpLogField{cap, QString(), text} : TOpLogField{cap, text, QString()});
+            fields.Add(caption, asNew ? QString() : text, asNew ? text : QString());
     };
     for (int i = 0; i < image.Master.size(); ++i)
-        add(shown.Master.Caption(i), shown.Master.Text(i, image.Master[i]));
+        add({shown.Master.Caption(i)}, shown.Master.Text(i, image.Master[i]));
     for (const TBillImage::TLine& line : image.Lines)
         for (int i = 0; i < line.Values.size(); ++i)
             if (i != shown.WareColumn)
-                add(lineCaption({}, line.Name, shown.Lines.Caption(i)), shown.Lines.Text(i, line.Values[i]));
+                add({line.Name, u": ", shown.Lines.Caption(i)}, shown.Lines.Text(i, line.Values[i]));
 }
 
 } // namespace
@@ -158,7 +144,7 @@ void RecordBillSave(TBill& bill, const TBillImage* before, const TBillImage& aft
     TDatabase& db = bill.Database();
     if (!before) {
         TOpLogEntry entry = billEntry(bill, OpAction::Add, &after);
-        addWhole(bill, after, true, entry);
+        addWhole(bill, after, true, entry.Fields);
         RecordOp(db, entry);
         return;
     }
@@ -174,8 +160,8 @@ void RecordBillSave(TBill& bill, const TBillImage* before, const TBillImage& aft
         for (int i = 0; i < columns; ++i) {
             if (i == shown.WareColumn || (was && now && was->at(i) == now->at(i)))
                 continue;
-            entry.Change(lineCaption(mark, name, shown.Lines.Caption(i)), was ? shown.Lines.Text(i, was->at(i)) : QString(),
-                         now ? shown.Lines.Text(i, now->at(i)) : QString());
+            entry.Fields.Change({mark, name, u": ", shown.Lines.Caption(i)}, was ? shown.Lines.Text(i, was->at(i)) : QString(),
+                                now ? shown.Lines.Text(i, now->at(i)) : QString());
         }
     };
     // A line is itself while it keeps its key and its ware: a removed line's key may go to a new
@@ -213,6 +199,6 @@ void RecordBillCheck(TBill& bill, bool check, const QVariant& checkTime)
 void RecordBillDelete(TBill& bill, const TBillImage& before)
 {
     TOpLogEntry entry = billEntry(bill, OpAction::Delete, &before);
-    addWhole(bill, before, false, entry);
+    addWhole(bill, before, false, entry.Fields);
     RecordOp(bill.Database(), entry);
 }

@@ -117,8 +117,8 @@ void TRep::SaveTemplate()
             Database().Execute(QStringLiteral("insert into report (Fr3File,Id)values(:Fr3File,:Id)"), id, blob);
         // the layout itself is too large to show; its size tells a change apart
         TOpLogEntry entry(exists ? OpAction::Change : OpAction::Add, OpKind::Report, QString::number(m_tag), title);
-        entry.Fields << TOpLogField{QStringLiteral("模板内容"), exists ? QStringLiteral("%1 字节").arg(oldSize) : QString(),
-                                    QStringLiteral("%1 字节").arg(bytes.size())};
+        entry.Fields.Add(QStringLiteral("模板内容"), exists ? QStringLiteral("%1 字节").arg(oldSize) : QString(),
+                         QStringLiteral("%1 字节").arg(bytes.size()));
         RecordOp(Database(), entry);
     });
 }

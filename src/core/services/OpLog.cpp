@@ -209,7 +209,7 @@ TStored given(const TOpLogEntry& entry)
     e.Parts[4] = entry.ObjKind;
     e.Parts[5] = entry.ObjId;
     e.Parts[6] = entry.ObjName.left(200);
-    e.Parts[7] = OpLogFieldsText(entry.Fields);
+    e.Parts[7] = entry.Fields.Text();
     return e;
 }
 
@@ -402,89 +402,58 @@ QString OpLogValue(const QVariant& v)
 
 namespace {
 
-// The characters a JSON string holds escaped.
-bool needsEscape(char16_t c) { return c < 0x20 || c == u'"' || c == u'\\'; }
-
-// The length of `text` as a JSON string, quotes included.
-qsizetype jsonLength(const QString& text)
+// Appends the pieces as one JSON string. Runs without a character to escape are copied whole.
+void appendJson(QString& out, std::initializer_list<QStringView> pieces)
 {
-    qsizetype length = text.size() + 2;
-    for (const QChar c : text)
-        if (needsEscape(c.unicode()))
-            length += c == u'"' || c == u'\\' || c == u'\n' || c == u'\r' || c == u'\t' ? 1 : 5;
-    return length;
-}
-
-// Writes `text` as a JSON string at `out` and returns the end. Written by hand into room sized
-// beforehand: the document classes, or appending piece by piece, cost more than the rest of a
-// bill's log entry together.
-QChar* writeJson(QChar* out, const QString& text)
-{
-    *out++ = u'"';
-    const QChar* run = text.constData();
-    const QChar* const end = run + text.size();
-    const auto copy = [&](const QChar* to) {
-        std::copy(run, to, out);
-        out += to - run;
-    };
-    const auto put = [&](QLatin1StringView ascii) {
-        for (const char c : ascii)
-            *out++ = QLatin1Char(c);
-    };
-    for (const QChar* p = run; p != end; ++p) {
-        const char16_t c = p->unicode();
-        if (!needsEscape(c))
-            continue;
-        copy(p);
-        run = p + 1;
-        switch (c) {
-        case u'"': put(QLatin1StringView("\\\"")); break;
-        case u'\\': put(QLatin1StringView("\\\\")); break;
-        case u'\n': put(QLatin1StringView("\\n")); break;
-        case u'\r': put(QLatin1StringView("\\r")); break;
-        case u'\t': put(QLatin1StringView("\\t")); break;
-        default: {
-            char code[7];
-            std::snprintf(code, sizeof code, "\\u%04x", unsigned(c));
-            put(QLatin1StringView(code, 6));
+    out += u'"';
+    for (const QStringView piece : pieces) {
+        const QChar* run = piece.data();
+        const QChar* const end = run + piece.size();
+        for (const QChar* p = run; p != end; ++p) {
+            const char16_t c = p->unicode();
+            if (c >= 0x20 && c != u'"' && c != u'\\')
+                continue;
+            out.append(run, p - run);
+            run = p + 1;
+            switch (c) {
+            case u'"': out += QLatin1StringView("\\\""); break;
+            case u'\\': out += QLatin1StringView("\\\\"); break;
+            case u'\n': out += QLatin1StringView("\\n"); break;
+            case u'\r': out += QLatin1StringView("\\r"); break;
+            case u'\t': out += QLatin1StringView("\\t"); break;
+            default: {
+                char code[7];
+                std::snprintf(code, sizeof code, "\\u%04x", unsigned(c));
+                out += QLatin1StringView(code, 6);
+            }
+            }
         }
-        }
+        out.append(run, end - run);
     }
-    copy(end);
-    *out++ = u'"';
-    return out;
+    out += u'"';
 }
 
 } // namespace
 
-QString OpLogFieldsText(const QList<TOpLogField>& fields)
+void TOpLogFields::Add(std::initializer_list<QStringView> caption, QStringView oldValue, QStringView newValue)
 {
-    if (fields.isEmpty())
-        return {};
-    // [["caption","old","new"],...]: four brackets and commas per field, one comma between two
-    // fields and the outer brackets
-    qsizetype size = 1 + 5 * fields.size();
-    for (const TOpLogField& f : fields)
-        size += jsonLength(f.Caption) + jsonLength(f.Old) + jsonLength(f.New);
-    QString text(size, Qt::Uninitialized);
-    QChar* out = text.data();
-    *out++ = u'[';
-    for (qsizetype i = 0; i < fields.size(); ++i) {
-        const TOpLogField& f = fields[i];
-        if (i > 0)
-            *out++ = u',';
-        *out++ = u'[';
-        out = writeJson(out, f.Caption);
-        *out++ = u',';
-        out = writeJson(out, f.Old);
-        *out++ = u',';
-        out = writeJson(out, f.New);
-        *out++ = u']';
+    // [["caption","old","new"],...]: the closing bracket comes off while a field goes on
+    if (m_text.isEmpty()) {
+        m_text += u'[';
+    } else {
+        m_text.chop(1);
+        m_text += u',';
     }
-    *out++ = u']';
-    Q_ASSERT(out == text.constData() + text.size());
-    return text;
+    m_text += u'[';
+    appendJson(m_text, caption);
+    m_text += u',';
+    appendJson(m_text, {oldValue});
+    m_text += u',';
+    appendJson(m_text, {newValue});
+    m_text += u"]]";
 }
+
+QList<TOpLogField> TOpLogFields::List() const { return ParseOpLogFields(m_text); }
 
 QList<TOpLogField> ParseOpLogFields(const QString& text)
 {

@@ -59,6 +59,29 @@ struct TOpLogField {
     bool operator==(const TOpLogField&) const = default;
 };
 
+// The fields of an entry, written as they are added straight into the JSON text the log stores,
+// [["caption","old","new"],...]: a bill's entry holds a hundred of them.
+class TOpLogFields {
+public:
+    // Adds the field; its caption may come in pieces, joined as it is written.
+    void Add(std::initializer_list<QStringView> caption, QStringView oldValue, QStringView newValue);
+    void Add(QStringView caption, QStringView oldValue, QStringView newValue) { Add({caption}, oldValue, newValue); }
+    // Adds the field unless old and new are the same.
+    void Change(std::initializer_list<QStringView> caption, QStringView oldValue, QStringView newValue)
+    {
+        if (oldValue != newValue)
+            Add(caption, oldValue, newValue);
+    }
+    void Change(QStringView caption, QStringView oldValue, QStringView newValue) { Change({caption}, oldValue, newValue); }
+    bool isEmpty() const { return m_text.isEmpty(); }
+    // As stored: null without any field.
+    const QString& Text() const { return m_text; }
+    QList<TOpLogField> List() const;
+
+private:
+    QString m_text;
+};
+
 // One entry as the program hands it over; time, operator, program and computer are added when
 // it is written.
 struct TOpLogEntry {
@@ -70,15 +93,11 @@ struct TOpLogEntry {
     QString ObjKind;
     QString ObjId;
     QString ObjName;   // code and/or name, or what the action worked on (a file, a date)
-    QList<TOpLogField> Fields;
+    TOpLogFields Fields;
     QString LoginId;   // who did it when nobody is logged in yet (a failed login); else the operator
 
     // Adds the field unless old and new are the same.
-    void Change(const QString& caption, const QString& oldValue, const QString& newValue)
-    {
-        if (oldValue != newValue)
-            Fields << TOpLogField{caption, oldValue, newValue};
-    }
+    void Change(QStringView caption, QStringView oldValue, QStringView newValue) { Fields.Change(caption, oldValue, newValue); }
 };
 
 // The program named in entries: "znck" unless the process says otherwise ("znck-cli").
@@ -108,8 +127,7 @@ void RecordOpQuietly(TDatabase& db, const TOpLogEntry& entry);
 // booleans as 是/否, NULL as "".
 QString OpLogValue(const QVariant& value);
 
-// The fields of an entry as stored in column Fields, and back.
-QString OpLogFieldsText(const QList<TOpLogField>& fields);
+// The fields of an entry as stored in column Fields.
 QList<TOpLogField> ParseOpLogFields(const QString& text);
 
 // What the log window and the command line select.

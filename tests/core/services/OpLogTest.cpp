@@ -315,7 +315,7 @@ TEST_P(OpLogTest, AServerCompressesLongFieldsWithLz4)
         e.Change(QStringLiteral("W%1 螺丝刀: 数量").arg(k), QString(), QString::number(k));
     RecordOp(Db(), e);
     EXPECT_EQ(Db().SelectValue("select pg_column_compression(Fields) from oplog").toString(), "lz4");
-    EXPECT_EQ(ParseOpLogFields(Db().SelectValue("select Fields from oplog").toString()), e.Fields);
+    EXPECT_EQ(ParseOpLogFields(Db().SelectValue("select Fields from oplog").toString()), e.Fields.List());
 }
 
 // A connection closed and opened again, and one opened after another was closed, write on from

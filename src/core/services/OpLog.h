@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 // The operations log: who changed what and when. Every entry is written in the transaction of
 // the change it records, so a change rolled back leaves no entry and a committed one always has

@@ -153,6 +153,20 @@ TEST(OpLogValueTest, NumbersOfFewDecimalsShowAsTheGeneralConversionShowsThem)
             EXPECT_EQ(OpLogValue(d), general(d)) << QString::number(d, 'g', 17).toStdString();
 }
 
+// A caption given in pieces is one caption; a field whose value stays is left out; every text
+// reads back from the stored form as given.
+TEST(OpLogFieldsTest, PiecesJoinIntoOneCaptionAndEveryTextReadsBack)
+{
+    TOpLogFields f;
+    EXPECT_TRUE(f.isEmpty());
+    EXPECT_TRUE(f.Text().isNull());
+    f.Add({u"删除行 ", u"A\"1 \\螺丝", u": ", u"数量"}, u"4", u"");
+    f.Change(u"备注", u"同样", u"同样");
+    f.Change(u"控制\t", u"\u0001\u001f\r", u"换行\n \U00020000");
+    EXPECT_EQ(f.List(), (QList<TOpLogField>{{"删除行 A\"1 \\螺丝: 数量", "4", ""},
+                                           {"控制\t", "\u0001\u001f\r", "换行\n \U00020000"}}));
+}
+
 TEST_P(OpLogTest, AnEntryLivesAndDiesWithItsTransaction)
 {
     InTransaction(Db(), [] { record(1); });

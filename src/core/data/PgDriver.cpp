@@ -502,24 +502,33 @@ bool TPgDriver::StandardStrings() const
 
 QSqlResult* TPgDriver::createResult() const { return new TPgResult(this); }
 
-bool TPgDriver::SendWithNext(const QString& sql, const QVariantList& values, QString* problem)
+bool TPgDriver::numberedStatement(const QString& sql, const QVariantList& values, QByteArray* text,
+                                  std::vector<TPgParam>* params, QString* problem)
 {
     auto numbered = m_numbered.constFind(sql);
     if (numbered == m_numbered.cend()) {
         int placeholders = 0;
-        const QByteArray text = TPgResult::NumberPlaceholders(sql, StandardStrings(), &placeholders).toUtf8();
-        numbered = m_numbered.insert(sql, {text, placeholders});
+        const QByteArray numberedText = TPgResult::NumberPlaceholders(sql, StandardStrings(), &placeholders).toUtf8();
+        numbered = m_numbered.insert(sql, {numberedText, placeholders});
     }
     const int count = numbered->second;
-    TWaiting statement{numbered->first, {}};
     if (count != values.size()) {
         *problem = QStringLiteral("语句有 %1 个参数, 给出了 %2 个值").arg(count).arg(values.size());
         return false;
     }
-    statement.Params.resize(size_t(count));
+    *text = numbered->first;
+    params->resize(size_t(count));
     for (int i = 0; i < count; ++i)
-        if (!toParam(values[i], &statement.Params[size_t(i)], problem))
+        if (!toParam(values[i], &(*params)[size_t(i)], problem))
             return false;
+    return true;
+}
+
+bool TPgDriver::SendWithNext(const QString& sql, const QVariantList& values, QString* problem)
+{
+    TWaiting statement;
+    if (!numberedStatement(sql, values, &statement.Sql, &statement.Params, problem))
+        return false;
     keep(std::move(statement));
     return true;
 }
@@ -627,9 +636,11 @@ PGresult* TPgDriver::Exec(const QByteArray& sql, const std::vector<TPgParam>* pa
         return PQexec(m_conn, sql.constData());
     const TParamArrays a(*params);
     const int n = int(params->size());
+    const auto plain = [&] {
+        return PQexecParams(m_conn, sql.constData(), n, a.Types.data(), a.Values.data(), a.Lengths.data(), a.Formats.data(), 0);
+    };
     if (!binary)
-        return PQexecParams(m_conn, sql.constData(), n, a.Types.data(), a.Values.data(), a.Lengths.data(),
-                            a.Formats.data(), 0);
+        return plain();
     // the statement prepared and its columns described in one trip; they decide the result's form
     PGresult* prepared = nullptr;
     PGresult* described = nullptr;
@@ -648,8 +659,7 @@ PGresult* TPgDriver::Exec(const QByteArray& sql, const std::vector<TPgParam>* pa
             return prepared;
         PQclear(prepared);
         // not sent: the plain way, which reports the connection's fault
-        return PQexecParams(m_conn, sql.constData(), n, a.Types.data(), a.Values.data(), a.Lengths.data(),
-                            a.Formats.data(), 0);
+        return plain();
     }
     const int columns = PQnfields(described);
     bool inBinary = columns > 0;
@@ -701,15 +711,9 @@ bool TPgDriver::SendBehindNext(const QString& sql, const QVariantList& values)
     if (m_behind || !m_waiting.empty() || !m_conn || PQtransactionStatus(m_conn) != PQTRANS_IDLE)
         return false;
     TBehind behind;
-    int count = 0;
-    behind.Sql = TPgResult::NumberPlaceholders(sql, StandardStrings(), &count).toUtf8();
-    if (count != values.size())
-        return false;
-    behind.Params.resize(size_t(count));
     QString problem;
-    for (int i = 0; i < count; ++i)
-        if (!toParam(values[i], &behind.Params[size_t(i)], &problem))
-            return false;
+    if (!numberedStatement(sql, values, &behind.Sql, &behind.Params, &problem))
+        return false;
     m_behind = std::move(behind);
     return true;
 }

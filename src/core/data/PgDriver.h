@@ -104,6 +104,10 @@ private:
     // One sending of `waiting` and `sql`; `failedAt` is the index of the statement that failed.
     PGresult* pipelineOnce(const std::vector<TWaiting>& waiting, const QByteArray* sql, const std::vector<TPgParam>& params,
                            bool* sent, size_t* failedAt) const;
+    // `sql` with $1..$n for its placeholders (numbered once per connection) and `values` as
+    // the server takes them; false, with the reason, when they do not fit.
+    bool numberedStatement(const QString& sql, const QVariantList& values, QByteArray* text, std::vector<TPgParam>* params,
+                           QString* problem);
     // Keeps `statement` to go with the next one, under the name of its prepared form.
     void keep(TWaiting statement);
     // The kept statements on their own: null when they ran (or there were none).

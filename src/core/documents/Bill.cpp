@@ -26,7 +26,6 @@
 #include <QScopedValueRollback>
 #include <optional>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -112,10 +111,12 @@ QString lineName(const TBillDetail& details, int row)
     };
     const QString code = text(details.Ware().WareCodeFld);
     const QString name = text(details.Ware().WareNameFld);
-    // written in one piece: every line of a saved bill is named
-    QString label(code.size() + 1 + name.size(), Qt::Uninitialized);
-    *std::copy(code.begin(), code.end(), label.data()) = u' ';
-    std::copy(name.begin(), name.end(), label.data() + code.size() + 1);
+    // in one allocation: every line of a saved bill is named
+    QString label;
+    label.reserve(code.size() + 1 + name.size());
+    label += code;
+    label += u' ';
+    label += name;
     return label;
 }
 

@@ -682,8 +682,9 @@ void TznDBGrid::fitToContent()
             width = std::max(width, m_footer->fontMetrics().horizontalAdvance(FooterText(c)));
             width = std::max(width, fm.horizontalAdvance(widestFigure(DataSet(), f)));
         }
-        // a text that is no name stays narrower than a name may be
-        const int cap = f && !f->IsNumeric() && !wideText(*f) ? widest / 2 : widest;
+        // a text that is no name stays narrower than a name may be; a date or a time is never cut
+        const bool dated = f && (f->DataType() == TFieldType::Date || f->DataType() == TFieldType::DateTime);
+        const int cap = f && !f->IsNumeric() && !dated && !wideText(*f) ? widest / 2 : widest;
         m_header->resizeSection(l, std::min(width + CellPadding, cap));
     }
 }

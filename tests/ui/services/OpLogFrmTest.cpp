@@ -88,6 +88,11 @@ TEST_P(OpLogFrmTest, CriteriaFindEntriesTheDetailShowsTheirFieldsAndEnterOpensTh
     TDataSet& ds = *w->LogSet().DataSet();
     ASSERT_EQ(ds.RecordCount(), 3);   // newest first: the delete, then both saves
     EXPECT_EQ(w->LogSet().ActionFld->AsString(), "删除");
+    // the time is shown whole, seconds included
+    const int time = w->DBGrid->FindColumn(QStringLiteral("LogTime"));
+    const QString timeText = w->DBGrid->View()->model()->index(0, time).data().toString();
+    EXPECT_EQ(timeText.size(), 19) << timeText.toStdString();
+    EXPECT_GT(w->DBGrid->ColumnWidth(time), w->DBGrid->View()->fontMetrics().horizontalAdvance(timeText));
     // the whole bill as it was
     EXPECT_TRUE(hasDetailRowEnding(*w, QStringLiteral(": 数量|1|"))) << detailRows(*w).join(' ').toStdString();
 

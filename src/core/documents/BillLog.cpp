@@ -20,6 +20,9 @@ TShownColumns::TShownColumns(const TDataSet& ds, const QStringList& columns)
             if (l->FieldKind() == TFieldKind::Lookup && l->KeyFields.compare(c, Qt::CaseInsensitive) == 0)
                 column.Lookups << l;
         }
+        // a key captioned only by its column's name (SignId) is known by the name it looks up (方向)
+        if (column.Caption.compare(c, Qt::CaseInsensitive) == 0 && !column.Lookups.isEmpty())
+            column.Caption = column.Lookups.first()->DisplayLabel();
         m_columns.append(column);
     }
 }

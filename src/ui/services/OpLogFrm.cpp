@@ -123,6 +123,7 @@ TOpLogFrm::TOpLogFrm(QWidget* parent) : TTblFrm(QStringLiteral("操作日志"), 
     Detail->horizontalHeader()->setStretchLastSection(true);
     Detail->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     Detail->verticalHeader()->hide();
+    Detail->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);   // as tight as the grid's rows
     Detail->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Detail->setSelectionBehavior(QAbstractItemView::SelectRows);
 

@@ -77,6 +77,12 @@ TEST_P(BillLogTest, EachKindsLifeIsRecordedOneEntryPerChange)
         EXPECT_EQ(e[0].ObjId, id);
         EXPECT_EQ(e[0].ObjName, code);
         EXPECT_TRUE(has(e[0], "金额", "", "29")) << k.Caption;
+        // every field by its caption on screen, none by its column's name
+        for (const TOpLogField& f : e[0].Fields) {
+            const QString own = f.Caption.section(QStringLiteral(": "), -1);
+            EXPECT_TRUE(std::any_of(own.cbegin(), own.cend(), [](QChar c) { return c.unicode() > 0x7f; }))
+                << k.Caption << ' ' << f.Caption.toStdString();
+        }
         EXPECT_TRUE(std::any_of(e[0].Fields.cbegin(), e[0].Fields.cend(), [](const TOpLogField& f) {
             return f.Caption.endsWith(": 数量") && f.New == "10";
         })) << k.Caption;

@@ -91,7 +91,8 @@ TOpLogFrm::TOpLogFrm(QWidget* parent) : TTblFrm(QStringLiteral("操作日志"), 
         auto* l = new QLabel(text, panel);
         l->setBuddy(buddy);
         form->addWidget(l, row, column * 2);
-        form->addWidget(buddy, row, column * 2 + 1);
+        // only the text box takes the width to spare; a list keeps the width of its entries
+        form->addWidget(buddy, row, column * 2 + 1, buddy == EdtText ? Qt::Alignment() : Qt::AlignLeft);
     };
     label(QStringLiteral("日期(&D)"), DtFrom, 0, 0);
     label(QStringLiteral("至"), DtTo, 1, 0);

@@ -42,6 +42,7 @@ public:
     int EffectiveDisplayWidth() const;
     Qt::Alignment EffectiveAlignment() const;
     bool IsNumeric() const { return m_type == TFieldType::Integer || m_type == TFieldType::Float; }
+    bool IsDated() const { return m_type == TFieldType::Date || m_type == TFieldType::DateTime; }
     bool IsBlob() const { return m_type == TFieldType::Memo || m_type == TFieldType::Blob; }
 
     // Lookup fields: KeyFields of this set ("A;B") are matched with LookupKeyFields of LookupDataSet.

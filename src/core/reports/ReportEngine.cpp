@@ -732,7 +732,7 @@ QString TReportRenderer::textOfValue(const TValue& v, const QString& format) con
             return value.toDate().toString(format);
         if (type == QMetaType::QDateTime)
             return value.toDateTime().toString(format);
-        if (v.Field && (v.Field->DataType() == TFieldType::Date || v.Field->DataType() == TFieldType::DateTime)) {
+        if (v.Field && v.Field->IsDated()) {
             const QDate d = DateOfValue(value);
             if (d.isValid())
                 return v.Field->DataType() == TFieldType::Date ? d.toString(format) : value.toDateTime().toString(format);

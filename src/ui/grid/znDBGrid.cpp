@@ -268,10 +268,7 @@ TznDBGrid::TznDBGrid(QWidget* parent) : QFrame(parent)
     m_header->setMinimumSectionSize(1);
     m_header->setDefaultAlignment(Qt::AlignCenter);
 
-    QHeaderView* rows = m_view->verticalHeader();
-    rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(fontMetrics().height() + 6);
+    UseGridRows(m_view);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -362,6 +359,14 @@ void TznDBGrid::SetDataSet(TDataSet* dataSet)
 }
 
 TDataSet* TznDBGrid::DataSet() const { return m_model->DataSet(); }
+
+void TznDBGrid::UseGridRows(QTableView* view)
+{
+    QHeaderView* rows = view->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(view->fontMetrics().height() + 6);
+}
 
 void TznDBGrid::ReloadInPlace(const std::function<void()>& reload, const QStringList& keyFields)
 {
@@ -683,8 +688,7 @@ void TznDBGrid::fitToContent()
             width = std::max(width, fm.horizontalAdvance(widestFigure(DataSet(), f)));
         }
         // a text that is no name stays narrower than a name may be; a date or a time is never cut
-        const bool dated = f && (f->DataType() == TFieldType::Date || f->DataType() == TFieldType::DateTime);
-        const int cap = f && !f->IsNumeric() && !dated && !wideText(*f) ? widest / 2 : widest;
+        const int cap = f && !f->IsNumeric() && !f->IsDated() && !wideText(*f) ? widest / 2 : widest;
         m_header->resizeSection(l, std::min(width + CellPadding, cap));
     }
 }

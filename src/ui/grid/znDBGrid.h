@@ -98,6 +98,8 @@ public:
     // The grid's own model while the view shows it; null when the view was given another.
     TDataSetModel* DataSource() const;
     TznGridView* View() const { return m_view; }
+    // Gives `view` the grid's rows: no row titles, each row one line of its font high.
+    static void UseGridRows(QTableView* view);
     // Reads the data again with `reload`, keeping the current row (found again by the values of
     // `keyFields`, else by its number) and the scroll position: a refresh the operator hardly sees.
     void ReloadInPlace(const std::function<void()>& reload, const QStringList& keyFields);

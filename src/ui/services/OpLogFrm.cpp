@@ -123,8 +123,7 @@ TOpLogFrm::TOpLogFrm(QWidget* parent) : TTblFrm(QStringLiteral("操作日志"), 
     Detail->setHorizontalHeaderLabels({QStringLiteral("字段"), QStringLiteral("原值"), QStringLiteral("新值")});
     Detail->horizontalHeader()->setStretchLastSection(true);
     Detail->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    Detail->verticalHeader()->hide();
-    Detail->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);   // as tight as the grid's rows
+    TznDBGrid::UseGridRows(Detail);
     Detail->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Detail->setSelectionBehavior(QAbstractItemView::SelectRows);
 
